@@ -293,6 +293,8 @@ TEST_F(WindowLayer, GetMessageWaitsForAPostFromAnotherThread) {
 }
 
 TEST(WindowLayerFunctions, CursorCounterShowsAtZeroOrMore) {
+    std::string reason;
+    ASSERT_TRUE(StartVideo(reason)) << reason;
     EXPECT_EQ(ShowCursor(FALSE), -1);
     EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_DISABLE);
     EXPECT_EQ(ShowCursor(FALSE), -2);
