@@ -31,6 +31,10 @@ std::uint32_t TexturesFromFrames(const FrameStackView& frames, GraphicsContext* 
         IDirect3DSurface8* surf = nullptr;
         D3DLOCKED_RECT d3dlock{};
         if (staging->GetSurfaceLevel(0, &surf) != D3D_OK || surf->LockRect(&d3dlock, 0, 0) != D3D_OK) {
+            if (surf != nullptr) surf->Release();
+            staging->Release();
+            ReleaseMade(textures, i);
+            textures = nullptr;
             FatalError("surf->LockRect(&d3dlock, 0, 0) == D3D_OK", "texgen_wrap");
         }
         const std::uint32_t* frame = frames.pixels + std::size_t{frames.planeSize} * i;

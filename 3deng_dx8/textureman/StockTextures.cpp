@@ -67,6 +67,8 @@ void TextureManager::CreateStockTextures() {
         IDirect3DSurface8* surf = nullptr;
         D3DLOCKED_RECT d3dlock{};
         if (staging->GetSurfaceLevel(0, &surf) != D3D_OK || surf->LockRect(&d3dlock, 0, 0) != D3D_OK) {
+            if (surf != nullptr) surf->Release();
+            staging->Release();
             FatalError("surf->LockRect(&d3dlock, 0, 0) == D3D_OK", "textureman");
         }
         for (std::uint32_t y = 0; y < kStockSize; ++y) {

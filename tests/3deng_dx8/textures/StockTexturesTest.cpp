@@ -121,10 +121,6 @@ TEST_F(StockTextures, FailedStagingLockIsFatal) {
         EXPECT_NE(message.find("surf->LockRect(&d3dlock, 0, 0) == D3D_OK"), std::string::npos) << message;
         EXPECT_NE(message.find("textureman"), std::string::npos) << message;
     }
-    // The half-made manager is gone with its exception; drop the staging texture it left.
-    for (const RecordedCall& call : RecordCalls().Only({RecordOp::CreateTexture})) {
-        static_cast<IDirect3DTexture8*>(const_cast<void*>(call.created))->Release();
-    }
 }
 
 }  // namespace

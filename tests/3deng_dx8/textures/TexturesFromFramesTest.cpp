@@ -143,10 +143,7 @@ TEST_F(TexturesFromFramesTest, FailedLockIsFatal) {
         EXPECT_NE(message.find("surf->LockRect(&d3dlock, 0, 0) == D3D_OK"), std::string::npos) << message;
         EXPECT_NE(message.find("texgen_wrap"), std::string::npos) << message;
     }
-    delete[] textures;
-    const RecordedCall* staging = RecordCalls().Last(RecordOp::CreateTexture);
-    ASSERT_NE(staging, nullptr);
-    static_cast<IDirect3DTexture8*>(const_cast<void*>(staging->created))->Release();
+    EXPECT_EQ(textures, nullptr);
 }
 
 }  // namespace
