@@ -114,6 +114,10 @@ bool GlDevice::Initialise(std::string& error) {
     if (limits_.clipControl) glClipControl(GL_UPPER_LEFT, GL_ZERO_TO_ONE);
     // The device's flat shading takes the first vertex's colour.
     glProvokingVertex(GL_FIRST_VERTEX_CONVENTION);
+    // Clockwise on screen is the device's front. Clip control's upper-left origin also turns
+    // GL's facing around, so with it GL's clockwise is the device's; the shader's own y flip
+    // (no clip control) does not, and there GL sees the device's clockwise as counter-clockwise.
+    glFrontFace(limits_.clipControl ? GL_CW : GL_CCW);
     // Row 0 is the top of every picture, so sprites count v from there.
     glPointParameteri(GL_POINT_SPRITE_COORD_ORIGIN, GL_LOWER_LEFT);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
@@ -261,13 +265,6 @@ void GlDevice::SetDefaultStates() {
         t[D3DTSS_MAXANISOTROPY] = 1;
         t[D3DTSS_TEXTURETRANSFORMFLAGS] = D3DTTFF_DISABLE;
     }
-}
-
-template <class T> void GlDevice::Bind(T*& slot, T* value) {
-    if (slot == value) return;
-    if (value) value->AddRef();
-    if (slot) slot->Release();
-    slot = value;
 }
 
 void GlDevice::Unsupported(const std::string& what) {

@@ -158,7 +158,13 @@ private:
     void SetupVertexInput(GLuint buffer, std::size_t base, UINT stride);
     std::size_t StreamUpload(GLuint buffer, std::size_t& head, std::size_t capacity, const void* data, std::size_t size,
                              GLenum target);
-    template <class T> void Bind(T*& slot, T* value);
+    // A binding holds a reference of the device's own.
+    template <class T> void Bind(T*& slot, T* value) {
+        if (slot == value) return;
+        if (value) value->AddRef();
+        if (slot) slot->Release();
+        slot = value;
+    }
 
     ULONG refs_ = 1;
     IDirect3D8* direct3d_;

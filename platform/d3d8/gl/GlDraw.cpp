@@ -336,8 +336,7 @@ void GlDevice::ApplyRasterState() {
         gl_.BlendFunc(BlendFactor(src), BlendFactor(dst));
         gl_.BlendEquation(BlendEquation(rs[D3DRS_BLENDOP]));
     }
-    // Clockwise on screen is the front; with row 0 at the top in every framebuffer (clip
-    // control or the shader's flip) GL sees the device's clockwise as its own clockwise.
+    // The front face was set once to the device's clockwise; CULL_CW culls fronts.
     switch (rs[D3DRS_CULLMODE]) {
     case D3DCULL_CW:
         gl_.Enable(GL_CULL_FACE, true);

@@ -82,17 +82,20 @@ std::string GenerateVertex(const FixedFunctionKey& key, bool clipControl) {
     s << "void main() {\n";
     const bool needsEye = !key.pretransformed;
     if (key.pretransformed) {
-        // Screen pixels with the device's pixel centres on integers: GL's sit half a pixel on.
+        // Screen pixels with the device's pixel centres on integers: GL's sit half a pixel on
+        // (less 1/64, as for transformed vertices).
         s << "    float w = inPosition.w != 0.0 ? 1.0 / inPosition.w : 1.0;\n"
-             "    vec2 ndc = vec2((inPosition.x - viewport.z + 0.5) * 2.0 * viewport.x - 1.0,\n"
-             "                    1.0 - (inPosition.y - viewport.w + 0.5) * 2.0 * viewport.y);\n"
+             "    vec2 ndc = vec2((inPosition.x - viewport.z + 0.4921875) * 2.0 * viewport.x - 1.0,\n"
+             "                    1.0 - (inPosition.y - viewport.w + 0.4921875) * 2.0 * viewport.y);\n"
              "    gl_Position = vec4(ndc * w, inPosition.z * w, w);\n"
              "    vec3 eye = vec3(0.0);\n";
     } else {
         s << "    vec4 position = vec4(inPosition.xyz, 1.0);\n"
              "    vec3 eye = (worldView * position).xyz;\n"
              "    gl_Position = worldViewProjection * position;\n"
-             "    gl_Position.xy += vec2(viewport.x, -viewport.y) * gl_Position.w;\n";
+             // Half a pixel right and down, less 1/64: an edge then never runs exactly through a
+             // pixel centre, and GL covers the pixels the device's top-left rule covers.
+             "    gl_Position.xy += vec2(viewport.x, -viewport.y) * (0.984375 * gl_Position.w);\n";
     }
     if (!clipControl) {
         // Without clip control: the device's 0..w depth becomes GL's -w..w, and y is flipped so
