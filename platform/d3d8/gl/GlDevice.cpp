@@ -378,8 +378,10 @@ HRESULT GlDevice::SetLight(DWORD index, const D3DLIGHT8* light) {
     if (!light || index >= 4096) return D3DERR_INVALIDCALL;
     if (light->Type < D3DLIGHT_POINT || light->Type > D3DLIGHT_DIRECTIONAL) return D3DERR_INVALIDCALL;
     if (index >= lights_.size()) lights_.resize(index + 1);
-    lights_[index].light = *light;
-    if (lights_[index].enabled) dirty_ |= kDirtyLights;
+    LightSlot& slot = lights_[index];
+    // The kind of light is part of the program; its numbers are not.
+    if (slot.enabled) dirty_ |= kDirtyLights | (slot.light.Type != light->Type ? kDirtyKey : 0u);
+    slot.light = *light;
     return D3D_OK;
 }
 
