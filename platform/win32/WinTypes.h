@@ -10,6 +10,7 @@ using UINT = std::uint32_t;
 using INT = std::int32_t;
 using LONG = std::int32_t;
 using BOOL = std::int32_t;
+using ULONG = std::uint32_t;
 using FLOAT = float;
 using HRESULT = std::int32_t;
 using WPARAM = std::uintptr_t;
@@ -22,6 +23,10 @@ using LRESULT = std::intptr_t;
 #ifndef FALSE
 #define FALSE 0
 #endif
+
+inline constexpr HRESULT S_OK = 0;
+inline constexpr HRESULT E_FAIL = static_cast<HRESULT>(0x80004005u);
+inline constexpr HRESULT E_OUTOFMEMORY = static_cast<HRESULT>(0x8007000Eu);
 
 inline constexpr bool SUCCEEDED(HRESULT hr) { return hr >= 0; }
 inline constexpr bool FAILED(HRESULT hr) { return hr < 0; }
