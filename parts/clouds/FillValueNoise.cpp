@@ -48,6 +48,7 @@ float ValueSlices(const NoiseOctave& octave, std::uint32_t width, std::uint32_t 
     const int nz = octave.z.lattice;
     const std::uint32_t plane = width * height;
     const std::uint32_t groups = width / 4;
+    std::vector<float> lattice(static_cast<std::size_t>(16) * nx);  // [slice][row][xi]: hashed values
     std::vector<float> columns(static_cast<std::size_t>(4) * nx);  // [slice][xi]: interpolated along y
     std::vector<CubicTerms> terms(static_cast<std::size_t>(4) * nx);  // [slice][cell]: cubic along x
     std::vector<bool> sameCell(groups);
@@ -62,16 +63,24 @@ float ValueSlices(const NoiseOctave& octave, std::uint32_t width, std::uint32_t 
         std::uint32_t sliceHash[4];
         for (int q = 0; q < 4; ++q) sliceHash[q] = RawHash(static_cast<std::uint32_t>(WrapLattice(octave.z.cell[k] - 1 + q, nz)));
         const __m128 fz = _mm_set1_ps(octave.z.frac[k]);
+        int latticeRow = -1;  // the y cell the hashed values belong to
         for (std::uint32_t y = 0; y < height; ++y) {
-            int rows[4];
-            for (int r = 0; r < 4; ++r) rows[r] = WrapLattice(octave.y.cell[y] - 1 + r, ny);
-            const float fy = octave.y.frac[y];
-            for (int q = 0; q < 4; ++q)
-                for (int xi = 0; xi < nx; ++xi) {
-                    float a[4];
-                    for (int r = 0; r < 4; ++r) a[r] = HashNoise(sliceHash[q] + ShellIndex(xi, rows[r]));
-                    columns[q * nx + xi] = Cubic(Terms(a[0], a[1], a[2], a[3]), fy);
+            // Rows in one cell share their 4 x 4 x 4 neighbourhood; only the fraction differs.
+            if (octave.y.cell[y] != latticeRow) {
+                latticeRow = octave.y.cell[y];
+                for (int r = 0; r < 4; ++r) {
+                    const int j = WrapLattice(latticeRow - 1 + r, ny);
+                    for (int q = 0; q < 4; ++q)
+                        for (int xi = 0; xi < nx; ++xi)
+                            lattice[(q * 4 + r) * nx + xi] = HashNoise(sliceHash[q] + ShellIndex(xi, j));
                 }
+            }
+            const float fy = octave.y.frac[y];
+            for (int q = 0; q < 4; ++q) {
+                const float* l = &lattice[q * 4 * nx];
+                for (int xi = 0; xi < nx; ++xi)
+                    columns[q * nx + xi] = Cubic(Terms(l[xi], l[nx + xi], l[2 * nx + xi], l[3 * nx + xi]), fy);
+            }
             for (int q = 0; q < 4; ++q)
                 for (int xi = 0; xi < nx; ++xi) {
                     const float* col = &columns[q * nx];

@@ -63,6 +63,10 @@ namespace {
 // trunc(coordinate) wrapped into [0, size). The displacement comes from another volume's
 // values, so a coordinate may be negative or not finite; both still land inside the volume.
 std::uint32_t WrapCoordinate(float coordinate, std::uint32_t size) {
+    if (coordinate >= 0.0f && coordinate < 4294967296.0f) {
+        const std::uint32_t index = static_cast<std::uint32_t>(coordinate);
+        return index < size ? index : index % size;
+    }
     if (!std::isfinite(coordinate) || std::fabs(coordinate) >= 9.0e18f) return 0;
     const std::int64_t index = static_cast<std::int64_t>(coordinate) % static_cast<std::int64_t>(size);
     return static_cast<std::uint32_t>(index < 0 ? index + size : index);
