@@ -85,18 +85,25 @@ struct RowCorners {
     float* At(int c, int field) { return data.data() + (c * 3 + field) * stride; }
 };
 
+// The corner data of a group's lanes: per (y, z) corner, gx, gy * py and gz * pz of the near
+// and far lattice points.
+struct GroupCorners {
+    __m128 near[4][3];
+    __m128 far[4][3];
+};
+
 template <LanePattern P>
-inline __m128 GroupValue(const RowCorners& rc, const LaneGroup& g, __m128 fx, __m128 fx1, __m128 sx, __m128 sy,
-                         __m128 sz) {
+inline void LoadGroup(const RowCorners& rc, const LaneGroup& g, GroupCorners& gc) {
+    for (int c = 0; c < 4; ++c)
+        for (int field = 0; field < 3; ++field) LoadCorners<P>(rc.At(c, field), g, gc.near[c][field], gc.far[c][field]);
+}
+
+inline __m128 GroupValue(const GroupCorners& gc, __m128 fx, __m128 fx1, __m128 sx, __m128 sy, __m128 sz) {
     __m128 dNear[4];
     __m128 dFar[4];
     for (int c = 0; c < 4; ++c) {
-        __m128 gxN, gxF, gyN, gyF, gzN, gzF;
-        LoadCorners<P>(rc.At(c, 0), g, gxN, gxF);
-        LoadCorners<P>(rc.At(c, 1), g, gyN, gyF);
-        LoadCorners<P>(rc.At(c, 2), g, gzN, gzF);
-        dNear[c] = _mm_add_ps(_mm_add_ps(_mm_mul_ps(gxN, fx), gyN), gzN);
-        dFar[c] = _mm_add_ps(_mm_add_ps(_mm_mul_ps(gxF, fx1), gyF), gzF);
+        dNear[c] = _mm_add_ps(_mm_add_ps(_mm_mul_ps(gc.near[c][0], fx), gc.near[c][1]), gc.near[c][2]);
+        dFar[c] = _mm_add_ps(_mm_add_ps(_mm_mul_ps(gc.far[c][0], fx1), gc.far[c][1]), gc.far[c][2]);
     }
     const __m128 n00 = Lerp4(dNear[0], dNear[1], sz);
     const __m128 n01 = Lerp4(dNear[2], dNear[3], sz);
@@ -107,7 +114,7 @@ inline __m128 GroupValue(const RowCorners& rc, const LaneGroup& g, __m128 fx, __
     return Lerp4(n0, n1, sx);
 }
 
-float GradientSlices(const NoiseTables& tables, const NoiseOctave& octave, std::uint32_t width,
+NoiseRange GradientSlices(const NoiseTables& tables, const NoiseOctave& octave, std::uint32_t width,
                      std::uint32_t height, float* out, std::uint32_t k0, std::uint32_t k1) {
     const int nx = octave.x.lattice;
     const std::uint32_t groups = width / 4;
@@ -120,7 +127,8 @@ float GradientSlices(const NoiseTables& tables, const NoiseOctave& octave, std::
     const std::uint32_t plane = width * height;
 
     __m128 minLanes = _mm_set1_ps(10.0f);
-    float minTail = 10.0f;
+    __m128 maxLanes = _mm_set1_ps(-INFINITY);
+    NoiseRange tail;
     for (std::uint32_t k = k0; k < k1; ++k) {
         const int z0 = octave.z.cell0[k];
         const int z1 = WrapLattice(z0 + 1, octave.z.lattice);
@@ -156,22 +164,31 @@ float GradientSlices(const NoiseTables& tables, const NoiseOctave& octave, std::
             float* row = out + k * plane + y * width;
             const __m128 vsy = _mm_set1_ps(sy);
             const __m128 vsz = _mm_set1_ps(sz);
-            for (std::uint32_t gi = 0; gi < groups; ++gi) {
-                const std::uint32_t x = gi * 4;
-                const __m128 fx = _mm_loadu_ps(&octave.x.frac[x]);
-                const __m128 fx1 = _mm_loadu_ps(&octave.x.fracLess1[x]);
-                const __m128 sx = _mm_loadu_ps(&octave.x.fade[x]);
+            GroupCorners gc;
+            for (std::uint32_t gi = 0; gi < groups;) {
                 const LaneGroup& g = plan[gi];
-                __m128 v;
+                // Groups in one cell share their corners: load them once for the whole run.
+                std::uint32_t runEnd = gi + 1;
                 switch (g.pattern) {
-                    case LanePattern::Same: v = GroupValue<LanePattern::Same>(rc, g, fx, fx1, sx, vsy, vsz); break;
-                    case LanePattern::Pairs: v = GroupValue<LanePattern::Pairs>(rc, g, fx, fx1, sx, vsy, vsz); break;
-                    case LanePattern::Step1: v = GroupValue<LanePattern::Step1>(rc, g, fx, fx1, sx, vsy, vsz); break;
-                    case LanePattern::Step2: v = GroupValue<LanePattern::Step2>(rc, g, fx, fx1, sx, vsy, vsz); break;
-                    default: v = GroupValue<LanePattern::Gather>(rc, g, fx, fx1, sx, vsy, vsz); break;
+                    case LanePattern::Same:
+                        LoadGroup<LanePattern::Same>(rc, g, gc);
+                        while (runEnd < groups && plan[runEnd].pattern == LanePattern::Same &&
+                               plan[runEnd].index[0] == g.index[0])
+                            ++runEnd;
+                        break;
+                    case LanePattern::Pairs: LoadGroup<LanePattern::Pairs>(rc, g, gc); break;
+                    case LanePattern::Step1: LoadGroup<LanePattern::Step1>(rc, g, gc); break;
+                    case LanePattern::Step2: LoadGroup<LanePattern::Step2>(rc, g, gc); break;
+                    default: LoadGroup<LanePattern::Gather>(rc, g, gc); break;
                 }
-                _mm_storeu_ps(row + x, v);
-                minLanes = _mm_min_ps(v, minLanes);
+                for (; gi < runEnd; ++gi) {
+                    const std::uint32_t x = gi * 4;
+                    const __m128 v = GroupValue(gc, _mm_loadu_ps(&octave.x.frac[x]), _mm_loadu_ps(&octave.x.fracLess1[x]),
+                                                _mm_loadu_ps(&octave.x.fade[x]), vsy, vsz);
+                    _mm_storeu_ps(row + x, v);
+                    minLanes = _mm_min_ps(v, minLanes);
+                    maxLanes = _mm_max_ps(v, maxLanes);
+                }
             }
             for (std::uint32_t x = groups * 4; x < width; ++x) {
                 const int x0 = octave.x.cell0[x];
@@ -187,17 +204,12 @@ float GradientSlices(const NoiseTables& tables, const NoiseOctave& octave, std::
                 const float n1 = NoiseLerp(NoiseLerp(dFar[0], dFar[1], sz), NoiseLerp(dFar[2], dFar[3], sz), sy);
                 const float v = NoiseLerp(n0, n1, octave.x.fade[x]);
                 row[x] = v;
-                if (v < minTail) minTail = v;
+                if (v < tail.min) tail.min = v;
+                if (v > tail.max) tail.max = v;
             }
         }
     }
-    alignas(16) float lanes[4];
-    _mm_store_ps(lanes, minLanes);
-    float m = 10.0f;
-    for (float v : lanes)
-        if (v < m) m = v;
-    if (minTail < m) m = minTail;
-    return m;
+    return MergeLanes(minLanes, maxLanes, tail);
 }
 
 }  // namespace

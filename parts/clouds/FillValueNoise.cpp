@@ -41,7 +41,7 @@ inline __m128 CubicThrough4(__m128 a0, __m128 a1, __m128 a2, __m128 a3, __m128 t
     return Cubic4(p, _mm_sub_ps(d01, p), _mm_sub_ps(a2, a0), a1, t);
 }
 
-float ValueSlices(const NoiseOctave& octave, std::uint32_t width, std::uint32_t height, float* out, std::uint32_t k0,
+NoiseRange ValueSlices(const NoiseOctave& octave, std::uint32_t width, std::uint32_t height, float* out, std::uint32_t k0,
                   std::uint32_t k1) {
     const int nx = octave.x.lattice;
     const int ny = octave.y.lattice;
@@ -58,7 +58,8 @@ float ValueSlices(const NoiseOctave& octave, std::uint32_t width, std::uint32_t 
     }
 
     __m128 minLanes = _mm_set1_ps(10.0f);
-    float minTail = 10.0f;
+    __m128 maxLanes = _mm_set1_ps(-INFINITY);
+    NoiseRange tail;
     for (std::uint32_t k = k0; k < k1; ++k) {
         std::uint32_t sliceHash[4];
         for (int q = 0; q < 4; ++q) sliceHash[q] = RawHash(static_cast<std::uint32_t>(WrapLattice(octave.z.cell[k] - 1 + q, nz)));
@@ -118,23 +119,19 @@ float ValueSlices(const NoiseOctave& octave, std::uint32_t width, std::uint32_t 
                 const __m128 v = CubicThrough4(slice[0], slice[1], slice[2], slice[3], fz);
                 _mm_storeu_ps(row + x, v);
                 minLanes = _mm_min_ps(v, minLanes);
+                maxLanes = _mm_max_ps(v, maxLanes);
             }
             for (std::uint32_t x = groups * 4; x < width; ++x) {
                 float slice[4];
                 for (int q = 0; q < 4; ++q) slice[q] = Cubic(terms[q * nx + octave.x.cell0[x]], octave.x.frac[x]);
                 const float v = Cubic(Terms(slice[0], slice[1], slice[2], slice[3]), octave.z.frac[k]);
                 row[x] = v;
-                if (v < minTail) minTail = v;
+                if (v < tail.min) tail.min = v;
+                if (v > tail.max) tail.max = v;
             }
         }
     }
-    alignas(16) float lanes[4];
-    _mm_store_ps(lanes, minLanes);
-    float m = 10.0f;
-    for (float v : lanes)
-        if (v < m) m = v;
-    if (minTail < m) m = minTail;
-    return m;
+    return MergeLanes(minLanes, maxLanes, tail);
 }
 
 }  // namespace

@@ -22,68 +22,32 @@ int LatticeCells(float cells) {
     return static_cast<int>(cells);
 }
 
-// The searches keep the first value that is strictly smaller (larger); lanes and ranges are
-// merged the same way, so only the sign of a zero result can depend on the split.
-float ReduceMin(__m128 lanes, float start) {
-    alignas(16) float l[4];
-    _mm_store_ps(l, lanes);
-    float m = start;
-    for (float v : l)
-        if (v < m) m = v;
-    return m;
-}
-
-float ReduceMax(__m128 lanes, float start) {
-    alignas(16) float l[4];
-    _mm_store_ps(l, lanes);
-    float m = start;
-    for (float v : l)
-        if (v > m) m = v;
-    return m;
-}
-
-float MinOf(const float* values, std::uint32_t begin, std::uint32_t end, float start) {
-    __m128 lanes = _mm_set1_ps(start);
+// Minimum and maximum searches keep the first value that is strictly smaller (larger), as one
+// search in order does; lanes and ranges are merged the same way. Only the sign of a zero result
+// can depend on the split, and ExactMin deals with that.
+NoiseRange RangeOf(const float* values, std::uint32_t begin, std::uint32_t end) {
+    __m128 minLanes = _mm_set1_ps(10.0f);
+    __m128 maxLanes = _mm_set1_ps(-INFINITY);
     std::uint32_t i = begin;
-    for (; i + 4 <= end; i += 4) lanes = _mm_min_ps(_mm_loadu_ps(values + i), lanes);
-    float m = ReduceMin(lanes, start);
-    for (; i < end; ++i)
-        if (values[i] < m) m = values[i];
-    return m;
-}
-
-// The largest of values[i] - shift, the search starting at `start`.
-float MaxOfShifted(const float* values, std::uint32_t begin, std::uint32_t end, float shift, float start) {
-    const __m128 s = _mm_set1_ps(shift);
-    __m128 lanes = _mm_set1_ps(start);
-    std::uint32_t i = begin;
-    for (; i + 4 <= end; i += 4) lanes = _mm_max_ps(_mm_sub_ps(_mm_loadu_ps(values + i), s), lanes);
-    float m = ReduceMax(lanes, start);
-    for (; i < end; ++i) {
-        const float v = values[i] - shift;
-        if (v > m) m = v;
+    for (; i + 4 <= end; i += 4) {
+        const __m128 v = _mm_loadu_ps(values + i);
+        minLanes = _mm_min_ps(v, minLanes);
+        maxLanes = _mm_max_ps(v, maxLanes);
     }
-    return m;
+    NoiseRange tail;
+    for (; i < end; ++i) {
+        if (values[i] < tail.min) tail.min = values[i];
+        if (values[i] > tail.max) tail.max = values[i];
+    }
+    return MergeLanes(minLanes, maxLanes, tail);
 }
 
-float MergeMin(const std::vector<float>& parts, float start) {
-    float m = start;
-    for (float v : parts)
-        if (v < m) m = v;
-    return m;
-}
-
-float MergeMax(const std::vector<float>& parts, float start) {
-    float m = start;
-    for (float v : parts)
-        if (v > m) m = v;
-    return m;
-}
-
-// The smallest value of the whole array, exactly as one search in order would find it: a zero
-// result is searched again in order, since its sign depends on which zero came first.
-float ExactMin(const float* values, std::uint32_t count, const std::vector<float>& parts) {
-    const float m = MergeMin(parts, 10.0f);
+// The smallest value of the whole array exactly as one search in order finds it: a zero result
+// is searched again in order, since its sign depends on which zero came first.
+float ExactMin(const float* values, std::uint32_t count, const std::vector<NoiseRange>& parts) {
+    float m = 10.0f;
+    for (const NoiseRange& r : parts)
+        if (r.min < m) m = r.min;
     if (m != 0.0f) return m;
     float first = 10.0f;
     for (std::uint32_t i = 0; i < count; ++i)
@@ -91,14 +55,46 @@ float ExactMin(const float* values, std::uint32_t count, const std::vector<float
     return first;
 }
 
-// NormalizeRange's second half, given the minimum: the largest of v - min, the search starting
-// at min. A zero result means the values are all zero after the subtraction; they are left
-// unscaled, as NoiseVolume::NormalizeRange does.
-float ShiftedMax(const float* values, std::uint32_t count, float min) {
-    const std::vector<float> parts = RunNoiseRangesFor(count, [&](std::uint32_t b, std::uint32_t e) {
-        return MaxOfShifted(values, b, e, min, min);
+// NormalizeRange's maximum: the largest of v - min, the search starting at min. Subtraction
+// rounds monotonically, so the largest v - min is the largest v minus min.
+float ShiftedMax(const std::vector<NoiseRange>& parts, float min) {
+    float largest = -INFINITY;
+    for (const NoiseRange& r : parts)
+        if (r.max > largest) largest = r.max;
+    const float shifted = largest - min;
+    return shifted > min ? shifted : min;
+}
+
+// Subtracts min, scales unless max is 0 (the values are then all zero, and NoiseVolume's
+// NormalizeRange leaves them so), folds if asked, and adds amplitude times the result to `out`,
+// or stores it when `accumulate` is off.
+void NormalizeInto(const float* in, float* out, std::uint32_t count, float min, float max, bool fold, bool accumulate,
+                   float amplitude) {
+    const bool scaled = max != 0.0f;
+    const float scale = scaled ? 1.0f / max : 1.0f;
+    RunNoiseRangesFor(count, [&](std::uint32_t begin, std::uint32_t end) {
+        const __m128 vMin = _mm_set1_ps(min);
+        const __m128 vScale = _mm_set1_ps(scale);
+        const __m128 vAmp = _mm_set1_ps(amplitude);
+        const __m128 half = _mm_set1_ps(0.5f);
+        const __m128 two = _mm_set1_ps(2.0f);
+        const __m128 absMask = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+        std::uint32_t j = begin;
+        for (; j + 4 <= end; j += 4) {
+            __m128 v = _mm_sub_ps(_mm_loadu_ps(in + j), vMin);
+            if (scaled) v = _mm_mul_ps(v, vScale);
+            if (fold) v = _mm_mul_ps(_mm_and_ps(_mm_sub_ps(v, half), absMask), two);
+            if (accumulate) v = _mm_add_ps(_mm_loadu_ps(out + j), _mm_mul_ps(vAmp, v));
+            _mm_storeu_ps(out + j, v);
+        }
+        for (; j < end; ++j) {
+            float v = in[j] - min;
+            if (scaled) v = v * scale;
+            if (fold) v = std::fabs(v - 0.5f) * 2.0f;
+            out[j] = accumulate ? out[j] + amplitude * v : v;
+        }
+        return NoiseRange{};
     });
-    return MergeMax(parts, min);
 }
 
 }  // namespace
@@ -114,9 +110,24 @@ unsigned NoiseThreadCount() {
     return n > 64 ? 64 : n;
 }
 
-std::vector<float> RunNoiseRangesFor(std::uint32_t count,
-                                     const std::function<float(std::uint32_t, std::uint32_t)>& fn,
-                                     std::uint32_t grain) {
+NoiseRange MergeLanes(__m128 minLanes, __m128 maxLanes, NoiseRange tail) {
+    alignas(16) float mins[4];
+    alignas(16) float maxs[4];
+    _mm_store_ps(mins, minLanes);
+    _mm_store_ps(maxs, maxLanes);
+    NoiseRange r;
+    for (int l = 0; l < 4; ++l) {
+        if (mins[l] < r.min) r.min = mins[l];
+        if (maxs[l] > r.max) r.max = maxs[l];
+    }
+    if (tail.min < r.min) r.min = tail.min;
+    if (tail.max > r.max) r.max = tail.max;
+    return r;
+}
+
+std::vector<NoiseRange> RunNoiseRangesFor(std::uint32_t count,
+                                          const std::function<NoiseRange(std::uint32_t, std::uint32_t)>& fn,
+                                          std::uint32_t grain) {
     const std::uint32_t units = (count + grain - 1) / grain;
     std::uint32_t parts = NoiseThreadCount();
     if (parts > units) parts = units;
@@ -125,7 +136,7 @@ std::vector<float> RunNoiseRangesFor(std::uint32_t count,
         const std::uint64_t b = std::uint64_t{units} * p / parts * grain;
         return static_cast<std::uint32_t>(b < count ? b : count);
     };
-    std::vector<float> results(parts, 0.0f);
+    std::vector<NoiseRange> results(parts);
     std::atomic<bool> failed{false};
     auto run = [&](std::uint32_t p) {
         try {
@@ -188,10 +199,10 @@ bool FillFractalNoise(NoiseVolume& volume, float a, float b, float c, float d, f
             yMul = static_cast<int>(h / w);
 
         float* out = volume.values.get();
-        const float* t = temp.values.get();
+        float* t = temp.values.get();
         RunNoiseRangesFor(count, [&](std::uint32_t begin, std::uint32_t end) {
             for (std::uint32_t i = begin; i < end; ++i) out[i] = 0.0f;
-            return 0.0f;
+            return NoiseRange{};
         });
 
         float f = std::pow(2.0f, a);
@@ -205,61 +216,17 @@ bool FillFractalNoise(NoiseVolume& volume, float a, float b, float c, float d, f
             if (octave.x.lattice > maxLattice || octave.y.lattice > maxLattice || octave.z.lattice > maxLattice)
                 FatalError("lattice <= maxLattice", "clouds");
 
-            const std::vector<float> mins = RunNoiseRangesFor(
-                volume.depth,
-                [&](std::uint32_t k0, std::uint32_t k1) { return kernel(octave, temp.values.get(), k0, k1); }, 1);
-            const float min = ExactMin(t, count, mins);
-            const float max = ShiftedMax(t, count, min);
-            const bool scaled = max != 0.0f;
-            const float scale = scaled ? 1.0f / max : 1.0f;
-
-            RunNoiseRangesFor(count, [&](std::uint32_t begin, std::uint32_t end) {
-                const __m128 vMin = _mm_set1_ps(min);
-                const __m128 vScale = _mm_set1_ps(scale);
-                const __m128 vAmp = _mm_set1_ps(amplitude);
-                const __m128 half = _mm_set1_ps(0.5f);
-                const __m128 two = _mm_set1_ps(2.0f);
-                const __m128 absMask = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
-                std::uint32_t j = begin;
-                for (; j + 4 <= end; j += 4) {
-                    __m128 v = _mm_sub_ps(_mm_loadu_ps(t + j), vMin);
-                    if (scaled) v = _mm_mul_ps(v, vScale);
-                    if (fold) v = _mm_mul_ps(_mm_and_ps(_mm_sub_ps(v, half), absMask), two);
-                    _mm_storeu_ps(out + j, _mm_add_ps(_mm_loadu_ps(out + j), _mm_mul_ps(vAmp, v)));
-                }
-                for (; j < end; ++j) {
-                    float v = t[j] - min;
-                    if (scaled) v = v * scale;
-                    if (fold) v = std::fabs(v - 0.5f) * 2.0f;
-                    out[j] = out[j] + amplitude * v;
-                }
-                return 0.0f;
-            });
+            const std::vector<NoiseRange> ranges = RunNoiseRangesFor(
+                volume.depth, [&](std::uint32_t k0, std::uint32_t k1) { return kernel(octave, t, k0, k1); }, 1);
+            const float min = ExactMin(t, count, ranges);
+            NormalizeInto(t, out, count, min, ShiftedMax(ranges, min), fold, true, amplitude);
             f = f * c;
         }
 
-        const std::vector<float> mins = RunNoiseRangesFor(
-            count, [&](std::uint32_t begin, std::uint32_t end) { return MinOf(out, begin, end, 10.0f); });
-        const float min = ExactMin(out, count, mins);
-        const float max = ShiftedMax(out, count, min);
-        const bool scaled = max != 0.0f;
-        const float scale = scaled ? 1.0f / max : 1.0f;
-        RunNoiseRangesFor(count, [&](std::uint32_t begin, std::uint32_t end) {
-            const __m128 vMin = _mm_set1_ps(min);
-            const __m128 vScale = _mm_set1_ps(scale);
-            std::uint32_t j = begin;
-            for (; j + 4 <= end; j += 4) {
-                __m128 v = _mm_sub_ps(_mm_loadu_ps(out + j), vMin);
-                if (scaled) v = _mm_mul_ps(v, vScale);
-                _mm_storeu_ps(out + j, v);
-            }
-            for (; j < end; ++j) {
-                float v = out[j] - min;
-                if (scaled) v = v * scale;
-                out[j] = v;
-            }
-            return 0.0f;
-        });
+        const std::vector<NoiseRange> ranges = RunNoiseRangesFor(
+            count, [&](std::uint32_t begin, std::uint32_t end) { return RangeOf(out, begin, end); });
+        const float min = ExactMin(out, count, ranges);
+        NormalizeInto(out, out, count, min, ShiftedMax(ranges, min), false, false, 0.0f);
         return true;
     } catch (const std::bad_alloc&) {
         return false;

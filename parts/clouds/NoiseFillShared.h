@@ -1,6 +1,9 @@
 #pragma once
 // What both noise fills share: the octave loop, the sample positions of one octave, the thread
 // split and the fused per-octave normalisation. Internal to the clouds.
+#include <emmintrin.h>
+
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -39,10 +42,19 @@ struct NoiseOctave {
     NoiseAxis x, y, z;
 };
 
+// The smallest value below 10.0 (10.0 if none) and the largest value (-inf if none) of a range.
+struct NoiseRange {
+    float min = 10.0f;
+    float max = -INFINITY;
+};
+
 // Computes one octave's raw noise for the slices [k0, k1) into out (a whole volume's array) and
-// returns the smallest value found, the search starting at 10.0.
+// returns the range of what it wrote.
 using NoiseOctaveKernel =
-    std::function<float(const NoiseOctave& octave, float* out, std::uint32_t k0, std::uint32_t k1)>;
+    std::function<NoiseRange(const NoiseOctave& octave, float* out, std::uint32_t k0, std::uint32_t k1)>;
+
+// Folds four lanes of minima and maxima and a scalar range into one range.
+NoiseRange MergeLanes(__m128 minLanes, __m128 maxLanes, NoiseRange tail);
 
 // The octave loop common to both fills. False when the temporary volume cannot be had. A lattice
 // of more than maxLattice cells on an axis is a broken contract (fatal).
@@ -52,5 +64,6 @@ bool FillFractalNoise(NoiseVolume& volume, float a, float b, float c, float d, f
 // Runs fn(begin, end) over [0, count) split into one contiguous range per thread, the bounds
 // being multiples of `grain` (except the last); returns fn's results in range order. The calling
 // thread takes the first range. Throws std::bad_alloc when a range ran out of memory.
-std::vector<float> RunNoiseRangesFor(std::uint32_t count, const std::function<float(std::uint32_t begin, std::uint32_t end)>& fn,
-                                     std::uint32_t grain = 4);
+std::vector<NoiseRange> RunNoiseRangesFor(std::uint32_t count,
+                                          const std::function<NoiseRange(std::uint32_t begin, std::uint32_t end)>& fn,
+                                          std::uint32_t grain = 4);
