@@ -233,9 +233,10 @@ public:
         std::string error;
         std::unique_ptr<GlContext> context;
         SDL_Window* window = nullptr;
-        if (adapters_[adapter].display >= 0) {
-            HWND hwnd = pp->hDeviceWindow ? pp->hDeviceWindow : focusWindow;
-            if (hwnd != nullptr) window = static_cast<SDL_Window*>(GetSdlWindow(hwnd));
+        HWND hwnd = pp->hDeviceWindow ? pp->hDeviceWindow : focusWindow;
+        // A device without a window renders offscreen on any adapter (tools, tests).
+        if (adapters_[adapter].display >= 0 && hwnd != nullptr) {
+            window = static_cast<SDL_Window*>(GetSdlWindow(hwnd));
             if (!window) {
                 std::fprintf(stderr, "d3d8 gl: CreateDevice: the device window is not a live window\n");
                 return D3DERR_INVALIDCALL;
