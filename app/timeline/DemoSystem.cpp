@@ -1,5 +1,6 @@
 #include "app/timeline/DemoSystem.h"
 
+#include "3deng_dx8/3dengine/GraphicsContext.h"
 #include "app/timeline/Part.h"
 
 DemoSystem::DemoSystem(GraphicsContext* context_) : context(context_) {}
@@ -57,7 +58,15 @@ void DemoSystem::Update()
 
 void DemoSystem::RenderPart(Part& part)
 {
-    // PENDING: switching to the part's target texture (and back) when GetRenderToTexture()
-    // is 1 needs the GraphicsContext's render-target operations.
+    // Only exactly 1 switches; the flag is asked again afterwards, so a part that changes it
+    // while rendering decides whether the back buffer comes back.
+    if (part.GetRenderToTexture() == 1) {
+        context->SetRenderTargetTexture(part.GetTargetTexture());
+        context->ClearTarget(0);
+        context->ClearDepth(1.0f, 0);
+    }
     part.Render();
+    if (part.GetRenderToTexture() == 1) {
+        context->RestoreRenderTarget();
+    }
 }

@@ -21,7 +21,8 @@ class Part;
 
 class DemoSystem {
 public:
-    // `context` (not owned) is given to parts that have none and used for render-to-texture.
+    // `context` (not owned) is given to parts that have none, and draws the render-to-texture
+    // switch; it must be set when a part renders to a texture.
     explicit DemoSystem(GraphicsContext* context);
     DemoSystem(const DemoSystem&) = delete;
     DemoSystem& operator=(const DemoSystem&) = delete;

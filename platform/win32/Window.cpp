@@ -1,0 +1,243 @@
+#include <SDL.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "platform/win32/LayerState.h"
+#include "platform/win32/SdlWindow.h"
+#include "platform/win32/WinUser.h"
+
+using namespace win32;
+
+namespace {
+
+// A stand-in for the module handle: only its identity matters.
+char moduleAnchor;
+
+RECT ClientFromOuter(const RECT& outer, const RECT& insets) {
+    return RECT{outer.left + insets.left, outer.top + insets.top, outer.right - insets.right,
+                outer.bottom - insets.bottom};
+}
+
+// The classic metrics of the original platform, for when the display cannot tell.
+RECT ClassicInsets(DWORD style, DWORD exStyle) {
+    LONG frame = (style & WS_THICKFRAME) ? 4 : 3;
+    if (exStyle & WS_EX_CLIENTEDGE) {
+        frame += 2;
+    }
+    LONG caption = (style & WS_CAPTION) == WS_CAPTION ? 19 : 0;
+    return RECT{frame, frame + caption, frame, frame};
+}
+
+bool Decorated(DWORD style) {
+    return (style & (WS_CAPTION | WS_THICKFRAME)) != 0;
+}
+
+bool ReportedBorders(SDL_Window* window, RECT& insets) {
+    int top = 0, left = 0, bottom = 0, right = 0;
+    if (window == nullptr || SDL_GetWindowBordersSize(window, &top, &left, &bottom, &right) != 0) {
+        return false;
+    }
+    insets = RECT{left, top, right, bottom};
+    return true;
+}
+
+}  // namespace
+
+namespace win32 {
+
+RECT FrameInsets(DWORD style, DWORD exStyle, SDL_Window* window) {
+    if (!Decorated(style)) {
+        // Undecorated windows are borderless on the display.
+        return RECT{};
+    }
+    RECT insets{};
+    if (ReportedBorders(window, insets)) {
+        return insets;
+    }
+    std::vector<SDL_Window*> others;
+    {
+        auto& state = State();
+        std::lock_guard guard(state.lock);
+        for (auto& [handle, record] : state.windows) {
+            if (record.sdl != nullptr && Decorated(record.style)) {
+                others.push_back(record.sdl);
+            }
+        }
+    }
+    for (SDL_Window* other : others) {
+        if (ReportedBorders(other, insets)) {
+            return insets;
+        }
+    }
+    return ClassicInsets(style, exStyle);
+}
+
+}  // namespace win32
+
+HINSTANCE GetModuleHandle(LPCSTR moduleName) {
+    return moduleName == nullptr ? reinterpret_cast<HINSTANCE>(&moduleAnchor) : nullptr;
+}
+
+HICON LoadIcon(HINSTANCE, UINT iconId) {
+    return reinterpret_cast<HICON>(static_cast<std::uintptr_t>(iconId));
+}
+
+HCURSOR LoadCursor(HINSTANCE, UINT cursorId) {
+    return reinterpret_cast<HCURSOR>(static_cast<std::uintptr_t>(cursorId));
+}
+
+ATOM RegisterClassEx(const WNDCLASSEX* windowClass) {
+    if (windowClass == nullptr || windowClass->cbSize != sizeof(WNDCLASSEX) ||
+        windowClass->lpszClassName == nullptr || windowClass->lpfnWndProc == nullptr) {
+        return 0;
+    }
+    auto& state = State();
+    std::lock_guard guard(state.lock);
+    std::string name = windowClass->lpszClassName;
+    if (state.classes.count(name) != 0) {
+        return 0;
+    }
+    state.classes[name] = WindowClass{name, windowClass->style, windowClass->lpfnWndProc};
+    return static_cast<ATOM>(0xC000 + state.classes.size());
+}
+
+HWND CreateWindowEx(DWORD exStyle, LPCSTR className, LPCSTR title, DWORD style, int x, int y,
+                    int width, int height, HWND, HMENU, HINSTANCE, void*) {
+    WNDPROC procedure = nullptr;
+    {
+        auto& state = State();
+        std::lock_guard guard(state.lock);
+        auto it = className == nullptr ? state.classes.end() : state.classes.find(className);
+        if (it == state.classes.end()) {
+            return nullptr;
+        }
+        procedure = it->second.procedure;
+    }
+    std::string reason;
+    if (!StartVideo(reason)) {
+        return nullptr;
+    }
+    const RECT outer{x, y, x + width, y + height};
+    const RECT client = ClientFromOuter(outer, FrameInsets(style, exStyle, nullptr));
+    Uint32 flags = (style & WS_VISIBLE) ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN;
+    if (exStyle & WS_EX_TOPMOST) {
+        flags |= SDL_WINDOW_ALWAYS_ON_TOP;
+    }
+    if (!Decorated(style)) {
+        flags |= SDL_WINDOW_BORDERLESS;
+    }
+    SDL_Window* sdl = SDL_CreateWindow(title == nullptr ? "" : title, client.left, client.top,
+                                       std::max(1, int(client.right - client.left)),
+                                       std::max(1, int(client.bottom - client.top)), flags);
+    if (sdl == nullptr) {
+        return nullptr;
+    }
+    auto& state = State();
+    std::lock_guard guard(state.lock);
+    HWND handle = reinterpret_cast<HWND>(state.nextHandle);
+    state.nextHandle += 2;
+    WindowRecord& record = state.windows[handle];
+    record.procedure = procedure;
+    record.style = style;
+    record.exStyle = exStyle;
+    record.rect = outer;
+    record.sdl = sdl;
+    record.sdlId = SDL_GetWindowID(sdl);
+    record.owner = std::this_thread::get_id();
+    record.needsPaint = (style & WS_VISIBLE) != 0;
+    return handle;
+}
+
+BOOL DestroyWindow(HWND window) {
+    {
+        auto& state = State();
+        std::lock_guard guard(state.lock);
+        WindowRecord* record = FindWindow(window);
+        if (record == nullptr || record->destroying) {
+            return FALSE;
+        }
+        record->destroying = true;
+    }
+    SendMessage(window, WM_DESTROY, 0, 0);
+    SendMessage(window, WM_NCDESTROY, 0, 0);
+    SDL_Window* sdl = nullptr;
+    {
+        auto& state = State();
+        std::lock_guard guard(state.lock);
+        WindowRecord* record = FindWindow(window);
+        sdl = record->sdl;
+        MessageQueue& queue = QueueOf(record->owner);
+        auto forWindow = [window](const MSG& msg) { return msg.hwnd == window; };
+        std::erase_if(queue.posted, forWindow);
+        std::erase_if(queue.input, forWindow);
+        state.windows.erase(window);
+    }
+    if (sdl != nullptr) {
+        SDL_DestroyWindow(sdl);
+    }
+    return TRUE;
+}
+
+BOOL IsWindow(HWND window) {
+    auto& state = State();
+    std::lock_guard guard(state.lock);
+    return FindWindow(window) != nullptr ? TRUE : FALSE;
+}
+
+BOOL MoveWindow(HWND window, int x, int y, int width, int height, BOOL repaint) {
+    SDL_Window* sdl = nullptr;
+    DWORD style = 0, exStyle = 0;
+    const RECT outer{x, y, x + width, y + height};
+    {
+        auto& state = State();
+        std::lock_guard guard(state.lock);
+        WindowRecord* record = FindWindow(window);
+        if (record == nullptr) {
+            return FALSE;
+        }
+        record->rect = outer;
+        if (repaint) {
+            record->needsPaint = true;
+        }
+        sdl = record->sdl;
+        style = record->style;
+        exStyle = record->exStyle;
+    }
+    const RECT client = ClientFromOuter(outer, FrameInsets(style, exStyle, sdl));
+    SDL_SetWindowPosition(sdl, client.left, client.top);
+    SDL_SetWindowSize(sdl, std::max(1, int(client.right - client.left)),
+                      std::max(1, int(client.bottom - client.top)));
+    return TRUE;
+}
+
+BOOL GetWindowRect(HWND window, RECT* rect) {
+    auto& state = State();
+    std::lock_guard guard(state.lock);
+    WindowRecord* record = FindWindow(window);
+    if (record == nullptr || rect == nullptr) {
+        return FALSE;
+    }
+    *rect = record->rect;
+    return TRUE;
+}
+
+BOOL AdjustWindowRectEx(RECT* rect, DWORD style, BOOL, DWORD exStyle) {
+    if (rect == nullptr) {
+        return FALSE;
+    }
+    const RECT insets = FrameInsets(style, exStyle, nullptr);
+    rect->left -= insets.left;
+    rect->top -= insets.top;
+    rect->right += insets.right;
+    rect->bottom += insets.bottom;
+    return TRUE;
+}
+
+void* GetSdlWindow(HWND window) {
+    auto& state = State();
+    std::lock_guard guard(state.lock);
+    WindowRecord* record = FindWindow(window);
+    return record == nullptr ? nullptr : record->sdl;
+}
