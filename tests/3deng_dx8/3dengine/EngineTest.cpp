@@ -251,6 +251,37 @@ TEST_F(CreateContextTest, ChoosesTheDepthFormat) {
     }
 }
 
+TEST_F(CreateContextTest, DeviceTypeComesFromTheSettings) {
+    // Without a device line the type is 0, which no device accepts: every depth check fails.
+    const struct {
+        const char* label;
+        DWORD device;
+        std::uint16_t dontCare;
+        bool created;
+        const char* thrown;
+    } cases[] = {
+        {"reference rasteriser", 2, 0, true, nullptr},
+        {"no device line", 0, 0, false, nullptr},
+        {"no device line, any depth", 0, DontCareZBufferDepth, false, "Requested ZBuffer depth not available"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        contexts.clear();
+        engine.reset();
+        RecordCalls().Clear();
+        EngineSettings settings = GoodSettings();
+        settings.device = c.device;
+        settings.dontcareabout = c.dontCare;
+        const Outcome outcome = Run(settings);
+        EXPECT_EQ(outcome.context, c.created);
+        for (const RecordedCall& call : RecordCalls().Only({RecordOp::CheckDeviceFormat, RecordOp::CreateDevice})) {
+            EXPECT_EQ(call.args[1], c.device) << call;
+        }
+        EXPECT_EQ(RecordCalls().Count(RecordOp::CreateDevice), c.created ? 1u : 0u);
+        EXPECT_EQ(outcome.thrown, c.thrown ? c.thrown : "");
+    }
+}
+
 TEST_F(CreateContextTest, ChoosesTheSampleCount) {
     const struct {
         const char* label;
@@ -375,7 +406,9 @@ TEST_F(CreateContextTest, FlipChainRetry) {
         }
         EXPECT_EQ(tried, c.countsTried);
         EXPECT_EQ(outcome.context, c.created);
-        if (!c.created) EXPECT_EQ(outcome.thrown, "Could not create Direct3D device");
+        if (!c.created) {
+            EXPECT_EQ(outcome.thrown, "Could not create Direct3D device");
+        }
     }
     RecordConfig().faults.clear();
 }
