@@ -14,7 +14,7 @@ struct Outcome {
     std::string output;
 };
 
-Outcome Run(const std::string& command) {
+Outcome RunCommand(const std::string& command) {
     Outcome outcome;
     FILE* pipe = popen((command + " 2>&1").c_str(), "r");
     if (pipe == nullptr) {
@@ -32,7 +32,7 @@ Outcome Run(const std::string& command) {
 TEST(Program, WithoutADisplaySaysSoAndFails) {
     const std::string program = std::string(LUMARE_BUILD_DIR) + "/app/lumare";
     const Outcome outcome =
-        Run("cd /tmp && env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER '" + program + "'");
+        RunCommand("cd /tmp && env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER '" + program + "'");
     EXPECT_NE(outcome.status, 0) << outcome.output;
     EXPECT_NE(outcome.output.find("lumare: cannot open a display for the show window"),
               std::string::npos)
