@@ -150,6 +150,7 @@ bool GlDevice::Initialise(std::string& error) {
     if (pp.BackBufferWidth == 0 || pp.BackBufferHeight == 0) {
         int w = 0, h = 0;
         context_->DrawableSize(w, h);
+        if (window_ != nullptr && w == 0) SDL_GetWindowSize(window_, &w, &h);
         if (pp.BackBufferWidth == 0) pp.BackBufferWidth = w > 0 ? static_cast<UINT>(w) : 640;
         if (pp.BackBufferHeight == 0) pp.BackBufferHeight = h > 0 ? static_cast<UINT>(h) : 480;
     }
@@ -192,13 +193,13 @@ bool GlDevice::Initialise(std::string& error) {
         if (!context_->SetSwapInterval(vsync ? 1 : 0) && vsync) {
             std::fprintf(stderr, "d3d8 gl: vertical sync is not available here; frames are not paced\n");
         }
-        if (window_ != nullptr) {
-            // Full screen on the desktop's own mode: the back buffer is scaled on Present, so no
-            // mode switch is needed and a failed switch can never leave the desktop changed.
-            if (!pp.Windowed && SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) {
-                std::fprintf(stderr, "d3d8 gl: full screen refused (%s); staying windowed\n", SDL_GetError());
-            }
-        }
+    } else if (window_ != nullptr && vsync) {
+        std::fprintf(stderr, "d3d8 gl: the window is not an OpenGL window; frames are not paced\n");
+    }
+    // Full screen on the desktop's own mode: the back buffer is scaled on Present, so no mode
+    // switch is needed and a failed switch can never leave the desktop changed.
+    if (window_ != nullptr && !pp.Windowed && SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) {
+        std::fprintf(stderr, "d3d8 gl: full screen refused (%s); staying windowed\n", SDL_GetError());
     }
 
     SetDefaultStates();
@@ -927,6 +928,7 @@ HRESULT GlDevice::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR
 HRESULT GlDevice::Present(const RECT* sourceRect, const RECT* destRect, HWND, const RGNDATA*) {
     Activate();
     if (!context_->HasWindow()) {
+        if (window_ != nullptr) return PresentToSurface(sourceRect, destRect);
         glFlush();
         return D3D_OK;
     }
@@ -950,6 +952,38 @@ HRESULT GlDevice::Present(const RECT* sourceRect, const RECT* destRect, HWND, co
     dirty_ |= kDirtyTarget | kDirtyRaster;
     D3D8GL_CHECK("Present");
     context_->Swap();
+    return D3D_OK;
+}
+
+HRESULT GlDevice::PresentToSurface(const RECT* sourceRect, const RECT* destRect) {
+    GlSurface* bb = backBuffer_.get();
+    const int w = static_cast<int>(bb->Width()), h = static_cast<int>(bb->Height());
+    if (!BindForRead(bb)) return D3DERR_INVALIDCALL;
+    presentPixels_.resize(static_cast<std::size_t>(w) * h * 4);
+    // Row 0 is the top of the picture, as in SDL surfaces; the bytes are B, G, R, A.
+    glReadPixels(0, 0, w, h, GL_BGRA, GL_UNSIGNED_BYTE, presentPixels_.data());
+    dirty_ |= kDirtyTarget;
+    D3D8GL_CHECK("reading a frame for the window");
+    // The window's own pixel memory, not a GL-backed stand-in that would fight our context.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    SDL_Surface* window = SDL_GetWindowSurface(window_);
+    SDL_Surface* frame = SDL_CreateRGBSurfaceWithFormatFrom(presentPixels_.data(), w, h, 32, w * 4,
+                                                            SDL_PIXELFORMAT_ARGB8888);
+    if (!window || !frame) {
+        if (frame) SDL_FreeSurface(frame);
+        Unsupported(std::string("showing frames in this window: ") + SDL_GetError());
+        return D3D_OK;
+    }
+    SDL_SetSurfaceBlendMode(frame, SDL_BLENDMODE_NONE);
+    SDL_Rect src{0, 0, w, h};
+    if (sourceRect) src = {sourceRect->left, sourceRect->top, sourceRect->right - sourceRect->left,
+                           sourceRect->bottom - sourceRect->top};
+    SDL_Rect dst{0, 0, window->w, window->h};
+    if (destRect) dst = {destRect->left, destRect->top, destRect->right - destRect->left, destRect->bottom - destRect->top};
+    if (src.w == dst.w && src.h == dst.h) SDL_BlitSurface(frame, &src, window, &dst);
+    else SDL_BlitScaled(frame, &src, window, &dst);
+    SDL_FreeSurface(frame);
+    SDL_UpdateWindowSurface(window_);
     return D3D_OK;
 }
 

@@ -147,6 +147,7 @@ private:
     };
 
     void SetDefaultStates();
+    HRESULT PresentToSurface(const RECT* sourceRect, const RECT* destRect);
     GLuint FramebufferFor(GlSurface* color, GlSurface* depth);
     void BindTarget();
     void ResetViewportToTarget();
@@ -201,6 +202,7 @@ private:
     std::unique_ptr<GlSurface> backBuffer_;
     std::unique_ptr<GlSurface> autoDepth_;
     GLuint resolveFbo_ = 0, resolveRenderbuffer_ = 0;
+    std::vector<std::uint8_t> presentPixels_;
 
     // GL objects.
     GLuint vao_ = 0;

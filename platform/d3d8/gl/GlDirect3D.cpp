@@ -3,6 +3,7 @@
 #include "platform/d3d8/d3d8.h"
 #include "platform/d3d8/gl/GlDevice.h"
 #include "platform/d3d8/gl/GlFormats.h"
+#include "platform/win32/SdlWindow.h"
 
 #include <SDL.h>
 
@@ -12,10 +13,6 @@
 #include <mutex>
 #include <string>
 #include <vector>
-
-// The window layer's bridge from a window handle to its SDL window. Declared weak so the
-// device also links where no window layer is present (offscreen programs).
-extern void* GetSdlWindow(HWND window) __attribute__((weak));
 
 namespace d3d8gl {
 namespace {
@@ -236,14 +233,21 @@ public:
         std::string error;
         std::unique_ptr<GlContext> context;
         SDL_Window* window = nullptr;
-        if (adapters_[adapter].display >= 0) {
-            HWND hwnd = pp->hDeviceWindow ? pp->hDeviceWindow : focusWindow;
-            if (GetSdlWindow != nullptr && hwnd != nullptr) window = static_cast<SDL_Window*>(GetSdlWindow(hwnd));
+        HWND hwnd = pp->hDeviceWindow ? pp->hDeviceWindow : focusWindow;
+        // A device without a window renders offscreen on any adapter (tools, tests).
+        if (adapters_[adapter].display >= 0 && hwnd != nullptr) {
+            window = static_cast<SDL_Window*>(GetSdlWindow(hwnd));
             if (!window) {
                 std::fprintf(stderr, "d3d8 gl: CreateDevice: the device window is not a live window\n");
                 return D3DERR_INVALIDCALL;
             }
-            context = CreateWindowContext(window, software, error);
+            // A window made for OpenGL gets a context of its own; any other window is shown by
+            // copying finished frames into its SDL surface from an offscreen context.
+            if (SDL_GetWindowFlags(window) & SDL_WINDOW_OPENGL) {
+                context = CreateWindowContext(window, software, error);
+            } else {
+                context = CreateOffscreenContext(software, error);
+            }
         } else {
             context = CreateOffscreenContext(software, error);
         }

@@ -104,16 +104,21 @@ void GlDeviceTest::Save(const std::string& name) {
     device_->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &bb);
     D3DLOCKED_RECT lr{};
     bb->LockRect(&lr, nullptr, D3DLOCK_READONLY);
-    std::vector<std::uint8_t> rgb(kSize * kSize * 3);
+    std::vector<DWORD> pixels(kSize * kSize);
     for (UINT y = 0; y < kSize; ++y) {
-        for (UINT x = 0; x < kSize; ++x) {
-            const std::uint8_t* p = static_cast<std::uint8_t*>(lr.pBits) + y * lr.Pitch + x * 4;
-            std::uint8_t* o = &rgb[(y * kSize + x) * 3];
-            o[0] = p[2], o[1] = p[1], o[2] = p[0];
-        }
+        for (UINT x = 0; x < kSize; ++x) pixels[y * kSize + x] = static_cast<const DWORD*>(lr.pBits)[y * lr.Pitch / 4 + x];
     }
     bb->UnlockRect();
     bb->Release();
+    SavePng(pixels, kSize, kSize, name);
+}
+
+void SavePng(const std::vector<DWORD>& pixels, UINT width, UINT height, const std::string& name) {
+    std::vector<std::uint8_t> rgb(std::size_t(width) * height * 3);
+    for (std::size_t i = 0; i < std::size_t(width) * height; ++i) {
+        rgb[i * 3] = std::uint8_t(pixels[i] >> 16), rgb[i * 3 + 1] = std::uint8_t(pixels[i] >> 8);
+        rgb[i * 3 + 2] = std::uint8_t(pixels[i]);
+    }
     const std::filesystem::path dir = std::filesystem::path(LUMARE_BUILD_DIR) / "renders" / "d3d8_gl";
     std::filesystem::create_directories(dir);
     const std::string path = (dir / (name + ".png")).string();
@@ -123,10 +128,10 @@ void GlDeviceTest::Save(const std::string& name) {
     png_infop info = png_create_info_struct(png);
     if (setjmp(png_jmpbuf(png)) == 0) {
         png_init_io(png, f);
-        png_set_IHDR(png, info, kSize, kSize, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+        png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                      PNG_FILTER_TYPE_DEFAULT);
         png_write_info(png, info);
-        for (UINT y = 0; y < kSize; ++y) png_write_row(png, &rgb[y * kSize * 3]);
+        for (UINT y = 0; y < height; ++y) png_write_row(png, &rgb[std::size_t(y) * width * 3]);
         png_write_end(png, nullptr);
     }
     png_destroy_write_struct(&png, &info);

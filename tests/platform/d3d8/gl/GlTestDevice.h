@@ -53,6 +53,9 @@ protected:
     IDirect3DDevice8* device_ = nullptr;
 };
 
+// Writes 0x00RRGGBB pixels, rows top first, as build/renders/d3d8_gl/<name>.png.
+void SavePng(const std::vector<DWORD>& pixels, UINT width, UINT height, const std::string& name);
+
 // Compares a pixel with an expected colour given as 0..1 floats; each channel within `tolerance`
 // (in 0..255 steps).
 ::testing::AssertionResult Near(const Rgba& got, float r, float g, float b, int tolerance = 2);
