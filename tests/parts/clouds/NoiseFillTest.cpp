@@ -94,37 +94,42 @@ TEST(NoiseFill, FastFillsEqualTheReferenceOnOddShapes) {
     }
 }
 
-// The show's volumes, computed once by the reference (a few seconds) and shared by the tests below.
+// The show's volumes as the reference computes them (a few seconds each), made on first use and
+// shared by the tests below.
 class CloudVolumes : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        SetRandState(1);
-        tables_ = new NoiseTables;
-        value_ = new NoiseVolume;
-        gradient_ = new NoiseVolume;
-        value_->Init(128, 128, 200);
-        gradient_->Init(128, 128, 200);
-        ReferenceFillValueNoise(*value_, 2.0f, 3.0f, 2.0f, 0.85f, 1.0f);
-        ReferenceFillGradientNoise(*gradient_, *tables_, 2.0f, 8.0f, 2.0f, 0.7f, 1.0f);
+    static const NoiseTables& Tables() {
+        static const std::unique_ptr<NoiseTables> tables = [] {
+            SetRandState(1);
+            return std::make_unique<NoiseTables>();
+        }();
+        return *tables;
     }
-    static void TearDownTestSuite() {
-        delete tables_;
-        delete value_;
-        delete gradient_;
+    static const NoiseVolume& ReferenceValue() {
+        static const std::unique_ptr<NoiseVolume> volume = [] {
+            auto v = std::make_unique<NoiseVolume>();
+            v->Init(128, 128, 200);
+            ReferenceFillValueNoise(*v, 2.0f, 3.0f, 2.0f, 0.85f, 1.0f);
+            return v;
+        }();
+        return *volume;
     }
-    static NoiseTables* tables_;
-    static NoiseVolume* value_;
-    static NoiseVolume* gradient_;
+    static const NoiseVolume& ReferenceGradient() {
+        static const std::unique_ptr<NoiseVolume> volume = [] {
+            auto v = std::make_unique<NoiseVolume>();
+            v->Init(128, 128, 200);
+            ReferenceFillGradientNoise(*v, Tables(), 2.0f, 8.0f, 2.0f, 0.7f, 1.0f);
+            return v;
+        }();
+        return *volume;
+    }
 };
-NoiseTables* CloudVolumes::tables_ = nullptr;
-NoiseVolume* CloudVolumes::value_ = nullptr;
-NoiseVolume* CloudVolumes::gradient_ = nullptr;
 
 TEST_F(CloudVolumes, FastValueFillEqualsTheReferenceEverywhere) {
     NoiseVolume fast;
     ASSERT_TRUE(fast.Init(128, 128, 200));
     ASSERT_TRUE(FillValueNoise(fast, 2.0f, 3.0f, 2.0f, 0.85f, 1.0f));
-    EXPECT_EQ(FirstDifference(fast.values.get(), value_->values.get(), fast.count), -1);
+    EXPECT_EQ(FirstDifference(fast.values.get(), ReferenceValue().values.get(), fast.count), -1);
 }
 
 TEST_F(CloudVolumes, FastGradientFillEqualsTheReferenceEverywhere) {
@@ -134,18 +139,18 @@ TEST_F(CloudVolumes, FastGradientFillEqualsTheReferenceEverywhere) {
         SetNoiseThreadCount(threads);
         NoiseVolume fast;
         ASSERT_TRUE(fast.Init(128, 128, 200));
-        ASSERT_TRUE(FillGradientNoise(fast, *tables_, 2.0f, 8.0f, 2.0f, 0.7f, 1.0f));
-        EXPECT_EQ(FirstDifference(fast.values.get(), gradient_->values.get(), fast.count), -1);
+        ASSERT_TRUE(FillGradientNoise(fast, Tables(), 2.0f, 8.0f, 2.0f, 0.7f, 1.0f));
+        EXPECT_EQ(FirstDifference(fast.values.get(), ReferenceGradient().values.get(), fast.count), -1);
     }
 }
 
 TEST_F(CloudVolumes, FrameStackEqualsTheReferencePipelineAndLoops) {
     NoiseVolume clouds;
     ASSERT_TRUE(clouds.Init(128, 128, 200));
-    std::memcpy(clouds.values.get(), value_->values.get(), clouds.count * sizeof(float));
+    std::memcpy(clouds.values.get(), ReferenceValue().values.get(), clouds.count * sizeof(float));
     clouds.ClampRange(1.0f, 0.5f);
     clouds.NormalizeRange();
-    ASSERT_TRUE(clouds.Warp(*gradient_, 0.1f, 0.1f, 0.1f));
+    ASSERT_TRUE(clouds.Warp(ReferenceGradient(), 0.1f, 0.1f, 0.1f));
     FrameStack reference;
     ASSERT_TRUE(reference.FromVolume(clouds, 0xFFFFFFFFu, 0xFF000000u));
 
