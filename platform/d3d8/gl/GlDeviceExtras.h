@@ -24,3 +24,6 @@ bool D3D8GlGetStats(IDirect3DDevice8* device, D3D8GlStats* stats);
 // rasterise nothing. Running a scene's frames once this way at load time means no frame of the
 // show stalls on a program build later.
 bool D3D8GlSetWarmUp(IDirect3DDevice8* device, bool on);
+
+// Waits until GL has finished every command given so far (benchmarks time real work with it).
+bool D3D8GlFinish(IDirect3DDevice8* device);

@@ -295,3 +295,11 @@ bool D3D8GlSetWarmUp(IDirect3DDevice8* device, bool on) {
     gl->SetWarmUp(on);
     return true;
 }
+
+bool D3D8GlFinish(IDirect3DDevice8* device) {
+    auto* gl = dynamic_cast<d3d8gl::GlDevice*>(device);
+    if (!gl) return false;
+    gl->Activate();
+    glFinish();
+    return true;
+}
