@@ -31,6 +31,8 @@ constexpr std::size_t kStreamIndexBytes = 2u << 20;
 
 } // namespace
 
+void ForgetCurrentContext() { currentDevice = nullptr; }
+
 GlDevice::GlDevice(IDirect3D8* direct3d, std::unique_ptr<GlContext> context, const D3DPRESENT_PARAMETERS& presentation,
                    D3DDEVTYPE type, const D3DCAPS8& caps, SDL_Window* window)
     : direct3d_(direct3d), context_(std::move(context)), presentation_(presentation), type_(type), caps_(caps),
