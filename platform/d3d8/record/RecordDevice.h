@@ -1,0 +1,177 @@
+#pragma once
+// The recording device: keeps the device state as plain data, resources in memory, and logs
+// every call (RecordLog.h). It draws nothing; draws are validated (bound buffers, ranges) and
+// logged. Clear fills the colour of a 32-bit render target within the viewport, so
+// render-to-texture code sees its clear colour.
+//
+// Validation follows the platform where a mistake would otherwise corrupt memory or hide an
+// engine fault: out-of-range stages, transform slots and states, locks outside a resource,
+// draws past the end of a bound buffer, depth clears with no depth-stencil surface, textures of
+// another device.
+#include <array>
+#include <map>
+#include <unordered_set>
+
+#include "platform/d3d8/d3d8.h"
+#include "platform/d3d8/record/RecordLog.h"
+#include "platform/d3d8/record/RecordResources.h"
+
+class RecordDirect3D;
+
+class RecordDevice final : public IDirect3DDevice8 {
+public:
+    // presentation: as accepted (BackBufferCount 0 already made 1, sizes resolved).
+    RecordDevice(RecordDirect3D* direct3d, UINT adapter, D3DDEVTYPE type, HWND focusWindow, DWORD behaviorFlags,
+                 const D3DPRESENT_PARAMETERS& presentation, const D3DCAPS8& caps, const D3DDISPLAYMODE& displayMode);
+    ~RecordDevice() override;
+
+    ULONG AddRef() override { return ++refs_; }
+    ULONG Release() override;
+
+    HRESULT TestCooperativeLevel() override;
+    HRESULT GetDirect3D(IDirect3D8** direct3d) override;
+    HRESULT GetDeviceCaps(D3DCAPS8* caps) override;
+    HRESULT GetDisplayMode(D3DDISPLAYMODE* mode) override;
+    HRESULT BeginScene() override;
+    HRESULT EndScene() override;
+    HRESULT Present(const RECT* sourceRect, const RECT* destRect, HWND destWindowOverride,
+                    const RGNDATA* dirtyRegion) override;
+    HRESULT Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z, DWORD stencil) override;
+
+    HRESULT CreateTexture(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
+                          IDirect3DTexture8** texture) override;
+    HRESULT CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPOOL pool,
+                               IDirect3DVertexBuffer8** buffer) override;
+    HRESULT CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool,
+                              IDirect3DIndexBuffer8** buffer) override;
+    HRESULT CreateRenderTarget(UINT width, UINT height, D3DFORMAT format, D3DMULTISAMPLE_TYPE multiSample,
+                               BOOL lockable, IDirect3DSurface8** surface) override;
+    HRESULT CreateDepthStencilSurface(UINT width, UINT height, D3DFORMAT format, D3DMULTISAMPLE_TYPE multiSample,
+                                      IDirect3DSurface8** surface) override;
+    HRESULT CreateImageSurface(UINT width, UINT height, D3DFORMAT format, IDirect3DSurface8** surface) override;
+    HRESULT CopyRects(IDirect3DSurface8* source, const RECT* sourceRects, UINT rectCount,
+                      IDirect3DSurface8* destination, const POINT* destPoints) override;
+    HRESULT UpdateTexture(IDirect3DBaseTexture8* source, IDirect3DBaseTexture8* destination) override;
+
+    HRESULT GetBackBuffer(UINT index, D3DBACKBUFFER_TYPE type, IDirect3DSurface8** surface) override;
+    HRESULT SetRenderTarget(IDirect3DSurface8* renderTarget, IDirect3DSurface8* depthStencil) override;
+    HRESULT GetRenderTarget(IDirect3DSurface8** surface) override;
+    HRESULT GetDepthStencilSurface(IDirect3DSurface8** surface) override;
+
+    HRESULT SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* matrix) override;
+    HRESULT GetTransform(D3DTRANSFORMSTATETYPE state, D3DMATRIX* matrix) override;
+    HRESULT SetViewport(const D3DVIEWPORT8* viewport) override;
+    HRESULT GetViewport(D3DVIEWPORT8* viewport) override;
+    HRESULT SetMaterial(const D3DMATERIAL8* material) override;
+    HRESULT GetMaterial(D3DMATERIAL8* material) override;
+    HRESULT SetLight(DWORD index, const D3DLIGHT8* light) override;
+    HRESULT GetLight(DWORD index, D3DLIGHT8* light) override;
+    HRESULT LightEnable(DWORD index, BOOL enable) override;
+    HRESULT GetLightEnable(DWORD index, BOOL* enable) override;
+    HRESULT SetRenderState(D3DRENDERSTATETYPE state, DWORD value) override;
+    HRESULT GetRenderState(D3DRENDERSTATETYPE state, DWORD* value) override;
+    HRESULT SetTexture(DWORD stage, IDirect3DBaseTexture8* texture) override;
+    HRESULT GetTexture(DWORD stage, IDirect3DBaseTexture8** texture) override;
+    HRESULT SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD value) override;
+    HRESULT GetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD* value) override;
+
+    HRESULT SetVertexShader(DWORD handle) override;
+    HRESULT GetVertexShader(DWORD* handle) override;
+    HRESULT DeleteVertexShader(DWORD handle) override;
+    HRESULT SetPixelShader(DWORD handle) override;
+    HRESULT GetPixelShader(DWORD* handle) override;
+    HRESULT DeletePixelShader(DWORD handle) override;
+
+    HRESULT SetStreamSource(UINT stream, IDirect3DVertexBuffer8* buffer, UINT stride) override;
+    HRESULT GetStreamSource(UINT stream, IDirect3DVertexBuffer8** buffer, UINT* stride) override;
+    HRESULT SetIndices(IDirect3DIndexBuffer8* buffer, UINT baseVertexIndex) override;
+    HRESULT GetIndices(IDirect3DIndexBuffer8** buffer, UINT* baseVertexIndex) override;
+    HRESULT DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, UINT primitiveCount) override;
+    HRESULT DrawIndexedPrimitive(D3DPRIMITIVETYPE type, UINT minIndex, UINT vertexCount, UINT startIndex,
+                                 UINT primitiveCount) override;
+    HRESULT DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCount, const void* vertices, UINT stride) override;
+    HRESULT DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minIndex, UINT vertexCount, UINT primitiveCount,
+                                   const void* indices, D3DFORMAT indexFormat, const void* vertices,
+                                   UINT stride) override;
+
+    // Inspection for tests; none of these is logged.
+    static constexpr UINT kStreamCount = 16;
+    static constexpr UINT kTransformSlots = 512;  // every D3DTRANSFORMSTATETYPE value below 512
+    UINT Adapter() const { return adapter_; }
+    D3DDEVTYPE DeviceType() const { return type_; }
+    HWND FocusWindow() const { return focusWindow_; }
+    DWORD BehaviorFlags() const { return behaviorFlags_; }
+    const D3DPRESENT_PARAMETERS& PresentParameters() const { return presentation_; }
+    DWORD RenderStateValue(D3DRENDERSTATETYPE state) const { return renderStates_[state]; }
+    DWORD StageStateValue(DWORD stage, D3DTEXTURESTAGESTATETYPE type) const { return stageStates_[stage][type]; }
+    const D3DMATRIX& TransformValue(D3DTRANSFORMSTATETYPE state) const { return transforms_[state]; }
+    const D3DVIEWPORT8& ViewportValue() const { return viewport_; }
+    const D3DMATERIAL8& MaterialValue() const { return material_; }
+    IDirect3DBaseTexture8* BoundTexture(DWORD stage) const { return textures_[stage]; }
+    IDirect3DVertexBuffer8* BoundStream(UINT stream) const { return streams_[stream].buffer; }
+    IDirect3DIndexBuffer8* BoundIndices() const { return indices_; }
+    RecordSurface* BackBuffer() const { return backBuffer_; }
+    RecordSurface* AutoDepthStencil() const { return autoDepthStencil_; }
+    RecordSurface* CurrentRenderTarget() const { return renderTarget_; }
+    RecordSurface* CurrentDepthStencil() const { return depthStencil_; }
+    DWORD VertexShaderHandle() const { return vertexShader_; }
+    UINT PresentCount() const { return presentCount_; }
+    UINT DrawCount() const { return drawCount_; }  // successful draws of at least one primitive
+    ULONG RefCount() const { return refs_; }
+
+    // Resource bookkeeping (RecordDeviceChild).
+    void Adopt(RecordDeviceChild* child) { children_.insert(child); }
+    void Forget(RecordDeviceChild* child) { children_.erase(child); }
+
+private:
+    struct Stream {
+        IDirect3DVertexBuffer8* buffer = nullptr;
+        UINT stride = 0;
+    };
+    struct LightSlot {
+        D3DLIGHT8 light{};
+        BOOL enabled = FALSE;
+    };
+
+    void ResetStates();
+    void ResetViewportTo(const RecordSurface& target);
+    HRESULT ValidateVertexRange(UINT firstVertex, UINT count) const;
+    void Unbind();
+
+    ULONG refs_ = 1;
+    RecordDirect3D* direct3d_;
+    UINT adapter_;
+    D3DDEVTYPE type_;
+    HWND focusWindow_;
+    DWORD behaviorFlags_;
+    D3DPRESENT_PARAMETERS presentation_;
+    D3DCAPS8 caps_;
+    D3DDISPLAYMODE displayMode_;
+
+    RecordSurface* backBuffer_ = nullptr;
+    RecordSurface* autoDepthStencil_ = nullptr;
+    RecordSurface* renderTarget_ = nullptr;  // one reference held
+    RecordSurface* depthStencil_ = nullptr;  // one reference held, or none
+
+    std::array<DWORD, D3DRS_STATE_COUNT> renderStates_{};
+    std::array<std::array<DWORD, D3DTSS_STATE_COUNT>, D3DTSS_STAGE_COUNT> stageStates_{};
+    std::array<D3DMATRIX, kTransformSlots> transforms_{};
+    D3DVIEWPORT8 viewport_{};
+    D3DMATERIAL8 material_{};
+    std::map<DWORD, LightSlot> lights_;
+    std::array<IDirect3DBaseTexture8*, D3DTSS_STAGE_COUNT> textures_{};  // one reference each
+    std::array<Stream, kStreamCount> streams_{};                          // one reference each
+    IDirect3DIndexBuffer8* indices_ = nullptr;                            // one reference
+    UINT baseVertexIndex_ = 0;
+    DWORD vertexShader_ = 0;
+    DWORD pixelShader_ = 0;
+    bool inScene_ = false;
+    UINT presentCount_ = 0;
+    UINT drawCount_ = 0;
+
+    std::unordered_set<RecordDeviceChild*> children_;
+};
+
+// The most recently created recording device still alive (null once released), for tests that
+// reach the device through an engine object.
+RecordDevice* LastRecordDevice();

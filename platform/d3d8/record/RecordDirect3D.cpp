@@ -1,0 +1,378 @@
+#include "platform/d3d8/record/RecordDirect3D.h"
+
+#include <algorithm>
+#include <new>
+
+#include "platform/d3d8/d3d8format.h"
+#include "platform/d3d8/record/RecordEmit.h"
+
+namespace {
+
+RecordDirect3D* lastDirect3D = nullptr;
+
+const RecordAdapter* AdapterAt(UINT adapter) {
+    const auto& adapters = RecordConfig().adapters;
+    return adapter < adapters.size() ? &adapters[adapter] : nullptr;
+}
+
+bool ValidDeviceType(D3DDEVTYPE type) { return type == D3DDEVTYPE_HAL || type == D3DDEVTYPE_REF; }
+
+bool IsDisplayFormat(D3DFORMAT format) {
+    return format == D3DFMT_X8R8G8B8 || format == D3DFMT_R5G6B5 || format == D3DFMT_X1R5G5B5;
+}
+
+// The display format a back-buffer format runs on (its X variant for the alpha formats).
+D3DFORMAT DisplayVariant(D3DFORMAT format) {
+    switch (format) {
+        case D3DFMT_A8R8G8B8: return D3DFMT_X8R8G8B8;
+        case D3DFMT_A1R5G5B5: return D3DFMT_X1R5G5B5;
+        default: return format;
+    }
+}
+
+HRESULT DefaultCheckDeviceType(D3DFORMAT display, D3DFORMAT backBuffer) {
+    return IsDisplayFormat(display) && DisplayVariant(backBuffer) == display ? D3D_OK : D3DERR_NOTAVAILABLE;
+}
+
+HRESULT AnswerDeviceFormat(const RecordAdapter& a, D3DDEVTYPE type, D3DFORMAT adapterFormat, DWORD usage,
+                           D3DRESOURCETYPE resourceType, D3DFORMAT checkFormat) {
+    if (a.checkDeviceFormat) {
+        return a.checkDeviceFormat(type, adapterFormat, usage, resourceType, checkFormat);
+    }
+    if (usage & D3DUSAGE_DEPTHSTENCIL) {
+        return std::find(a.depthFormats.begin(), a.depthFormats.end(), checkFormat) != a.depthFormats.end()
+                   ? D3D_OK
+                   : D3DERR_NOTAVAILABLE;
+    }
+    return D3DFormatBitsPerPixel(checkFormat) != 0 && !D3DFormatIsDepth(checkFormat) ? D3D_OK : D3DERR_NOTAVAILABLE;
+}
+
+HRESULT AnswerMultiSample(const RecordAdapter& a, D3DMULTISAMPLE_TYPE samples) {
+    if (samples == D3DMULTISAMPLE_NONE) {
+        return D3D_OK;
+    }
+    if (static_cast<DWORD>(samples) > 16) {
+        return D3DERR_INVALIDCALL;
+    }
+    return std::find(a.sampleCounts.begin(), a.sampleCounts.end(), static_cast<UINT>(samples)) != a.sampleCounts.end()
+               ? D3D_OK
+               : D3DERR_NOTAVAILABLE;
+}
+
+}  // namespace
+
+RecordDirect3D* LastRecordDirect3D() { return lastDirect3D; }
+
+IDirect3D8* Direct3DCreate8(UINT sdkVersion) {
+    RecordDirect3D* created = nullptr;
+    if (sdkVersion == D3D_SDK_VERSION && !RecordConfig().createFails) {
+        created = new RecordDirect3D();
+    }
+    RecordEmit(RecordOp::Direct3DCreate8, nullptr, created ? D3D_OK : D3DERR_NOTAVAILABLE, [&](RecordedCall& c) {
+        c.args[0] = sdkVersion;
+        c.created = created;
+    });
+    return created;
+}
+
+RecordDirect3D::RecordDirect3D() {
+    ++RecordLive().direct3d;
+    lastDirect3D = this;
+}
+
+RecordDirect3D::~RecordDirect3D() {
+    --RecordLive().direct3d;
+    if (lastDirect3D == this) {
+        lastDirect3D = nullptr;
+    }
+}
+
+ULONG RecordDirect3D::Release() {
+    if (refs_ == 0) {
+        return 0;
+    }
+    const ULONG left = --refs_;
+    if (left == 0) {
+        delete this;
+    }
+    return left;
+}
+
+UINT RecordDirect3D::GetAdapterCount() {
+    RecordEmitPlain(RecordOp::GetAdapterCount, this, D3D_OK);
+    return static_cast<UINT>(RecordConfig().adapters.size());
+}
+
+HRESULT RecordDirect3D::GetAdapterIdentifier(UINT adapter, DWORD flags, D3DADAPTER_IDENTIFIER8* identifier) {
+    HRESULT hr = D3D_OK;
+    if (!RecordFaulted(RecordOp::GetAdapterIdentifier, hr)) {
+        const RecordAdapter* a = AdapterAt(adapter);
+        if (!a || !identifier || (flags & ~D3DENUM_NO_WHQL_LEVEL) != 0) {
+            hr = D3DERR_INVALIDCALL;
+        } else {
+            *identifier = a->identifier;
+            if (flags & D3DENUM_NO_WHQL_LEVEL) {
+                identifier->WHQLLevel = 0;
+            }
+        }
+    }
+    RecordEmit(RecordOp::GetAdapterIdentifier, this, hr, [&](RecordedCall& c) {
+        c.args[0] = adapter;
+        c.args[1] = flags;
+    });
+    return hr;
+}
+
+UINT RecordDirect3D::GetAdapterModeCount(UINT adapter) {
+    const RecordAdapter* a = AdapterAt(adapter);
+    RecordEmit(RecordOp::GetAdapterModeCount, this, D3D_OK, [&](RecordedCall& c) { c.args[0] = adapter; });
+    return a ? static_cast<UINT>(a->modes.size()) : 0;
+}
+
+HRESULT RecordDirect3D::EnumAdapterModes(UINT adapter, UINT mode, D3DDISPLAYMODE* displayMode) {
+    HRESULT hr = D3D_OK;
+    if (!RecordFaulted(RecordOp::EnumAdapterModes, hr)) {
+        const RecordAdapter* a = AdapterAt(adapter);
+        if (!a || !displayMode || mode >= a->modes.size()) {
+            hr = D3DERR_INVALIDCALL;
+        } else {
+            *displayMode = a->modes[mode];
+        }
+    }
+    RecordEmit(RecordOp::EnumAdapterModes, this, hr, [&](RecordedCall& c) {
+        c.args[0] = adapter;
+        c.args[1] = mode;
+    });
+    return hr;
+}
+
+HRESULT RecordDirect3D::GetAdapterDisplayMode(UINT adapter, D3DDISPLAYMODE* mode) {
+    HRESULT hr = D3D_OK;
+    if (!RecordFaulted(RecordOp::GetAdapterDisplayMode, hr)) {
+        const RecordAdapter* a = AdapterAt(adapter);
+        if (!a || !mode) {
+            hr = D3DERR_INVALIDCALL;
+        } else {
+            *mode = a->desktop;
+        }
+    }
+    RecordEmit(RecordOp::GetAdapterDisplayMode, this, hr, [&](RecordedCall& c) { c.args[0] = adapter; });
+    return hr;
+}
+
+HRESULT RecordDirect3D::CheckDeviceType(UINT adapter, D3DDEVTYPE deviceType, D3DFORMAT displayFormat,
+                                        D3DFORMAT backBufferFormat, BOOL windowed) {
+    HRESULT hr = D3D_OK;
+    if (!RecordFaulted(RecordOp::CheckDeviceType, hr)) {
+        const RecordAdapter* a = AdapterAt(adapter);
+        if (!a) {
+            hr = D3DERR_INVALIDCALL;
+        } else if (!ValidDeviceType(deviceType)) {
+            hr = D3DERR_INVALIDDEVICE;
+        } else if (a->checkDeviceType) {
+            hr = a->checkDeviceType(deviceType, displayFormat, backBufferFormat, windowed);
+        } else {
+            hr = DefaultCheckDeviceType(displayFormat, backBufferFormat);
+        }
+    }
+    RecordEmit(RecordOp::CheckDeviceType, this, hr, [&](RecordedCall& c) {
+        c.args[0] = adapter;
+        c.args[1] = deviceType;
+        c.args[2] = displayFormat;
+        c.args[3] = backBufferFormat;
+        c.args[4] = static_cast<DWORD>(windowed);
+    });
+    return hr;
+}
+
+HRESULT RecordDirect3D::CheckDeviceFormat(UINT adapter, D3DDEVTYPE deviceType, D3DFORMAT adapterFormat, DWORD usage,
+                                          D3DRESOURCETYPE resourceType, D3DFORMAT checkFormat) {
+    HRESULT hr = D3D_OK;
+    if (!RecordFaulted(RecordOp::CheckDeviceFormat, hr)) {
+        const RecordAdapter* a = AdapterAt(adapter);
+        if (!a) {
+            hr = D3DERR_INVALIDCALL;
+        } else if (!ValidDeviceType(deviceType)) {
+            hr = D3DERR_INVALIDDEVICE;
+        } else {
+            hr = AnswerDeviceFormat(*a, deviceType, adapterFormat, usage, resourceType, checkFormat);
+        }
+    }
+    RecordEmit(RecordOp::CheckDeviceFormat, this, hr, [&](RecordedCall& c) {
+        c.args[0] = adapter;
+        c.args[1] = deviceType;
+        c.args[2] = adapterFormat;
+        c.args[3] = usage;
+        c.args[4] = resourceType;
+        c.args[5] = checkFormat;
+    });
+    return hr;
+}
+
+HRESULT RecordDirect3D::CheckDeviceMultiSampleType(UINT adapter, D3DDEVTYPE deviceType, D3DFORMAT surfaceFormat,
+                                                   BOOL windowed, D3DMULTISAMPLE_TYPE multiSampleType) {
+    HRESULT hr = D3D_OK;
+    if (!RecordFaulted(RecordOp::CheckDeviceMultiSampleType, hr)) {
+        const RecordAdapter* a = AdapterAt(adapter);
+        if (!a) {
+            hr = D3DERR_INVALIDCALL;
+        } else if (!ValidDeviceType(deviceType)) {
+            hr = D3DERR_INVALIDDEVICE;
+        } else {
+            hr = AnswerMultiSample(*a, multiSampleType);
+        }
+    }
+    RecordEmit(RecordOp::CheckDeviceMultiSampleType, this, hr, [&](RecordedCall& c) {
+        c.args[0] = adapter;
+        c.args[1] = deviceType;
+        c.args[2] = surfaceFormat;
+        c.args[3] = static_cast<DWORD>(windowed);
+        c.args[4] = multiSampleType;
+    });
+    return hr;
+}
+
+HRESULT RecordDirect3D::CheckDepthStencilMatch(UINT adapter, D3DDEVTYPE deviceType, D3DFORMAT adapterFormat,
+                                               D3DFORMAT renderTargetFormat, D3DFORMAT depthStencilFormat) {
+    HRESULT hr = D3D_OK;
+    if (!RecordFaulted(RecordOp::CheckDepthStencilMatch, hr)) {
+        const RecordAdapter* a = AdapterAt(adapter);
+        if (!a) {
+            hr = D3DERR_INVALIDCALL;
+        } else if (!ValidDeviceType(deviceType)) {
+            hr = D3DERR_INVALIDDEVICE;
+        } else {
+            hr = AnswerDeviceFormat(*a, deviceType, adapterFormat, D3DUSAGE_DEPTHSTENCIL, D3DRTYPE_SURFACE,
+                                    depthStencilFormat);
+        }
+    }
+    RecordEmit(RecordOp::CheckDepthStencilMatch, this, hr, [&](RecordedCall& c) {
+        c.args[0] = adapter;
+        c.args[1] = deviceType;
+        c.args[2] = adapterFormat;
+        c.args[3] = renderTargetFormat;
+        c.args[4] = depthStencilFormat;
+    });
+    return hr;
+}
+
+HRESULT RecordDirect3D::GetDeviceCaps(UINT adapter, D3DDEVTYPE deviceType, D3DCAPS8* caps) {
+    HRESULT hr = D3D_OK;
+    if (!RecordFaulted(RecordOp::GetDeviceCaps, hr)) {
+        const RecordAdapter* a = AdapterAt(adapter);
+        if (!a || !caps) {
+            hr = D3DERR_INVALIDCALL;
+        } else if (!ValidDeviceType(deviceType)) {
+            hr = D3DERR_INVALIDDEVICE;
+        } else {
+            *caps = a->caps;
+            caps->DeviceType = deviceType;
+            caps->AdapterOrdinal = adapter;
+        }
+    }
+    RecordEmit(RecordOp::GetDeviceCaps, this, hr, [&](RecordedCall& c) {
+        c.args[0] = adapter;
+        c.args[1] = deviceType;
+    });
+    return hr;
+}
+
+HRESULT RecordDirect3D::CreateDevice(UINT adapter, D3DDEVTYPE deviceType, HWND focusWindow, DWORD behaviorFlags,
+                                     D3DPRESENT_PARAMETERS* presentation, IDirect3DDevice8** device) {
+    HRESULT hr = D3D_OK;
+    RecordDevice* created = nullptr;
+    // The record as the caller passed it, before any change written back.
+    D3DPRESENT_PARAMETERS asPassed{};
+    if (presentation) {
+        asPassed = *presentation;
+    }
+    if (!RecordFaulted(RecordOp::CreateDevice, hr)) {
+        const RecordAdapter* a = AdapterAt(adapter);
+        const DWORD vertexProcessing = behaviorFlags & (D3DCREATE_SOFTWARE_VERTEXPROCESSING |
+                                                        D3DCREATE_HARDWARE_VERTEXPROCESSING |
+                                                        D3DCREATE_MIXED_VERTEXPROCESSING);
+        if (!a || !presentation || !device || (vertexProcessing & (vertexProcessing - 1)) != 0 ||
+            vertexProcessing == 0) {
+            hr = D3DERR_INVALIDCALL;
+        } else if (!ValidDeviceType(deviceType)) {
+            hr = D3DERR_INVALIDDEVICE;
+        } else if (presentation->BackBufferCount > a->maxBackBufferCount) {
+            presentation->BackBufferCount = a->maxBackBufferCount;
+            hr = D3DERR_INVALIDCALL;
+        } else if ((behaviorFlags & D3DCREATE_HARDWARE_VERTEXPROCESSING) &&
+                   (a->caps.DevCaps & D3DDEVCAPS_HWTRANSFORMANDLIGHT) == 0 && deviceType == D3DDEVTYPE_HAL) {
+            hr = D3DERR_INVALIDCALL;
+        } else {
+            D3DPRESENT_PARAMETERS accepted = *presentation;
+            if (accepted.BackBufferCount == 0) {
+                accepted.BackBufferCount = 1;
+            }
+            D3DDISPLAYMODE displayMode = a->desktop;
+            if (accepted.Windowed) {
+                if (accepted.BackBufferWidth == 0) {
+                    accepted.BackBufferWidth = a->desktop.Width;
+                }
+                if (accepted.BackBufferHeight == 0) {
+                    accepted.BackBufferHeight = a->desktop.Height;
+                }
+                if (accepted.BackBufferFormat == D3DFMT_UNKNOWN) {
+                    accepted.BackBufferFormat = a->desktop.Format;
+                }
+                if (accepted.FullScreen_RefreshRateInHz != 0 || accepted.FullScreen_PresentationInterval != 0 ||
+                    DefaultCheckDeviceType(a->desktop.Format, accepted.BackBufferFormat) != D3D_OK) {
+                    hr = D3DERR_INVALIDCALL;
+                }
+            } else {
+                const auto mode = std::find_if(a->modes.begin(), a->modes.end(), [&](const D3DDISPLAYMODE& m) {
+                    return m.Width == accepted.BackBufferWidth && m.Height == accepted.BackBufferHeight &&
+                           (m.Format == accepted.BackBufferFormat ||
+                            m.Format == DisplayVariant(accepted.BackBufferFormat)) &&
+                           (accepted.FullScreen_RefreshRateInHz == 0 ||
+                            m.RefreshRate == accepted.FullScreen_RefreshRateInHz);
+                });
+                if (mode == a->modes.end()) {
+                    hr = D3DERR_INVALIDCALL;
+                } else {
+                    displayMode = *mode;
+                }
+            }
+            if (SUCCEEDED(hr) && (AnswerMultiSample(*a, accepted.MultiSampleType) != D3D_OK ||
+                                  (accepted.MultiSampleType != D3DMULTISAMPLE_NONE &&
+                                   accepted.SwapEffect != D3DSWAPEFFECT_DISCARD))) {
+                hr = D3DERR_INVALIDCALL;
+            }
+            if (SUCCEEDED(hr) && accepted.EnableAutoDepthStencil &&
+                AnswerDeviceFormat(*a, deviceType, displayMode.Format, D3DUSAGE_DEPTHSTENCIL, D3DRTYPE_SURFACE,
+                                   accepted.AutoDepthStencilFormat) != D3D_OK) {
+                hr = D3DERR_INVALIDCALL;
+            }
+            if (SUCCEEDED(hr) && (accepted.BackBufferWidth > 16384 || accepted.BackBufferHeight > 16384 ||
+                                  D3DFormatBitsPerPixel(accepted.BackBufferFormat) == 0)) {
+                hr = D3DERR_INVALIDCALL;
+            }
+            if (SUCCEEDED(hr)) {
+                D3DCAPS8 caps = a->caps;
+                caps.DeviceType = deviceType;
+                caps.AdapterOrdinal = adapter;
+                try {
+                    created = new RecordDevice(this, adapter, deviceType, focusWindow, behaviorFlags, accepted, caps,
+                                               displayMode);
+                } catch (const std::bad_alloc&) {
+                    hr = E_OUTOFMEMORY;
+                }
+            }
+        }
+    }
+    if (device) {
+        *device = created;
+    }
+    RecordEmit(RecordOp::CreateDevice, this, hr, [&](RecordedCall& c) {
+        c.args[0] = adapter;
+        c.args[1] = deviceType;
+        c.args[2] = behaviorFlags;
+        c.objects[0] = focusWindow;
+        c.payload.presentation = asPassed;
+        c.created = created;
+    });
+    return hr;
+}

@@ -1,0 +1,442 @@
+#include "platform/d3d8/record/RecordResources.h"
+
+#include <new>
+
+#include "platform/d3d8/d3d8format.h"
+#include "platform/d3d8/record/RecordDevice.h"
+#include "platform/d3d8/record/RecordEmit.h"
+
+// ---------------------------------------------------------------------------------------------
+
+RecordDeviceChild::RecordDeviceChild(RecordDevice* device) : device_(device) {
+    if (device_) {
+        device_->Adopt(this);
+    }
+}
+
+RecordDeviceChild::~RecordDeviceChild() {
+    if (device_) {
+        device_->Forget(this);
+    }
+}
+
+HRESULT RecordDeviceChild::GetDeviceImpl(const void* self, IDirect3DDevice8** device) {
+    HRESULT hr = D3D_OK;
+    if (!RecordFaulted(RecordOp::GetDevice, hr)) {
+        hr = device && device_ ? D3D_OK : D3DERR_INVALIDCALL;
+    }
+    if (device) {
+        *device = SUCCEEDED(hr) ? device_ : nullptr;
+        if (*device) {
+            (*device)->AddRef();
+        }
+    }
+    RecordEmitPlain(RecordOp::GetDevice, self, hr);
+    return hr;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+RecordSurface::RecordSurface(RecordDevice* device, UINT width, UINT height, D3DFORMAT format, DWORD usage,
+                             D3DPOOL pool, D3DMULTISAMPLE_TYPE multiSample, bool lockable, RecordTexture* container,
+                             UINT level)
+    : RecordDeviceChild(device), lockable_(lockable), container_(container), level_(level) {
+    desc_.Format = format;
+    desc_.Type = D3DRTYPE_SURFACE;
+    desc_.Usage = usage;
+    desc_.Pool = pool;
+    desc_.MultiSampleType = multiSample;
+    desc_.Width = width;
+    desc_.Height = height;
+    const UINT rows = D3DFormatRowCount(format, height);
+    desc_.Size = D3DFormatRowPitch(format, width) * rows;
+    pitch_ = D3DFormatRowPitch(format, width) + RecordConfig().pitchPadding;
+    storage_.assign(static_cast<std::size_t>(pitch_) * rows, 0);
+    if (!container_) {
+        ++RecordLive().surfaces;
+    }
+}
+
+RecordSurface::~RecordSurface() {
+    if (!container_) {
+        --RecordLive().surfaces;
+    }
+}
+
+ULONG RecordSurface::AddRef() {
+    if (container_) {
+        return container_->AddRef();
+    }
+    return ++refs_;
+}
+
+ULONG RecordSurface::Release() {
+    if (container_) {
+        return container_->Release();
+    }
+    if (refs_ == 0) {
+        return 0;
+    }
+    const ULONG left = --refs_;
+    if (left == 0) {
+        delete this;
+    }
+    return left;
+}
+
+HRESULT RecordSurface::GetDevice(IDirect3DDevice8** device) { return GetDeviceImpl(this, device); }
+
+HRESULT RecordSurface::GetDesc(D3DSURFACE_DESC* desc) {
+    HRESULT hr = D3D_OK;
+    if (!RecordFaulted(RecordOp::GetDesc, hr)) {
+        if (desc) {
+            *desc = desc_;
+        } else {
+            hr = D3DERR_INVALIDCALL;
+        }
+    }
+    RecordEmitPlain(RecordOp::GetDesc, this, hr);
+    return hr;
+}
+
+HRESULT RecordSurface::LockInternal(D3DLOCKED_RECT* locked, const RECT* rect, DWORD /*flags*/) {
+    if (!locked) {
+        return D3DERR_INVALIDCALL;
+    }
+    locked->Pitch = 0;
+    locked->pBits = nullptr;
+    if (!lockable_ || locked_) {
+        return D3DERR_INVALIDCALL;
+    }
+    std::size_t offset = 0;
+    if (rect) {
+        if (rect->left < 0 || rect->top < 0 || rect->left >= rect->right || rect->top >= rect->bottom ||
+            static_cast<UINT>(rect->right) > desc_.Width || static_cast<UINT>(rect->bottom) > desc_.Height) {
+            return D3DERR_INVALIDCALL;
+        }
+        const UINT left = static_cast<UINT>(rect->left);
+        const UINT top = static_cast<UINT>(rect->top);
+        if (D3DFormatIsBlockCompressed(desc_.Format)) {
+            offset = static_cast<std::size_t>(top / 4) * pitch_ + D3DFormatRowPitch(desc_.Format, left & ~3u);
+        } else {
+            offset = static_cast<std::size_t>(top) * pitch_ + left * (D3DFormatBitsPerPixel(desc_.Format) / 8);
+        }
+    }
+    locked_ = true;
+    locked->Pitch = static_cast<INT>(pitch_);
+    locked->pBits = storage_.data() + offset;
+    return D3D_OK;
+}
+
+HRESULT RecordSurface::UnlockInternal() {
+    if (!locked_) {
+        return D3DERR_INVALIDCALL;
+    }
+    locked_ = false;
+    return D3D_OK;
+}
+
+HRESULT RecordSurface::LockRect(D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags) {
+    HRESULT hr = D3D_OK;
+    if (RecordFaulted(RecordOp::LockRect, hr)) {
+        if (locked) {
+            *locked = D3DLOCKED_RECT{0, nullptr};
+        }
+    } else {
+        hr = LockInternal(locked, rect, flags);
+    }
+    RecordEmit(RecordOp::LockRect, this, hr, [&](RecordedCall& c) {
+        c.args[0] = level_;
+        c.args[1] = flags;
+        c.args[2] = rect ? 1 : 0;
+        if (rect) {
+            c.payload.rect = *rect;
+        }
+    });
+    return hr;
+}
+
+HRESULT RecordSurface::UnlockRect() {
+    HRESULT hr = D3D_OK;
+    if (!RecordFaulted(RecordOp::UnlockRect, hr)) {
+        hr = UnlockInternal();
+    }
+    RecordEmit(RecordOp::UnlockRect, this, hr, [&](RecordedCall& c) { c.args[0] = level_; });
+    return hr;
+}
+
+DWORD RecordSurface::Pixel32(UINT x, UINT y) const {
+    const BYTE* p = storage_.data() + static_cast<std::size_t>(y) * pitch_ + static_cast<std::size_t>(x) * 4;
+    return static_cast<DWORD>(p[0]) | (static_cast<DWORD>(p[1]) << 8) | (static_cast<DWORD>(p[2]) << 16) |
+           (static_cast<DWORD>(p[3]) << 24);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+RecordTexture::RecordTexture(RecordDevice* device, UINT width, UINT height, UINT levels, DWORD usage,
+                             D3DFORMAT format, D3DPOOL pool)
+    : RecordDeviceChild(device), usage_(usage), format_(format), pool_(pool) {
+    const bool lockable = (usage & D3DUSAGE_DEPTHSTENCIL) == 0 || format == D3DFMT_D16_LOCKABLE;
+    levels_.reserve(levels);
+    for (UINT i = 0; i < levels; ++i) {
+        const UINT w = (width >> i) ? (width >> i) : 1;
+        const UINT h = (height >> i) ? (height >> i) : 1;
+        levels_.push_back(
+            std::make_unique<RecordSurface>(device, w, h, format, usage, pool, D3DMULTISAMPLE_NONE, lockable, this, i));
+    }
+    ++RecordLive().textures;
+}
+
+RecordTexture::~RecordTexture() { --RecordLive().textures; }
+
+ULONG RecordTexture::AddRef() { return ++refs_; }
+
+ULONG RecordTexture::Release() {
+    if (refs_ == 0) {
+        return 0;
+    }
+    const ULONG left = --refs_;
+    if (left == 0) {
+        delete this;
+    }
+    return left;
+}
+
+HRESULT RecordTexture::GetDevice(IDirect3DDevice8** device) { return GetDeviceImpl(this, device); }
+
+D3DRESOURCETYPE RecordTexture::GetType() {
+    RecordEmitPlain(RecordOp::GetType, this, D3D_OK);
+    return D3DRTYPE_TEXTURE;
+}
+
+void RecordTexture::PreLoad() { RecordEmitPlain(RecordOp::PreLoad, this, D3D_OK); }
+
+DWORD RecordTexture::SetLOD(DWORD lodNew) {
+    const DWORD old = lod_;
+    // Only managed textures have a LOD; the others keep 0.
+    if (pool_ == D3DPOOL_MANAGED) {
+        lod_ = lodNew < Levels() ? lodNew : Levels() - 1;
+    }
+    RecordEmit(RecordOp::SetLOD, this, D3D_OK, [&](RecordedCall& c) { c.args[0] = lodNew; });
+    return old;
+}
+
+DWORD RecordTexture::GetLOD() {
+    RecordEmitPlain(RecordOp::GetLOD, this, D3D_OK);
+    return lod_;
+}
+
+DWORD RecordTexture::GetLevelCount() {
+    RecordEmitPlain(RecordOp::GetLevelCount, this, D3D_OK);
+    return Levels();
+}
+
+HRESULT RecordTexture::GetLevelDesc(UINT level, D3DSURFACE_DESC* desc) {
+    HRESULT hr = D3D_OK;
+    if (!RecordFaulted(RecordOp::GetLevelDesc, hr)) {
+        if (desc && level < Levels()) {
+            *desc = levels_[level]->Desc();
+        } else {
+            hr = D3DERR_INVALIDCALL;
+        }
+    }
+    RecordEmit(RecordOp::GetLevelDesc, this, hr, [&](RecordedCall& c) { c.args[0] = level; });
+    return hr;
+}
+
+HRESULT RecordTexture::GetSurfaceLevel(UINT level, IDirect3DSurface8** surface) {
+    HRESULT hr = D3D_OK;
+    if (!RecordFaulted(RecordOp::GetSurfaceLevel, hr)) {
+        hr = surface && level < Levels() ? D3D_OK : D3DERR_INVALIDCALL;
+    }
+    if (surface) {
+        *surface = SUCCEEDED(hr) ? levels_[level].get() : nullptr;
+        if (*surface) {
+            AddRef();
+        }
+    }
+    RecordEmit(RecordOp::GetSurfaceLevel, this, hr, [&](RecordedCall& c) { c.args[0] = level; });
+    return hr;
+}
+
+HRESULT RecordTexture::LockRect(UINT level, D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags) {
+    HRESULT hr = D3D_OK;
+    if (RecordFaulted(RecordOp::LockRect, hr) || level >= Levels()) {
+        if (SUCCEEDED(hr)) {
+            hr = D3DERR_INVALIDCALL;
+        }
+        if (locked) {
+            *locked = D3DLOCKED_RECT{0, nullptr};
+        }
+    } else {
+        hr = levels_[level]->LockInternal(locked, rect, flags);
+    }
+    RecordEmit(RecordOp::LockRect, this, hr, [&](RecordedCall& c) {
+        c.args[0] = level;
+        c.args[1] = flags;
+        c.args[2] = rect ? 1 : 0;
+        if (rect) {
+            c.payload.rect = *rect;
+        }
+    });
+    return hr;
+}
+
+HRESULT RecordTexture::UnlockRect(UINT level) {
+    HRESULT hr = D3D_OK;
+    if (!RecordFaulted(RecordOp::UnlockRect, hr)) {
+        hr = level < Levels() ? levels_[level]->UnlockInternal() : D3DERR_INVALIDCALL;
+    }
+    RecordEmit(RecordOp::UnlockRect, this, hr, [&](RecordedCall& c) { c.args[0] = level; });
+    return hr;
+}
+
+HRESULT RecordTexture::AddDirtyRect(const RECT* rect) {
+    HRESULT hr = D3D_OK;
+    RecordFaulted(RecordOp::AddDirtyRect, hr);
+    RecordEmit(RecordOp::AddDirtyRect, this, hr, [&](RecordedCall& c) {
+        c.args[0] = rect ? 1 : 0;
+        if (rect) {
+            c.payload.rect = *rect;
+        }
+    });
+    return hr;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+HRESULT RecordBufferMemory::LockImpl(UINT offset, UINT size, BYTE** data) {
+    if (!data) {
+        return D3DERR_INVALIDCALL;
+    }
+    *data = nullptr;
+    const UINT length = Length();
+    if (offset > length || size > length - offset) {
+        return D3DERR_INVALIDCALL;
+    }
+    ++lockCount_;
+    *data = storage_.data() + offset;
+    return D3D_OK;
+}
+
+HRESULT RecordBufferMemory::UnlockImpl() {
+    if (lockCount_ == 0) {
+        return D3DERR_INVALIDCALL;
+    }
+    --lockCount_;
+    return D3D_OK;
+}
+
+namespace {
+
+template <class Buffer>
+ULONG ReleaseBuffer(Buffer* buffer, ULONG& refs) {
+    if (refs == 0) {
+        return 0;
+    }
+    const ULONG left = --refs;
+    if (left == 0) {
+        delete buffer;
+    }
+    return left;
+}
+
+// Size 0 means from offset to the end.
+HRESULT LockBuffer(const void* self, RecordBufferMemory& memory, UINT offset, UINT size, BYTE** data, DWORD flags) {
+    HRESULT hr = D3D_OK;
+    if (RecordFaulted(RecordOp::Lock, hr)) {
+        if (data) {
+            *data = nullptr;
+        }
+    } else {
+        const UINT span = size == 0 && offset <= memory.Length() ? memory.Length() - offset : size;
+        hr = memory.LockImpl(offset, span, data);
+    }
+    RecordEmit(RecordOp::Lock, self, hr, [&](RecordedCall& c) {
+        c.args[0] = offset;
+        c.args[1] = size;
+        c.args[2] = flags;
+    });
+    return hr;
+}
+
+HRESULT UnlockBuffer(const void* self, RecordBufferMemory& memory) {
+    HRESULT hr = D3D_OK;
+    if (!RecordFaulted(RecordOp::Unlock, hr)) {
+        hr = memory.UnlockImpl();
+    }
+    RecordEmitPlain(RecordOp::Unlock, self, hr);
+    return hr;
+}
+
+template <class Desc>
+HRESULT GetBufferDesc(const void* self, const Desc& source, Desc* desc) {
+    HRESULT hr = D3D_OK;
+    if (!RecordFaulted(RecordOp::GetDesc, hr)) {
+        if (desc) {
+            *desc = source;
+        } else {
+            hr = D3DERR_INVALIDCALL;
+        }
+    }
+    RecordEmitPlain(RecordOp::GetDesc, self, hr);
+    return hr;
+}
+
+}  // namespace
+
+RecordVertexBuffer::RecordVertexBuffer(RecordDevice* device, UINT length, DWORD usage, DWORD fvf, D3DPOOL pool)
+    : RecordDeviceChild(device), RecordBufferMemory(length) {
+    desc_ = D3DVERTEXBUFFER_DESC{D3DFMT_VERTEXDATA, D3DRTYPE_VERTEXBUFFER, usage, pool, length, fvf};
+    ++RecordLive().vertexBuffers;
+}
+
+RecordVertexBuffer::~RecordVertexBuffer() { --RecordLive().vertexBuffers; }
+
+ULONG RecordVertexBuffer::Release() { return ReleaseBuffer(this, refs_); }
+
+HRESULT RecordVertexBuffer::GetDevice(IDirect3DDevice8** device) { return GetDeviceImpl(this, device); }
+
+D3DRESOURCETYPE RecordVertexBuffer::GetType() {
+    RecordEmitPlain(RecordOp::GetType, this, D3D_OK);
+    return D3DRTYPE_VERTEXBUFFER;
+}
+
+void RecordVertexBuffer::PreLoad() { RecordEmitPlain(RecordOp::PreLoad, this, D3D_OK); }
+
+HRESULT RecordVertexBuffer::Lock(UINT offset, UINT size, BYTE** data, DWORD flags) {
+    return LockBuffer(this, *this, offset, size, data, flags);
+}
+
+HRESULT RecordVertexBuffer::Unlock() { return UnlockBuffer(this, *this); }
+
+HRESULT RecordVertexBuffer::GetDesc(D3DVERTEXBUFFER_DESC* desc) { return GetBufferDesc(this, desc_, desc); }
+
+RecordIndexBuffer::RecordIndexBuffer(RecordDevice* device, UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool)
+    : RecordDeviceChild(device), RecordBufferMemory(length) {
+    desc_ = D3DINDEXBUFFER_DESC{format, D3DRTYPE_INDEXBUFFER, usage, pool, length};
+    ++RecordLive().indexBuffers;
+}
+
+RecordIndexBuffer::~RecordIndexBuffer() { --RecordLive().indexBuffers; }
+
+ULONG RecordIndexBuffer::Release() { return ReleaseBuffer(this, refs_); }
+
+HRESULT RecordIndexBuffer::GetDevice(IDirect3DDevice8** device) { return GetDeviceImpl(this, device); }
+
+D3DRESOURCETYPE RecordIndexBuffer::GetType() {
+    RecordEmitPlain(RecordOp::GetType, this, D3D_OK);
+    return D3DRTYPE_INDEXBUFFER;
+}
+
+void RecordIndexBuffer::PreLoad() { RecordEmitPlain(RecordOp::PreLoad, this, D3D_OK); }
+
+HRESULT RecordIndexBuffer::Lock(UINT offset, UINT size, BYTE** data, DWORD flags) {
+    return LockBuffer(this, *this, offset, size, data, flags);
+}
+
+HRESULT RecordIndexBuffer::Unlock() { return UnlockBuffer(this, *this); }
+
+HRESULT RecordIndexBuffer::GetDesc(D3DINDEXBUFFER_DESC* desc) { return GetBufferDesc(this, desc_, desc); }
+
+ULONG RecordSurface::RefCount() const { return container_ ? container_->RefCount() : refs_; }
