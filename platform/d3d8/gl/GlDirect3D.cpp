@@ -39,6 +39,8 @@ GlLimits ProbeLimits() {
         limits.maxPointSize = range[1];
         glGetIntegerv(GL_MAX_TEXTURE_SIZE, &limits.maxTextureSize);
         glGetError();
+        context.reset();
+        ForgetCurrentContext();
     });
     return limits;
 }
