@@ -10,6 +10,7 @@
 #include "3deng_dx8/math/Matrix.h"
 #include "3deng_dx8/objects/Material.h"
 #include "3deng_dx8/objects/Object.h"
+#include "3deng_dx8/textureman/TextureManager.h"
 #include "app/ShellWindow.h"
 #include "app/ShowState.h"
 
@@ -30,6 +31,10 @@ void ShowLoadingPicture(GraphicsContext& context) {
     picture->MakePlane(4.0f, 0);
     picture->Scale(1.3333f, 1.0f, 1.0f);  // a 4:3 quad
     picture->material = Material(1.0f, 1.0f, 1.0f, 1.0f);
+    // A missing picture leaves the quad untextured; start-up goes on. The texture stays cached.
+    if (TextureManager* textures = context.GetTextureManager()) {
+        picture->material.SetTexture(textures->LoadTexture("data/loading.jpg"), 0);
+    }
 
     Matrix4x4 view;
     view.SetIdentity();

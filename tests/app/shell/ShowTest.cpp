@@ -15,6 +15,7 @@
 
 #include "3deng_dx8/3dengine/GraphicsContext.h"
 #include "3deng_dx8/math/Matrix.h"
+#include "3deng_dx8/textureman/TextureManager.h"
 #include "app/Entry.h"
 #include "app/EventRegistry.h"
 #include "app/FrameCallbacks.h"
@@ -28,6 +29,7 @@
 #include "platform/win32/Hooks.h"
 #include "platform/win32/SdlWindow.h"
 #include "platform/win32/WinUser.h"
+#include "tests/platform/d3dx/ImageEncode.h"
 
 namespace {
 
@@ -90,6 +92,7 @@ protected:
                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::create_directories(folder);
         std::filesystem::current_path(folder);
+        WriteLoadingPicture();
         UseSmallAdapter();
         RecordCalls().Clear();
         boxes.clear();
@@ -122,6 +125,13 @@ protected:
         }
         std::filesystem::current_path(original);
         std::filesystem::remove_all(folder);
+    }
+    static void WriteLoadingPicture() {
+        std::filesystem::create_directories("data");
+        const std::vector<std::uint8_t> grey(8 * 8, 128);
+        const std::vector<std::uint8_t> jpeg = EncodeJpeg(8, 8, 1, grey, 90, false);
+        std::ofstream("data/loading.jpg", std::ios::binary)
+            .write(reinterpret_cast<const char*>(jpeg.data()), static_cast<std::streamsize>(jpeg.size()));
     }
     void WriteConfig(const std::string& text) {
         std::ofstream("k3dinit.conf", std::ios::binary) << text;
@@ -237,11 +247,39 @@ const RecordedCall* LastState(D3DRENDERSTATETYPE state) {
     return last;
 }
 
-// The loading picture: one quad 3.6 units in front of the camera, drawn once on black and
-// presented; the effects then start from black ambient light with culling and depth on.
-TEST_F(Show_, StartUpShowsTheLoadingPictureOnceAndLeavesTheEffectsState) {
+// The texture set on stage 0 right before the loading quad was drawn.
+const void* TextureOfTheQuad() {
+    const void* texture = reinterpret_cast<const void*>(1);
+    for (const RecordedCall& call : RecordCalls().Calls()) {
+        if (call.op == RecordOp::SetTexture && call.args[0] == 0) {
+            texture = call.objects[0];
+        }
+        if (call.op == RecordOp::DrawIndexedPrimitive) {
+            break;
+        }
+    }
+    return texture;
+}
+
+TEST_F(Show_, TheLoadingPictureIsTexturedWhenItsFileExistsAndStaysCached) {
     WriteConfig(WindowedConfig);
     ASSERT_TRUE(StartShow());
+    const void* texture = TextureOfTheQuad();
+    ASSERT_NE(texture, nullptr);
+    std::filesystem::remove("data/loading.jpg");
+    EXPECT_EQ(Show.context->GetTextureManager()->LoadTexture("data/loading.jpg"), texture);
+}
+
+// The loading picture: one quad 3.6 units in front of the camera, drawn once on black and
+// presented; the effects then start from black ambient light with culling and depth on. A
+// missing picture file leaves the quad untextured and start-up goes on.
+TEST_F(Show_, StartUpShowsTheLoadingPictureOnceAndLeavesTheEffectsState) {
+    WriteConfig(WindowedConfig);
+    std::filesystem::remove("data/loading.jpg");
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(StartShow());
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("data/loading.jpg"), std::string::npos);
+    EXPECT_EQ(TextureOfTheQuad(), nullptr);
     const auto frame = RecordCalls().Only(
         {RecordOp::Clear, RecordOp::DrawPrimitive, RecordOp::DrawIndexedPrimitive, RecordOp::Present});
     ASSERT_EQ(frame.size(), 3u) << RecordCalls().Describe();
