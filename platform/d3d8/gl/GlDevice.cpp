@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace d3d8gl {
@@ -104,6 +105,9 @@ bool GlDevice::Initialise(std::string& error) {
             limits_.anisotropic = true;
     }
     limits_.clipControl = major * 10 + minor >= 45 || clipControlExtension;
+    // Lets the path for drivers without clip control be exercised where clip control exists.
+    const char* noClipControl = std::getenv("LUMARE_GL_NO_CLIP_CONTROL");
+    if (noClipControl != nullptr && noClipControl[0] == '1') limits_.clipControl = false;
     glGetIntegerv(GL_MAX_SAMPLES, &limits_.maxSamples);
     float range[2] = {1.0f, 1.0f};
     glGetFloatv(GL_ALIASED_POINT_SIZE_RANGE, range);

@@ -156,6 +156,7 @@ private:
     void BindTarget();
     void ResetViewportToTarget();
     bool PrepareDraw(D3DPRIMITIVETYPE type);
+    HRESULT WarmDraw(D3DPRIMITIVETYPE type);
     void BuildKey(D3DPRIMITIVETYPE type, FixedFunctionKey& key);
     void UpdateBlock();
     void ApplyRasterState();

@@ -211,7 +211,6 @@ public:
         c.MaxStreams = 1;
         c.MaxStreamStride = 255;
         c.FVFCaps = kMaxTexCoordSets;
-        c_ = c;
         *caps = c;
         return D3D_OK;
     }
@@ -273,7 +272,6 @@ private:
     ~GlDirect3D() override = default;
     ULONG refs_ = 1;
     std::vector<Adapter> adapters_;
-    D3DCAPS8 c_{};
 };
 
 } // namespace

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace d3d8gl {
 namespace {
@@ -470,12 +471,30 @@ std::size_t GlDevice::StreamUpload(GLuint buffer, std::size_t& head, std::size_t
     return at;
 }
 
+HRESULT GlDevice::WarmDraw(D3DPRIMITIVETYPE type) {
+    // A software rasteriser compiles a program for the full draw state at the first draw that
+    // uses it, not at link time: a real draw with the real state is needed, of vertices that
+    // produce no pixels.
+    const UINT stride = std::max<UINT>(D3DFvfStride(fvf_), 4);
+    const UINT count = type == D3DPT_POINTLIST ? 1 : type == D3DPT_LINELIST || type == D3DPT_LINESTRIP ? 2 : 3;
+    std::vector<std::uint8_t> zeros(static_cast<std::size_t>(stride) * count, 0);
+    gl_.BindVertexArray(vao_);
+    const std::size_t at = StreamUpload(streamVertices_, streamVertexHead_, kStreamVertexBytes, zeros.data(),
+                                        zeros.size(), GL_ARRAY_BUFFER);
+    SetupVertexInput(streamVertices_, at, stride);
+    glEnable(GL_RASTERIZER_DISCARD);
+    glDrawArrays(Primitive(type), 0, static_cast<GLsizei>(count));
+    glDisable(GL_RASTERIZER_DISCARD);
+    D3D8GL_CHECK("a warm-up draw");
+    return D3D_OK;
+}
+
 HRESULT GlDevice::DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, UINT primitiveCount) {
     if (!stream_ || streamStride_ == 0) return D3DERR_INVALIDCALL;
     const UINT count = VertexCount(type, primitiveCount);
     if (count == 0) return D3D_OK;
     if (!PrepareDraw(type)) return D3DERR_INVALIDCALL;
-    if (warmUp_) return D3D_OK;
+    if (warmUp_) return WarmDraw(type);
     SetupVertexInput(stream_->GlName(), 0, streamStride_);
     glDrawArrays(Primitive(type), static_cast<GLint>(startVertex), static_cast<GLsizei>(count));
     ++stats_.draws;
@@ -488,7 +507,7 @@ HRESULT GlDevice::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, UINT, UINT, UINT s
     const UINT count = VertexCount(type, primitiveCount);
     if (count == 0) return D3D_OK;
     if (!PrepareDraw(type)) return D3DERR_INVALIDCALL;
-    if (warmUp_) return D3D_OK;
+    if (warmUp_) return WarmDraw(type);
     SetupVertexInput(stream_->GlName(), 0, streamStride_);
     const bool wide = indices_->Format() == D3DFMT_INDEX32;
     const std::size_t size = wide ? 4 : 2;
@@ -509,7 +528,7 @@ HRESULT GlDevice::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCount, co
     const UINT count = VertexCount(type, primitiveCount);
     if (count == 0) return D3D_OK;
     if (!PrepareDraw(type)) return D3DERR_INVALIDCALL;
-    if (warmUp_) return D3D_OK;
+    if (warmUp_) return WarmDraw(type);
     gl_.BindVertexArray(vao_);
     const std::size_t at = StreamUpload(streamVertices_, streamVertexHead_, kStreamVertexBytes, vertices,
                                         static_cast<std::size_t>(count) * stride, GL_ARRAY_BUFFER);
@@ -531,7 +550,7 @@ HRESULT GlDevice::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minIndex, U
     const UINT count = VertexCount(type, primitiveCount);
     if (count == 0) return D3D_OK;
     if (!PrepareDraw(type)) return D3DERR_INVALIDCALL;
-    if (warmUp_) return D3D_OK;
+    if (warmUp_) return WarmDraw(type);
     gl_.BindVertexArray(vao_);
     // Vertices minIndex .. minIndex + vertexCount - 1 are the ones the indices may name.
     const std::size_t vertexBytes = static_cast<std::size_t>(minIndex + vertexCount) * stride;

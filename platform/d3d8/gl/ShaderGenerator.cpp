@@ -81,7 +81,6 @@ std::string GenerateVertex(const FixedFunctionKey& key, bool clipControl) {
     if (key.points) s << "out float vPointSize;\n";
 
     s << "void main() {\n";
-    const bool needsEye = !key.pretransformed;
     if (key.pretransformed) {
         // Screen pixels with the device's pixel centres on integers: GL's sit half a pixel on
         // (less 1/64, as for transformed vertices).
@@ -104,7 +103,6 @@ std::string GenerateVertex(const FixedFunctionKey& key, bool clipControl) {
         s << "    gl_Position.z = 2.0 * gl_Position.z - gl_Position.w;\n"
              "    gl_Position.y = -gl_Position.y;\n";
     }
-    (void)needsEye;
     const bool wantsNormal = key.hasNormal && !key.pretransformed;
     if (wantsNormal) {
         s << "    vec3 normal = mat3(normalMatrix) * inNormal;\n";
