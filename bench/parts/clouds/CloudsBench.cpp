@@ -14,9 +14,12 @@
 #include <libnoise/noise.h>
 #include <stb/stb_perlin.h>
 
+#include "3deng_dx8/3dengine/GraphicsContext.h"
 #include "3deng_dx8/math/Random.h"
+#include "3deng_dx8/textureman/TextureManager.h"
 #include "parts/clouds/NoiseFill.h"
 #include "parts/clouds/NoiseFrames.h"
+#include "platform/d3d8/record/RecordConfig.h"
 #include "tests/parts/clouds/ReferenceNoise.h"
 
 namespace {
@@ -144,6 +147,58 @@ void BM_CloudFrameStack(benchmark::State& state) {
 }
 BENCHMARK(BM_CloudFrameStack)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
 
+// A recording device as a null device (no call log) inside a context with its texture manager.
+struct RecordContext {
+    IDirect3D8* d3d = nullptr;
+    std::unique_ptr<GraphicsContext> context = std::make_unique<GraphicsContext>();
+
+    RecordContext() {
+        ResetRecordConfig();
+        RecordConfig().logging = false;
+        d3d = Direct3DCreate8(D3D_SDK_VERSION);
+        D3DPRESENT_PARAMETERS pp{};
+        pp.BackBufferWidth = 64;
+        pp.BackBufferHeight = 64;
+        pp.BackBufferFormat = D3DFMT_X8R8G8B8;
+        pp.BackBufferCount = 1;
+        pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
+        pp.Windowed = TRUE;
+        if (d3d != nullptr &&
+            d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp,
+                              &context->device) == D3D_OK)
+            context->textureManager = new TextureManager(context.get());
+    }
+    ~RecordContext() {
+        context.reset();
+        if (d3d != nullptr) d3d->Release();
+    }
+    bool Ready() const { return context->textureManager != nullptr; }
+};
+
+void ReleaseNoiseFrames() {
+    for (std::uint32_t i = 0; i < NoiseFrames.count; ++i) NoiseFrames.textures[i]->Release();
+    delete[] NoiseFrames.textures;
+    NoiseFrames = NoiseFrameSet{};
+}
+
+// The whole start-up work of the clouds, the 200 textures included.
+void BM_BuildNoiseFrames(benchmark::State& state) {
+    RecordContext device;
+    if (!device.Ready()) {
+        state.SkipWithError("no recording device");
+        return;
+    }
+    for (auto _ : state) {
+        SetRandState(1);
+        std::string error;
+        if (BuildNoiseFrames(device.context.get(), error) != 200) state.SkipWithError(error.c_str());
+        state.PauseTiming();
+        ReleaseNoiseFrames();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_BuildNoiseFrames)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+
 long StatusKiB(const char* key) {
     std::ifstream status("/proc/self/status");
     std::string line;
@@ -152,19 +207,21 @@ long StatusKiB(const char* key) {
     return -1;
 }
 
-// Peak resident memory added by one run of the pipeline (Linux: the peak is reset first).
+// Peak resident memory added by one run of the pipeline, textures included (Linux: the peak is
+// reset first). The recording device keeps the textures in ordinary memory, as a driver would.
 void ReportPeakMemory() {
+    RecordContext device;
     { std::ofstream("/proc/self/clear_refs") << "5"; }
     const long before = StatusKiB("VmRSS:");
-    {
-        SetRandState(1);
-        FrameStack frames;
-        std::string error;
-        BuildNoiseFrameStack(frames, error);
-    }
+    SetRandState(1);
+    std::string error;
+    if (BuildNoiseFrames(device.context.get(), error) != 200) std::printf("BuildNoiseFrames failed: %s\n", error.c_str());
     const long peak = StatusKiB("VmHWM:");
-    std::printf("Pipeline peak memory: %.1f MiB above the %.1f MiB before it (three volumes of %.1f MiB at most)\n",
-                (peak - before) / 1024.0, before / 1024.0, kSamples * 4 / 1048576.0);
+    const long after = StatusKiB("VmRSS:");
+    ReleaseNoiseFrames();
+    std::printf("Pipeline peak memory: %.1f MiB above the %.1f MiB before it; %.1f MiB stay for the textures "
+                "(one volume is %.1f MiB)\n",
+                (peak - before) / 1024.0, before / 1024.0, (after - before) / 1024.0, kSamples * 4 / 1048576.0);
 }
 
 // Collects every run's time so the summary can set them against each other.
@@ -215,8 +272,9 @@ int main(int argc, char** argv) {
         std::printf("  ours against the fastest peer: %.1fx (1 thread %.1fx); target 2x\n", fastestPeer / ours,
                     fastestPeer / ours1);
     }
-    if (has("BM_CloudFrameStack"))
-        std::printf("  cloud frames without textures: %.1f ms\n", t["BM_CloudFrameStack"] * 1e3);
+    if (has("BM_CloudFrameStack") && has("BM_BuildNoiseFrames"))
+        std::printf("  whole pipeline with the 200 textures: %.1f ms (frames alone %.1f ms); target 500 ms\n",
+                    t["BM_BuildNoiseFrames"] * 1e3, t["BM_CloudFrameStack"] * 1e3);
     benchmark::Shutdown();
     return 0;
 }
