@@ -81,6 +81,17 @@ TEST_F(ResourceTest, DynamicVertexBufferRefilledEveryDraw) {
     vb->Release();
 }
 
+TEST_F(ResourceTest, ImpossibleSizesAreRefusedNotAllocated) {
+    IDirect3DVertexBuffer8* vb = nullptr;
+    EXPECT_EQ(device_->CreateVertexBuffer(0xFFFFFF00u, 0, kVertexFormat, D3DPOOL_DEFAULT, &vb), D3DERR_OUTOFVIDEOMEMORY);
+    EXPECT_EQ(vb, nullptr);
+    IDirect3DIndexBuffer8* ib = nullptr;
+    EXPECT_EQ(device_->CreateIndexBuffer(0xFFFFFF00u, 0, D3DFMT_INDEX16, D3DPOOL_DEFAULT, &ib), D3DERR_OUTOFVIDEOMEMORY);
+    IDirect3DTexture8* t = nullptr;
+    EXPECT_EQ(device_->CreateTexture(1u << 20, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &t), D3DERR_INVALIDCALL);
+    EXPECT_EQ(t, nullptr);
+}
+
 TEST_F(ResourceTest, WarmUpBuildsProgramsWithoutDrawing) {
     UseClipSpace();
     device_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
