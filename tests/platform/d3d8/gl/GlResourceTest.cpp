@@ -76,6 +76,7 @@ TEST_F(ResourceTest, DynamicVertexBufferRefilledEveryDraw) {
         ASSERT_EQ(device_->DrawPrimitive(D3DPT_TRIANGLELIST, 0, 2), D3D_OK);
         EXPECT_TRUE(Near(Pixel(64, 64), ((c >> 16) & 0xFF) / 255.0f, ((c >> 8) & 0xFF) / 255.0f, (c & 0xFF) / 255.0f, 0));
     }
+    EXPECT_EQ(device_->DrawPrimitive(D3DPT_TRIANGLELIST, 1, 2), D3DERR_INVALIDCALL) << "past the buffer's end";
     device_->SetStreamSource(0, nullptr, 0);
     vb->Release();
 }
