@@ -230,16 +230,18 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& r : runs) {
-            const double seconds = r.GetAdjustedRealTime() * benchmark::GetTimeUnitMultiplier(r.time_unit);
+            const double seconds = r.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(r.time_unit);
             std::string name = r.benchmark_name();
             for (const char* suffix : {"/min_time:", "/real_time"}) {
                 const std::size_t at = name.find(suffix);
                 if (at != std::string::npos) name.erase(at);
             }
             times[name] = seconds;
+            cpu[name] = r.GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier(r.time_unit);
         }
     }
     std::map<std::string, double> times;
+    std::map<std::string, double> cpu;  // the calling thread's processor time
 };
 
 }  // namespace
@@ -250,27 +252,41 @@ int main(int argc, char** argv) {
     CollectingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     auto& t = reporter.times;
+    auto& cpu = reporter.cpu;
     auto has = [&](const char* n) { return t.count(n) != 0; };
-    auto ns = [&](const char* n, double octaves) { return t[n] / (kSamples * octaves) * 1e9; };
-    std::printf("\nSummary (wall time; fast fills on every core unless 1 thread is named)\n");
+    auto ns = [&](double seconds, double octaves) { return seconds / (kSamples * octaves) * 1e9; };
+    std::printf("\nSummary. Wall time, except where processor time is named: on a busy machine the processor\n"
+                "time of single-threaded runs is the fairer comparison.\n");
     if (has("BM_ValueFill/1/0") && has("BM_ValueFill/0/0"))
-        std::printf("  value fill:    fast %.1f ms (1 thread %.1f ms), reference %.1f ms: %.1fx\n",
-                    t["BM_ValueFill/1/0"] * 1e3, t["BM_ValueFill/1/1"] * 1e3, t["BM_ValueFill/0/0"] * 1e3,
-                    t["BM_ValueFill/0/0"] / t["BM_ValueFill/1/0"]);
+        std::printf("  value fill:    fast %.1f ms (1 thread %.1f ms, processor %.1f ms), reference %.1f ms "
+                    "(processor %.1f ms): %.1fx, single-threaded processor time %.1fx\n",
+                    t["BM_ValueFill/1/0"] * 1e3, t["BM_ValueFill/1/1"] * 1e3, cpu["BM_ValueFill/1/1"] * 1e3,
+                    t["BM_ValueFill/0/0"] * 1e3, cpu["BM_ValueFill/0/0"] * 1e3,
+                    t["BM_ValueFill/0/0"] / t["BM_ValueFill/1/0"], cpu["BM_ValueFill/0/0"] / cpu["BM_ValueFill/1/1"]);
     if (has("BM_GradientFill/1/0") && has("BM_GradientFill/0/0"))
-        std::printf("  gradient fill: fast %.1f ms (1 thread %.1f ms), reference %.1f ms: %.1fx\n",
-                    t["BM_GradientFill/1/0"] * 1e3, t["BM_GradientFill/1/1"] * 1e3, t["BM_GradientFill/0/0"] * 1e3,
-                    t["BM_GradientFill/0/0"] / t["BM_GradientFill/1/0"]);
+        std::printf("  gradient fill: fast %.1f ms (1 thread %.1f ms, processor %.1f ms), reference %.1f ms "
+                    "(processor %.1f ms): %.1fx, single-threaded processor time %.1fx\n",
+                    t["BM_GradientFill/1/0"] * 1e3, t["BM_GradientFill/1/1"] * 1e3, cpu["BM_GradientFill/1/1"] * 1e3,
+                    t["BM_GradientFill/0/0"] * 1e3, cpu["BM_GradientFill/0/0"] * 1e3,
+                    t["BM_GradientFill/0/0"] / t["BM_GradientFill/1/0"],
+                    cpu["BM_GradientFill/0/0"] / cpu["BM_GradientFill/1/1"]);
     if (has("BM_GradientFill/1/0") && has("BM_StbPerlin/1") && has("BM_LibnoisePerlin/1")) {
-        const double ours = ns("BM_GradientFill/1/0", 7), ours1 = ns("BM_GradientFill/1/1", 7);
-        const double stb = ns("BM_StbPerlin/1", 1), lib = ns("BM_LibnoisePerlin/1", 1);
-        const double stb7 = ns("BM_StbPerlin/7", 7), lib7 = ns("BM_LibnoisePerlin/7", 7);
-        const double fastestPeer = std::min(std::min(stb, lib), std::min(stb7, lib7));
-        std::printf("  gradient noise per sample and octave: ours %.2f ns (1 thread %.2f ns), stb_perlin %.2f ns "
-                    "(7 octaves %.2f ns), libnoise %.2f ns (7 octaves %.2f ns)\n",
-                    ours, ours1, stb, stb7, lib, lib7);
-        std::printf("  ours against the fastest peer: %.1fx (1 thread %.1fx); target 2x\n", fastestPeer / ours,
-                    fastestPeer / ours1);
+        const double ours = ns(t["BM_GradientFill/1/0"], 7), ours1 = ns(cpu["BM_GradientFill/1/1"], 7);
+        const double stb = ns(t["BM_StbPerlin/1"], 1), stb7 = ns(t["BM_StbPerlin/7"], 7);
+        const double lib = ns(t["BM_LibnoisePerlin/1"], 1), lib7 = ns(t["BM_LibnoisePerlin/7"], 7);
+        const double stbC = ns(cpu["BM_StbPerlin/1"], 1), stb7C = ns(cpu["BM_StbPerlin/7"], 7);
+        const double libC = ns(cpu["BM_LibnoisePerlin/1"], 1), lib7C = ns(cpu["BM_LibnoisePerlin/7"], 7);
+        const double fastest = std::min(std::min(stb, lib), std::min(stb7, lib7));
+        const double fastestC = std::min(std::min(stbC, libC), std::min(stb7C, lib7C));
+        std::printf("  gradient noise, ns per sample and octave (wall): ours %.2f on both cores; stb_perlin %.2f "
+                    "(7 octaves %.2f), libnoise %.2f (7 octaves %.2f)\n",
+                    ours, stb, stb7, lib, lib7);
+        std::printf("  the same in processor time, all single-threaded: ours %.2f; stb_perlin %.2f (7 octaves %.2f), "
+                    "libnoise %.2f (7 octaves %.2f)\n",
+                    ours1, stbC, stb7C, libC, lib7C);
+        std::printf("  ours against the fastest peer: %.1fx on both cores (wall), %.1fx single-threaded (processor "
+                    "time); target 2x\n",
+                    fastest / ours, fastestC / ours1);
     }
     if (has("BM_CloudFrameStack") && has("BM_BuildNoiseFrames"))
         std::printf("  whole pipeline with the 200 textures: %.1f ms (frames alone %.1f ms); target 500 ms\n",

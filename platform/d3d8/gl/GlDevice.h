@@ -30,6 +30,8 @@ namespace d3d8gl {
 // next device call makes its own current again.
 void ForgetCurrentContext();
 
+inline constexpr int kMaxTextureSize = 4096;
+
 struct GlLimits {
     int maxSamples = 4;
     float maxPointSize = 64.0f;

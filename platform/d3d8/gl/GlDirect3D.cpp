@@ -38,6 +38,7 @@ GlLimits ProbeLimits() {
         glGetFloatv(GL_ALIASED_POINT_SIZE_RANGE, range);
         limits.maxPointSize = range[1];
         glGetIntegerv(GL_MAX_TEXTURE_SIZE, &limits.maxTextureSize);
+        limits.maxTextureSize = std::min(limits.maxTextureSize, kMaxTextureSize);
         glGetError();
         context.reset();
         ForgetCurrentContext();

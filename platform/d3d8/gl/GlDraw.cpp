@@ -493,6 +493,10 @@ HRESULT GlDevice::DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, UINT pr
     if (!stream_ || streamStride_ == 0) return D3DERR_INVALIDCALL;
     const UINT count = VertexCount(type, primitiveCount);
     if (count == 0) return D3D_OK;
+    // Vertices past the end of the buffer are refused rather than read from beyond GL's storage.
+    D3DVERTEXBUFFER_DESC desc{};
+    stream_->GetDesc(&desc);
+    if ((static_cast<std::uint64_t>(startVertex) + count) * streamStride_ > desc.Size) return D3DERR_INVALIDCALL;
     if (!PrepareDraw(type)) return D3DERR_INVALIDCALL;
     if (warmUp_) return WarmDraw(type);
     SetupVertexInput(stream_->GlName(), 0, streamStride_);

@@ -76,8 +76,20 @@ TEST_F(ResourceTest, DynamicVertexBufferRefilledEveryDraw) {
         ASSERT_EQ(device_->DrawPrimitive(D3DPT_TRIANGLELIST, 0, 2), D3D_OK);
         EXPECT_TRUE(Near(Pixel(64, 64), ((c >> 16) & 0xFF) / 255.0f, ((c >> 8) & 0xFF) / 255.0f, (c & 0xFF) / 255.0f, 0));
     }
+    EXPECT_EQ(device_->DrawPrimitive(D3DPT_TRIANGLELIST, 1, 2), D3DERR_INVALIDCALL) << "past the buffer's end";
     device_->SetStreamSource(0, nullptr, 0);
     vb->Release();
+}
+
+TEST_F(ResourceTest, ImpossibleSizesAreRefusedNotAllocated) {
+    IDirect3DVertexBuffer8* vb = nullptr;
+    EXPECT_EQ(device_->CreateVertexBuffer(0xFFFFFF00u, 0, kVertexFormat, D3DPOOL_DEFAULT, &vb), D3DERR_OUTOFVIDEOMEMORY);
+    EXPECT_EQ(vb, nullptr);
+    IDirect3DIndexBuffer8* ib = nullptr;
+    EXPECT_EQ(device_->CreateIndexBuffer(0xFFFFFF00u, 0, D3DFMT_INDEX16, D3DPOOL_DEFAULT, &ib), D3DERR_OUTOFVIDEOMEMORY);
+    IDirect3DTexture8* t = nullptr;
+    EXPECT_EQ(device_->CreateTexture(1u << 20, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &t), D3DERR_INVALIDCALL);
+    EXPECT_EQ(t, nullptr);
 }
 
 TEST_F(ResourceTest, WarmUpBuildsProgramsWithoutDrawing) {
