@@ -147,16 +147,7 @@ RecordDevice::~RecordDevice() {
     }
 }
 
-ULONG RecordDevice::Release() {
-    if (refs_ == 0) {
-        return 0;
-    }
-    const ULONG left = --refs_;
-    if (left == 0) {
-        delete this;
-    }
-    return left;
-}
+ULONG RecordDevice::Release() { return RecordRelease(this, refs_); }
 
 void RecordDevice::Unbind() {
     for (IDirect3DBaseTexture8*& texture : textures_) {
@@ -254,41 +245,14 @@ HRESULT RecordDevice::GetDirect3D(IDirect3D8** direct3d) {
     if (!RecordFaulted(RecordOp::GetDirect3D, hr)) {
         hr = direct3d ? D3D_OK : D3DERR_INVALIDCALL;
     }
-    if (direct3d) {
-        *direct3d = SUCCEEDED(hr) ? direct3d_ : nullptr;
-        if (*direct3d) {
-            (*direct3d)->AddRef();
-        }
-    }
+    RecordHandOut(direct3d, SUCCEEDED(hr) ? direct3d_ : nullptr);
     RecordEmitPlain(RecordOp::GetDirect3D, this, hr);
     return hr;
 }
 
-HRESULT RecordDevice::GetDeviceCaps(D3DCAPS8* caps) {
-    HRESULT hr = D3D_OK;
-    if (!RecordFaulted(RecordOp::GetDeviceCaps, hr)) {
-        if (caps) {
-            *caps = caps_;
-        } else {
-            hr = D3DERR_INVALIDCALL;
-        }
-    }
-    RecordEmitPlain(RecordOp::GetDeviceCaps, this, hr);
-    return hr;
-}
+HRESULT RecordDevice::GetDeviceCaps(D3DCAPS8* caps) { return RecordGetCopy(RecordOp::GetDeviceCaps, this, caps_, caps); }
 
-HRESULT RecordDevice::GetDisplayMode(D3DDISPLAYMODE* mode) {
-    HRESULT hr = D3D_OK;
-    if (!RecordFaulted(RecordOp::GetDisplayMode, hr)) {
-        if (mode) {
-            *mode = displayMode_;
-        } else {
-            hr = D3DERR_INVALIDCALL;
-        }
-    }
-    RecordEmitPlain(RecordOp::GetDisplayMode, this, hr);
-    return hr;
-}
+HRESULT RecordDevice::GetDisplayMode(D3DDISPLAYMODE* mode) { return RecordGetCopy(RecordOp::GetDisplayMode, this, displayMode_, mode); }
 
 HRESULT RecordDevice::BeginScene() {
     HRESULT hr = D3D_OK;
@@ -671,12 +635,7 @@ HRESULT RecordDevice::GetBackBuffer(UINT index, D3DBACKBUFFER_TYPE type, IDirect
         const UINT count = presentation_.BackBufferCount ? presentation_.BackBufferCount : 1;
         hr = surface && index < count && type <= D3DBACKBUFFER_TYPE_RIGHT ? D3D_OK : D3DERR_INVALIDCALL;
     }
-    if (surface) {
-        *surface = SUCCEEDED(hr) ? backBuffer_ : nullptr;
-        if (*surface) {
-            (*surface)->AddRef();
-        }
-    }
+    RecordHandOut(surface, SUCCEEDED(hr) ? backBuffer_ : nullptr);
     RecordEmit(RecordOp::GetBackBuffer, this, hr, [&](RecordedCall& c) {
         c.args[0] = index;
         c.args[1] = type;
@@ -712,12 +671,7 @@ HRESULT RecordDevice::GetRenderTarget(IDirect3DSurface8** surface) {
     if (!RecordFaulted(RecordOp::GetRenderTarget, hr)) {
         hr = surface ? D3D_OK : D3DERR_INVALIDCALL;
     }
-    if (surface) {
-        *surface = SUCCEEDED(hr) ? renderTarget_ : nullptr;
-        if (*surface) {
-            (*surface)->AddRef();
-        }
-    }
+    RecordHandOut(surface, SUCCEEDED(hr) ? renderTarget_ : nullptr);
     RecordEmitPlain(RecordOp::GetRenderTarget, this, hr);
     return hr;
 }
@@ -727,12 +681,7 @@ HRESULT RecordDevice::GetDepthStencilSurface(IDirect3DSurface8** surface) {
     if (!RecordFaulted(RecordOp::GetDepthStencilSurface, hr)) {
         hr = !surface ? D3DERR_INVALIDCALL : depthStencil_ ? D3D_OK : D3DERR_NOTFOUND;
     }
-    if (surface) {
-        *surface = SUCCEEDED(hr) ? depthStencil_ : nullptr;
-        if (*surface) {
-            (*surface)->AddRef();
-        }
-    }
+    RecordHandOut(surface, SUCCEEDED(hr) ? depthStencil_ : nullptr);
     RecordEmitPlain(RecordOp::GetDepthStencilSurface, this, hr);
     return hr;
 }
@@ -791,18 +740,7 @@ HRESULT RecordDevice::SetViewport(const D3DVIEWPORT8* viewport) {
     return hr;
 }
 
-HRESULT RecordDevice::GetViewport(D3DVIEWPORT8* viewport) {
-    HRESULT hr = D3D_OK;
-    if (!RecordFaulted(RecordOp::GetViewport, hr)) {
-        if (viewport) {
-            *viewport = viewport_;
-        } else {
-            hr = D3DERR_INVALIDCALL;
-        }
-    }
-    RecordEmitPlain(RecordOp::GetViewport, this, hr);
-    return hr;
-}
+HRESULT RecordDevice::GetViewport(D3DVIEWPORT8* viewport) { return RecordGetCopy(RecordOp::GetViewport, this, viewport_, viewport); }
 
 HRESULT RecordDevice::SetMaterial(const D3DMATERIAL8* material) {
     HRESULT hr = D3D_OK;
@@ -821,18 +759,7 @@ HRESULT RecordDevice::SetMaterial(const D3DMATERIAL8* material) {
     return hr;
 }
 
-HRESULT RecordDevice::GetMaterial(D3DMATERIAL8* material) {
-    HRESULT hr = D3D_OK;
-    if (!RecordFaulted(RecordOp::GetMaterial, hr)) {
-        if (material) {
-            *material = material_;
-        } else {
-            hr = D3DERR_INVALIDCALL;
-        }
-    }
-    RecordEmitPlain(RecordOp::GetMaterial, this, hr);
-    return hr;
-}
+HRESULT RecordDevice::GetMaterial(D3DMATERIAL8* material) { return RecordGetCopy(RecordOp::GetMaterial, this, material_, material); }
 
 HRESULT RecordDevice::SetLight(DWORD index, const D3DLIGHT8* light) {
     HRESULT hr = D3D_OK;
@@ -949,12 +876,7 @@ HRESULT RecordDevice::GetTexture(DWORD stage, IDirect3DBaseTexture8** texture) {
     if (!RecordFaulted(RecordOp::GetTexture, hr)) {
         hr = texture && stage < D3DTSS_STAGE_COUNT ? D3D_OK : D3DERR_INVALIDCALL;
     }
-    if (texture) {
-        *texture = SUCCEEDED(hr) ? textures_[stage] : nullptr;
-        if (*texture) {
-            (*texture)->AddRef();
-        }
-    }
+    RecordHandOut(texture, SUCCEEDED(hr) ? textures_[stage] : nullptr);
     RecordEmit(RecordOp::GetTexture, this, hr, [&](RecordedCall& c) { c.args[0] = stage; });
     return hr;
 }
@@ -1087,12 +1009,7 @@ HRESULT RecordDevice::GetStreamSource(UINT stream, IDirect3DVertexBuffer8** buff
     if (!RecordFaulted(RecordOp::GetStreamSource, hr)) {
         hr = buffer && stride && stream < kStreamCount ? D3D_OK : D3DERR_INVALIDCALL;
     }
-    if (buffer) {
-        *buffer = SUCCEEDED(hr) ? streams_[stream].buffer : nullptr;
-        if (*buffer) {
-            (*buffer)->AddRef();
-        }
-    }
+    RecordHandOut(buffer, SUCCEEDED(hr) ? streams_[stream].buffer : nullptr);
     if (stride && SUCCEEDED(hr)) {
         *stride = streams_[stream].stride;
     }
@@ -1122,12 +1039,7 @@ HRESULT RecordDevice::GetIndices(IDirect3DIndexBuffer8** buffer, UINT* baseVerte
     if (!RecordFaulted(RecordOp::GetIndices, hr)) {
         hr = buffer && baseVertexIndex ? D3D_OK : D3DERR_INVALIDCALL;
     }
-    if (buffer) {
-        *buffer = SUCCEEDED(hr) ? indices_ : nullptr;
-        if (*buffer) {
-            (*buffer)->AddRef();
-        }
-    }
+    RecordHandOut(buffer, SUCCEEDED(hr) ? indices_ : nullptr);
     if (baseVertexIndex && SUCCEEDED(hr)) {
         *baseVertexIndex = baseVertexIndex_;
     }

@@ -87,16 +87,7 @@ RecordDirect3D::~RecordDirect3D() {
     }
 }
 
-ULONG RecordDirect3D::Release() {
-    if (refs_ == 0) {
-        return 0;
-    }
-    const ULONG left = --refs_;
-    if (left == 0) {
-        delete this;
-    }
-    return left;
-}
+ULONG RecordDirect3D::Release() { return RecordRelease(this, refs_); }
 
 UINT RecordDirect3D::GetAdapterCount() {
     RecordEmitPlain(RecordOp::GetAdapterCount, this, D3D_OK);

@@ -25,3 +25,43 @@ inline void RecordEmitPlain(RecordOp op, const void* self, HRESULT result) {
 inline bool RecordFaulted(RecordOp op, HRESULT& result) {
     return !RecordConfig().faults.empty() && RecordFaultHit(op, result);
 }
+
+// The COM-style release every recording object shares: a call on a dead count changes nothing.
+template <class Object>
+ULONG RecordRelease(Object* self, ULONG& refs) {
+    if (refs == 0) {
+        return 0;
+    }
+    const ULONG left = --refs;
+    if (left == 0) {
+        delete self;
+    }
+    return left;
+}
+
+// Hands `object` (null when the call failed) to the caller with a reference of its own.
+template <class Interface, class Object>
+void RecordHandOut(Interface** out, Object* object) {
+    if (!out) {
+        return;
+    }
+    *out = object;
+    if (*out) {
+        (*out)->AddRef();
+    }
+}
+
+// A plain getter: copies `source` out, or refuses a null destination.
+template <class Value>
+HRESULT RecordGetCopy(RecordOp op, const void* self, const Value& source, Value* out) {
+    HRESULT hr = D3D_OK;
+    if (!RecordFaulted(op, hr)) {
+        if (out) {
+            *out = source;
+        } else {
+            hr = D3DERR_INVALIDCALL;
+        }
+    }
+    RecordEmitPlain(op, self, hr);
+    return hr;
+}

@@ -25,12 +25,7 @@ HRESULT RecordDeviceChild::GetDeviceImpl(const void* self, IDirect3DDevice8** de
     if (!RecordFaulted(RecordOp::GetDevice, hr)) {
         hr = device && device_ ? D3D_OK : D3DERR_INVALIDCALL;
     }
-    if (device) {
-        *device = SUCCEEDED(hr) ? device_ : nullptr;
-        if (*device) {
-            (*device)->AddRef();
-        }
-    }
+    RecordHandOut(device, SUCCEEDED(hr) ? device_ : nullptr);
     RecordEmitPlain(RecordOp::GetDevice, self, hr);
     return hr;
 }
@@ -74,30 +69,12 @@ ULONG RecordSurface::Release() {
     if (container_) {
         return container_->Release();
     }
-    if (refs_ == 0) {
-        return 0;
-    }
-    const ULONG left = --refs_;
-    if (left == 0) {
-        delete this;
-    }
-    return left;
+    return RecordRelease(this, refs_);
 }
 
 HRESULT RecordSurface::GetDevice(IDirect3DDevice8** device) { return GetDeviceImpl(this, device); }
 
-HRESULT RecordSurface::GetDesc(D3DSURFACE_DESC* desc) {
-    HRESULT hr = D3D_OK;
-    if (!RecordFaulted(RecordOp::GetDesc, hr)) {
-        if (desc) {
-            *desc = desc_;
-        } else {
-            hr = D3DERR_INVALIDCALL;
-        }
-    }
-    RecordEmitPlain(RecordOp::GetDesc, this, hr);
-    return hr;
-}
+HRESULT RecordSurface::GetDesc(D3DSURFACE_DESC* desc) { return RecordGetCopy(RecordOp::GetDesc, this, desc_, desc); }
 
 HRESULT RecordSurface::LockInternal(D3DLOCKED_RECT* locked, const RECT* rect, DWORD /*flags*/) {
     if (!locked) {
@@ -191,16 +168,7 @@ RecordTexture::~RecordTexture() { --RecordLive().textures; }
 
 ULONG RecordTexture::AddRef() { return ++refs_; }
 
-ULONG RecordTexture::Release() {
-    if (refs_ == 0) {
-        return 0;
-    }
-    const ULONG left = --refs_;
-    if (left == 0) {
-        delete this;
-    }
-    return left;
-}
+ULONG RecordTexture::Release() { return RecordRelease(this, refs_); }
 
 HRESULT RecordTexture::GetDevice(IDirect3DDevice8** device) { return GetDeviceImpl(this, device); }
 
@@ -249,12 +217,7 @@ HRESULT RecordTexture::GetSurfaceLevel(UINT level, IDirect3DSurface8** surface) 
     if (!RecordFaulted(RecordOp::GetSurfaceLevel, hr)) {
         hr = surface && level < Levels() ? D3D_OK : D3DERR_INVALIDCALL;
     }
-    if (surface) {
-        *surface = SUCCEEDED(hr) ? levels_[level].get() : nullptr;
-        if (*surface) {
-            AddRef();
-        }
-    }
+    RecordHandOut(surface, SUCCEEDED(hr) ? levels_[level].get() : nullptr);
     RecordEmit(RecordOp::GetSurfaceLevel, this, hr, [&](RecordedCall& c) { c.args[0] = level; });
     return hr;
 }
@@ -329,18 +292,6 @@ HRESULT RecordBufferMemory::UnlockImpl() {
 
 namespace {
 
-template <class Buffer>
-ULONG ReleaseBuffer(Buffer* buffer, ULONG& refs) {
-    if (refs == 0) {
-        return 0;
-    }
-    const ULONG left = --refs;
-    if (left == 0) {
-        delete buffer;
-    }
-    return left;
-}
-
 // Size 0 means from offset to the end.
 HRESULT LockBuffer(const void* self, RecordBufferMemory& memory, UINT offset, UINT size, BYTE** data, DWORD flags) {
     HRESULT hr = D3D_OK;
@@ -369,20 +320,6 @@ HRESULT UnlockBuffer(const void* self, RecordBufferMemory& memory) {
     return hr;
 }
 
-template <class Desc>
-HRESULT GetBufferDesc(const void* self, const Desc& source, Desc* desc) {
-    HRESULT hr = D3D_OK;
-    if (!RecordFaulted(RecordOp::GetDesc, hr)) {
-        if (desc) {
-            *desc = source;
-        } else {
-            hr = D3DERR_INVALIDCALL;
-        }
-    }
-    RecordEmitPlain(RecordOp::GetDesc, self, hr);
-    return hr;
-}
-
 }  // namespace
 
 RecordVertexBuffer::RecordVertexBuffer(RecordDevice* device, UINT length, DWORD usage, DWORD fvf, D3DPOOL pool)
@@ -393,7 +330,7 @@ RecordVertexBuffer::RecordVertexBuffer(RecordDevice* device, UINT length, DWORD 
 
 RecordVertexBuffer::~RecordVertexBuffer() { --RecordLive().vertexBuffers; }
 
-ULONG RecordVertexBuffer::Release() { return ReleaseBuffer(this, refs_); }
+ULONG RecordVertexBuffer::Release() { return RecordRelease(this, refs_); }
 
 HRESULT RecordVertexBuffer::GetDevice(IDirect3DDevice8** device) { return GetDeviceImpl(this, device); }
 
@@ -410,7 +347,7 @@ HRESULT RecordVertexBuffer::Lock(UINT offset, UINT size, BYTE** data, DWORD flag
 
 HRESULT RecordVertexBuffer::Unlock() { return UnlockBuffer(this, *this); }
 
-HRESULT RecordVertexBuffer::GetDesc(D3DVERTEXBUFFER_DESC* desc) { return GetBufferDesc(this, desc_, desc); }
+HRESULT RecordVertexBuffer::GetDesc(D3DVERTEXBUFFER_DESC* desc) { return RecordGetCopy(RecordOp::GetDesc, this, desc_, desc); }
 
 RecordIndexBuffer::RecordIndexBuffer(RecordDevice* device, UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool)
     : RecordDeviceChild(device), RecordBufferMemory(length) {
@@ -420,7 +357,7 @@ RecordIndexBuffer::RecordIndexBuffer(RecordDevice* device, UINT length, DWORD us
 
 RecordIndexBuffer::~RecordIndexBuffer() { --RecordLive().indexBuffers; }
 
-ULONG RecordIndexBuffer::Release() { return ReleaseBuffer(this, refs_); }
+ULONG RecordIndexBuffer::Release() { return RecordRelease(this, refs_); }
 
 HRESULT RecordIndexBuffer::GetDevice(IDirect3DDevice8** device) { return GetDeviceImpl(this, device); }
 
@@ -437,6 +374,6 @@ HRESULT RecordIndexBuffer::Lock(UINT offset, UINT size, BYTE** data, DWORD flags
 
 HRESULT RecordIndexBuffer::Unlock() { return UnlockBuffer(this, *this); }
 
-HRESULT RecordIndexBuffer::GetDesc(D3DINDEXBUFFER_DESC* desc) { return GetBufferDesc(this, desc_, desc); }
+HRESULT RecordIndexBuffer::GetDesc(D3DINDEXBUFFER_DESC* desc) { return RecordGetCopy(RecordOp::GetDesc, this, desc_, desc); }
 
 ULONG RecordSurface::RefCount() const { return container_ ? container_->RefCount() : refs_; }
