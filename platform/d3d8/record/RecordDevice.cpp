@@ -361,11 +361,8 @@ HRESULT RecordDevice::CreateTexture(UINT width, UINT height, UINT levels, DWORD 
         } else if (!WithinResourceLimit(format, width, height)) {
             hr = D3DERR_OUTOFVIDEOMEMORY;
         } else {
-            try {
-                created = new RecordTexture(this, width, height, levels == 0 ? fullChain : levels, usage, format, pool);
-            } catch (const std::bad_alloc&) {
-                hr = E_OUTOFMEMORY;
-            }
+            created = RecordCreate<RecordTexture>(hr, this, width, height, levels == 0 ? fullChain : levels, usage,
+                                                  format, pool);
         }
     }
     if (texture) {
@@ -393,11 +390,7 @@ HRESULT RecordDevice::CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3
         } else if (length > RecordConfig().maxResourceBytes) {
             hr = D3DERR_OUTOFVIDEOMEMORY;
         } else {
-            try {
-                created = new RecordVertexBuffer(this, length, usage, fvf, pool);
-            } catch (const std::bad_alloc&) {
-                hr = E_OUTOFMEMORY;
-            }
+            created = RecordCreate<RecordVertexBuffer>(hr, this, length, usage, fvf, pool);
         }
     }
     if (buffer) {
@@ -424,11 +417,7 @@ HRESULT RecordDevice::CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT form
         } else if (length > RecordConfig().maxResourceBytes) {
             hr = D3DERR_OUTOFVIDEOMEMORY;
         } else {
-            try {
-                created = new RecordIndexBuffer(this, length, usage, format, pool);
-            } catch (const std::bad_alloc&) {
-                hr = E_OUTOFMEMORY;
-            }
+            created = RecordCreate<RecordIndexBuffer>(hr, this, length, usage, format, pool);
         }
     }
     if (buffer) {
@@ -459,12 +448,10 @@ HRESULT MakeSurface(RecordDevice* device, const D3DCAPS8& caps, UINT width, UINT
     if (!WithinResourceLimit(format, width, height)) {
         return D3DERR_OUTOFVIDEOMEMORY;
     }
-    try {
-        created = new RecordSurface(device, width, height, format, usage, pool, multiSample, lockable, nullptr, 0);
-    } catch (const std::bad_alloc&) {
-        return E_OUTOFMEMORY;
-    }
-    return D3D_OK;
+    HRESULT hr = D3D_OK;
+    created = RecordCreate<RecordSurface>(hr, device, width, height, format, usage, pool, multiSample, lockable, nullptr,
+                                          0U);
+    return hr;
 }
 
 }  // namespace

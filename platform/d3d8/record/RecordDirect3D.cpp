@@ -59,6 +59,19 @@ HRESULT AnswerMultiSample(const RecordAdapter& a, D3DMULTISAMPLE_TYPE samples) {
                : D3DERR_NOTAVAILABLE;
 }
 
+// What every capability check asks first: a known adapter, then a known device type.
+template <class Answer>
+HRESULT AnswerOnAdapter(UINT adapter, D3DDEVTYPE type, Answer&& answer) {
+    const RecordAdapter* a = AdapterAt(adapter);
+    if (!a) {
+        return D3DERR_INVALIDCALL;
+    }
+    if (!ValidDeviceType(type)) {
+        return D3DERR_INVALIDDEVICE;
+    }
+    return answer(*a);
+}
+
 }  // namespace
 
 RecordDirect3D* LastRecordDirect3D() { return lastDirect3D; }
@@ -155,16 +168,10 @@ HRESULT RecordDirect3D::CheckDeviceType(UINT adapter, D3DDEVTYPE deviceType, D3D
                                         D3DFORMAT backBufferFormat, BOOL windowed) {
     HRESULT hr = D3D_OK;
     if (!RecordFaulted(RecordOp::CheckDeviceType, hr)) {
-        const RecordAdapter* a = AdapterAt(adapter);
-        if (!a) {
-            hr = D3DERR_INVALIDCALL;
-        } else if (!ValidDeviceType(deviceType)) {
-            hr = D3DERR_INVALIDDEVICE;
-        } else if (a->checkDeviceType) {
-            hr = a->checkDeviceType(deviceType, displayFormat, backBufferFormat, windowed);
-        } else {
-            hr = DefaultCheckDeviceType(displayFormat, backBufferFormat);
-        }
+        hr = AnswerOnAdapter(adapter, deviceType, [&](const RecordAdapter& a) {
+            return a.checkDeviceType ? a.checkDeviceType(deviceType, displayFormat, backBufferFormat, windowed)
+                                     : DefaultCheckDeviceType(displayFormat, backBufferFormat);
+        });
     }
     RecordEmit(RecordOp::CheckDeviceType, this, hr, [&](RecordedCall& c) {
         c.args[0] = adapter;
@@ -180,14 +187,9 @@ HRESULT RecordDirect3D::CheckDeviceFormat(UINT adapter, D3DDEVTYPE deviceType, D
                                           D3DRESOURCETYPE resourceType, D3DFORMAT checkFormat) {
     HRESULT hr = D3D_OK;
     if (!RecordFaulted(RecordOp::CheckDeviceFormat, hr)) {
-        const RecordAdapter* a = AdapterAt(adapter);
-        if (!a) {
-            hr = D3DERR_INVALIDCALL;
-        } else if (!ValidDeviceType(deviceType)) {
-            hr = D3DERR_INVALIDDEVICE;
-        } else {
-            hr = AnswerDeviceFormat(*a, deviceType, adapterFormat, usage, resourceType, checkFormat);
-        }
+        hr = AnswerOnAdapter(adapter, deviceType, [&](const RecordAdapter& a) {
+            return AnswerDeviceFormat(a, deviceType, adapterFormat, usage, resourceType, checkFormat);
+        });
     }
     RecordEmit(RecordOp::CheckDeviceFormat, this, hr, [&](RecordedCall& c) {
         c.args[0] = adapter;
@@ -204,14 +206,8 @@ HRESULT RecordDirect3D::CheckDeviceMultiSampleType(UINT adapter, D3DDEVTYPE devi
                                                    BOOL windowed, D3DMULTISAMPLE_TYPE multiSampleType) {
     HRESULT hr = D3D_OK;
     if (!RecordFaulted(RecordOp::CheckDeviceMultiSampleType, hr)) {
-        const RecordAdapter* a = AdapterAt(adapter);
-        if (!a) {
-            hr = D3DERR_INVALIDCALL;
-        } else if (!ValidDeviceType(deviceType)) {
-            hr = D3DERR_INVALIDDEVICE;
-        } else {
-            hr = AnswerMultiSample(*a, multiSampleType);
-        }
+        hr = AnswerOnAdapter(adapter, deviceType,
+                             [&](const RecordAdapter& a) { return AnswerMultiSample(a, multiSampleType); });
     }
     RecordEmit(RecordOp::CheckDeviceMultiSampleType, this, hr, [&](RecordedCall& c) {
         c.args[0] = adapter;
@@ -227,15 +223,10 @@ HRESULT RecordDirect3D::CheckDepthStencilMatch(UINT adapter, D3DDEVTYPE deviceTy
                                                D3DFORMAT renderTargetFormat, D3DFORMAT depthStencilFormat) {
     HRESULT hr = D3D_OK;
     if (!RecordFaulted(RecordOp::CheckDepthStencilMatch, hr)) {
-        const RecordAdapter* a = AdapterAt(adapter);
-        if (!a) {
-            hr = D3DERR_INVALIDCALL;
-        } else if (!ValidDeviceType(deviceType)) {
-            hr = D3DERR_INVALIDDEVICE;
-        } else {
-            hr = AnswerDeviceFormat(*a, deviceType, adapterFormat, D3DUSAGE_DEPTHSTENCIL, D3DRTYPE_SURFACE,
-                                    depthStencilFormat);
-        }
+        hr = AnswerOnAdapter(adapter, deviceType, [&](const RecordAdapter& a) {
+            return AnswerDeviceFormat(a, deviceType, adapterFormat, D3DUSAGE_DEPTHSTENCIL, D3DRTYPE_SURFACE,
+                                      depthStencilFormat);
+        });
     }
     RecordEmit(RecordOp::CheckDepthStencilMatch, this, hr, [&](RecordedCall& c) {
         c.args[0] = adapter;
@@ -345,12 +336,8 @@ HRESULT RecordDirect3D::CreateDevice(UINT adapter, D3DDEVTYPE deviceType, HWND f
                 D3DCAPS8 caps = a->caps;
                 caps.DeviceType = deviceType;
                 caps.AdapterOrdinal = adapter;
-                try {
-                    created = new RecordDevice(this, adapter, deviceType, focusWindow, behaviorFlags, accepted, caps,
-                                               displayMode);
-                } catch (const std::bad_alloc&) {
-                    hr = E_OUTOFMEMORY;
-                }
+                created = RecordCreate<RecordDevice>(hr, this, adapter, deviceType, focusWindow, behaviorFlags,
+                                                     accepted, caps, displayMode);
             }
         }
     }

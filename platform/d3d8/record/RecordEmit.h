@@ -1,5 +1,6 @@
 #pragma once
 // How recording objects log a call and consult the configured faults (internal to the device).
+#include <new>
 #include <utility>
 
 #include "platform/d3d8/record/RecordConfig.h"
@@ -64,4 +65,15 @@ HRESULT RecordGetCopy(RecordOp op, const void* self, const Value& source, Value*
     }
     RecordEmitPlain(op, self, hr);
     return hr;
+}
+
+// Makes a device object; an allocation that fails becomes E_OUTOFMEMORY in `hr` rather than an exception.
+template <class Object, class... Args>
+Object* RecordCreate(HRESULT& hr, Args&&... args) {
+    try {
+        return new Object(std::forward<Args>(args)...);
+    } catch (const std::bad_alloc&) {
+        hr = E_OUTOFMEMORY;
+        return nullptr;
+    }
 }
