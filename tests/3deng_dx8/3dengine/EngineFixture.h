@@ -3,48 +3,25 @@
 // at the end, and settings that the default recording adapter accepts.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <memory>
+#include <vector>
 
 #include "3deng_dx8/3dengine/Engine.h"
 #include "3deng_dx8/3dengine/GraphicsContext.h"
-#include "3deng_dx8/math/Matrix.h"
 #include "platform/d3d8/record/RecordConfig.h"
 #include "platform/d3d8/record/RecordLog.h"
-
-inline EngineSettings GoodSettings() {
-    EngineSettings s;
-    s.width = 800;
-    s.height = 600;
-    s.bpp = 32;
-    s.refresh = 60;
-    s.zbufferdepth = 24;
-    s.device = 1;
-    s.tnl = true;
-    s.fullscreen = true;
-    s.flipchain = 1;
-    return s;
-}
-
-inline D3DMATRIX ToD3D(const Matrix4x4& m) {
-    D3DMATRIX out;
-    std::memcpy(&out, m.Data(), sizeof out);
-    return out;
-}
-
-inline HWND TestWindow() { return reinterpret_cast<HWND>(static_cast<std::uintptr_t>(0x1234)); }
+#include "tests/support/EngineTestSupport.h"
+#include "tests/support/RecordTestSupport.h"
 
 class RecordingTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ResetRecordConfig();
-        RecordCalls().Clear();
-        liveBefore = RecordLive();
+        leaks.Start();
     }
     void TearDown() override {
         contexts.clear();
         engine.reset();
-        EXPECT_EQ(RecordLive(), liveBefore) << Describe(RecordLive());
+        leaks.ExpectNoLeaks();
     }
 
     RecordAdapter& Adapter() { return RecordConfig().adapters.at(0); }
@@ -64,5 +41,5 @@ protected:
 
     std::unique_ptr<Engine> engine;
     std::vector<std::unique_ptr<GraphicsContext>> contexts;
-    RecordLiveCounts liveBefore;
+    RecordLeakCheck leaks;
 };

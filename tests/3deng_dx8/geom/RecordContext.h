@@ -3,41 +3,23 @@
 // the end. Shared by the mesh and object tests.
 #include <gtest/gtest.h>
 
-#include <cstdint>
-#include <cstring>
 #include <memory>
 #include <vector>
 
 #include "3deng_dx8/3dengine/Engine.h"
 #include "3deng_dx8/3dengine/GraphicsContext.h"
-#include "3deng_dx8/math/Matrix.h"
 #include "platform/d3d8/record/RecordConfig.h"
 #include "platform/d3d8/record/RecordLog.h"
-
-inline D3DMATRIX ToDevice(const Matrix4x4& m) {
-    D3DMATRIX out;
-    std::memcpy(&out, m.Data(), sizeof out);
-    return out;
-}
+#include "tests/support/EngineTestSupport.h"
+#include "tests/support/RecordTestSupport.h"
 
 class RecordContextTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ResetRecordConfig();
-        RecordCalls().Clear();
-        liveBefore = RecordLive();
+        leaks.Start();
         engine = std::make_unique<Engine>();
-        EngineSettings settings;
-        settings.width = 800;
-        settings.height = 600;
-        settings.bpp = 32;
-        settings.refresh = 60;
-        settings.zbufferdepth = 24;
-        settings.device = 1;
-        settings.tnl = true;
-        settings.fullscreen = true;
-        settings.flipchain = 1;
-        context.reset(engine->CreateContext(reinterpret_cast<HWND>(std::uintptr_t{0x1234}), 0, settings));
+        EngineSettings settings = GoodSettings();
+        context.reset(engine->CreateContext(TestWindow(), 0, settings));
         ASSERT_NE(context, nullptr);
         device = context->GetDevice();
         Mark();
@@ -48,7 +30,7 @@ protected:
         textures.clear();
         context.reset();
         engine.reset();
-        EXPECT_EQ(RecordLive(), liveBefore) << Describe(RecordLive());
+        leaks.ExpectNoLeaks();
     }
 
     // A small texture that lives until the end of the test.
@@ -68,5 +50,5 @@ protected:
     IDirect3DDevice8* device = nullptr;
     std::vector<IDirect3DTexture8*> textures;
     std::size_t mark = 0;
-    RecordLiveCounts liveBefore;
+    RecordLeakCheck leaks;
 };

@@ -32,11 +32,11 @@ struct Calls {
     Calls& Disable(DWORD stage) { return Stage(stage, D3DTSS_COLOROP, D3DTOP_DISABLE); }
     Calls& Blend(DWORD source, DWORD destination) { return RS(D3DRS_SRCBLEND, source).RS(D3DRS_DESTBLEND, destination); }
     Calls& TextureMatrix(DWORD stage, const Matrix4x4& m) {
-        list.push_back(rec::Transform(static_cast<D3DTRANSFORMSTATETYPE>(D3DTS_TEXTURE0 + stage), ToDevice(m)));
+        list.push_back(rec::Transform(static_cast<D3DTRANSFORMSTATETYPE>(D3DTS_TEXTURE0 + stage), ToD3D(m)));
         return *this;
     }
     Calls& Prepare(const Object& object) {
-        list.push_back(rec::Transform(static_cast<D3DTRANSFORMSTATETYPE>(256), ToDevice(object.WorldMatrix())));
+        list.push_back(rec::Transform(static_cast<D3DTRANSFORMSTATETYPE>(256), ToD3D(object.WorldMatrix())));
         list.push_back(rec::Material(object.material.DeviceMaterial()));
         RS(D3DRS_SPECULARENABLE, object.material.specularEnable);
         list.push_back(rec::VertexShader(0x1458));

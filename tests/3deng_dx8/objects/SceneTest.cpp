@@ -89,10 +89,10 @@ TEST_F(SceneTest, FirstCameraIsActive) {
     first->UpdateView();
     const RecordLog::List transforms = RecordCalls().Only({RecordOp::SetTransform}, mark);
     ASSERT_GE(transforms.size(), 2u);
-    EXPECT_EQ(transforms[0], rec::Transform(D3DTS_VIEW, ToDevice(first->ViewMatrix())));
+    EXPECT_EQ(transforms[0], rec::Transform(D3DTS_VIEW, ToD3D(first->ViewMatrix())));
     Matrix4x4 projection;
     Perspective(projection, first->fov, std::bit_cast<float>(0x3FAAAAAAu), 1.0f, 10000.0f);
-    EXPECT_EQ(transforms[1], rec::Transform(D3DTS_PROJECTION, ToDevice(projection)));
+    EXPECT_EQ(transforms[1], rec::Transform(D3DTS_PROJECTION, ToD3D(projection)));
 }
 
 TEST_F(SceneTest, WithoutACameraOnlyTheAmbientIsSet) {
@@ -330,10 +330,10 @@ TEST_F(SceneTest, DirectionalMarkerDrawsWithAnUnscaledView) {
                         rec::RenderState(D3DRS_COLORVERTEX, 1),
                         rec::RenderState(D3DRS_LIGHTING, 0),
                         rec::RenderState(D3DRS_ZENABLE, 0),
-                        rec::Transform(static_cast<D3DTRANSFORMSTATETYPE>(256), ToDevice(world)),
-                        rec::Transform(D3DTS_VIEW, ToDevice(normalised)),
+                        rec::Transform(static_cast<D3DTRANSFORMSTATETYPE>(256), ToD3D(world)),
+                        rec::Transform(D3DTS_VIEW, ToD3D(normalised)),
                         rec::DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, 4, 4, nullptr, D3DFMT_INDEX16, nullptr, 68),
-                        rec::Transform(D3DTS_VIEW, ToDevice(view)),
+                        rec::Transform(D3DTS_VIEW, ToD3D(view)),
                         rec::RenderState(D3DRS_ZENABLE, 1),
                         rec::RenderState(D3DRS_LIGHTING, 1),
                         rec::RenderState(D3DRS_COLORVERTEX, 0),

@@ -1,7 +1,6 @@
 #include "tests/3deng_dx8/textures/TextureTestSupport.h"
 
 #include <fstream>
-#include <unistd.h>
 
 #include "3deng_dx8/FatalError.h"
 #include "3deng_dx8/textureman/TextureManager.h"
@@ -10,17 +9,9 @@
 namespace fs = std::filesystem;
 
 void TextureTest::SetUp() {
-    ResetRecordConfig();
-    RecordCalls().Clear();
+    leaks_.Start();
     SetFatalErrorHandler(ThrowingFatalErrorHandler);
-    before_ = RecordLive();
-
-    previousDirectory_ = fs::current_path();
-    directory_ = fs::temp_directory_path() / ("lumare-textures-" + std::to_string(::getpid()) + "-" +
-                                              testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(directory_);
-    fs::create_directories(directory_);
-    fs::current_path(directory_);
+    scratch_.Enter("textures");
 
     direct3d_ = Direct3DCreate8(D3D_SDK_VERSION);
     ASSERT_NE(direct3d_, nullptr);
@@ -42,10 +33,9 @@ void TextureTest::TearDown() {
     if (direct3d_ != nullptr) {
         direct3d_->Release();
     }
-    fs::current_path(previousDirectory_);
-    fs::remove_all(directory_);
+    scratch_.Leave();
     SetFatalErrorHandler(nullptr);
-    EXPECT_EQ(RecordLive(), before_) << "alive now: " << Describe(RecordLive()) << "; before: " << Describe(before_);
+    leaks_.ExpectNoLeaks();
     ResetRecordConfig();
 }
 

@@ -10,6 +10,8 @@
 #include "3deng_dx8/3dengine/GraphicsContext.h"
 #include "platform/d3d8/d3d8.h"
 #include "platform/d3d8/record/RecordConfig.h"
+#include "tests/support/RecordTestSupport.h"
+#include "tests/support/ScratchDirectory.h"
 
 // Every test gets a fresh recording device inside a GraphicsContext (no texture manager yet),
 // runs in an empty directory of its own, has fatal errors thrown, and must leave no device
@@ -27,9 +29,8 @@ protected:
 
 private:
     IDirect3D8* direct3d_ = nullptr;
-    RecordLiveCounts before_;
-    std::filesystem::path previousDirectory_;
-    std::filesystem::path directory_;
+    RecordLeakCheck leaks_;
+    ScratchDirectory scratch_;
 };
 
 struct LevelPixels {

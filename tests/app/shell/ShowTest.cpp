@@ -4,7 +4,6 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
-#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -28,6 +27,7 @@
 #include "platform/win32/Clock.h"
 #include "platform/win32/Hooks.h"
 #include "platform/win32/SdlWindow.h"
+#include "tests/support/ScratchDirectory.h"
 #include "platform/win32/WinUser.h"
 #include "tests/platform/d3dx/ImageEncode.h"
 
@@ -86,12 +86,7 @@ class Show_ : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(dummyVideo);
-        original = std::filesystem::current_path();
-        folder = std::filesystem::temp_directory_path() /
-                 ("lumare-show-" + std::to_string(getpid()) + "-" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(folder);
-        std::filesystem::current_path(folder);
+        scratch.Enter("show");
         WriteLoadingPicture();
         UseSmallAdapter();
         RecordCalls().Clear();
@@ -123,8 +118,7 @@ protected:
         while (CursorCount() < 0) {
             ShowCursor(TRUE);
         }
-        std::filesystem::current_path(original);
-        std::filesystem::remove_all(folder);
+        scratch.Leave();
     }
     static void WriteLoadingPicture() {
         std::filesystem::create_directories("data");
@@ -144,7 +138,7 @@ protected:
 
     VirtualClock virtualClock{1000000};
     ScopedClockSource clockSource{virtualClock};
-    std::filesystem::path original, folder;
+    ScratchDirectory scratch;
     int cursorBefore = 0;
 };
 

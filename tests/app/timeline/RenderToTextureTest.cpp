@@ -10,6 +10,7 @@
 #include "app/timeline/Part.h"
 #include "platform/d3d8/record/RecordConfig.h"
 #include "platform/win32/Clock.h"
+#include "tests/support/RecordTestSupport.h"
 
 namespace {
 
@@ -34,20 +35,11 @@ class RenderToTextureTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        ResetRecordConfig();
-        liveBefore = RecordLive();
+        leaks.Start();
         d3d = Direct3DCreate8(D3D_SDK_VERSION);
         ASSERT_NE(d3d, nullptr);
-        D3DPRESENT_PARAMETERS pp{};
-        pp.BackBufferWidth = kSize;
-        pp.BackBufferHeight = kSize;
-        pp.BackBufferFormat = D3DFMT_X8R8G8B8;
-        pp.BackBufferCount = 1;
-        pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
+        D3DPRESENT_PARAMETERS pp = WindowedPresentation(kSize, kSize);
         pp.Flags = D3DPRESENTFLAG_LOCKABLE_BACKBUFFER;
-        pp.Windowed = TRUE;
-        pp.EnableAutoDepthStencil = TRUE;
-        pp.AutoDepthStencilFormat = D3DFMT_D24S8;
         ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp,
                                     &context->device),
                   D3D_OK);
@@ -74,7 +66,7 @@ protected:
             d3d->Release();
         }
         ResetRecordConfig();
-        EXPECT_EQ(RecordLive(), liveBefore) << Describe(RecordLive());
+        leaks.ExpectNoLeaks();
     }
 
     void FillTexture(DWORD value)
@@ -121,7 +113,7 @@ protected:
         return RecordCalls().Only({RecordOp::SetRenderTarget, RecordOp::Clear});
     }
 
-    RecordLiveCounts liveBefore;
+    RecordLeakCheck leaks;
     IDirect3D8* d3d = nullptr;
     std::unique_ptr<GraphicsContext> context = std::make_unique<GraphicsContext>();
     IDirect3DTexture8* texture = nullptr;

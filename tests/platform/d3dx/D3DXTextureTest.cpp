@@ -4,12 +4,13 @@
 
 #include <filesystem>
 #include <fstream>
-#include <unistd.h>
 
 #include "platform/d3d8/record/RecordConfig.h"
 #include "platform/d3d8/record/RecordLog.h"
 #include "platform/d3dx/BoxFilter.h"
 #include "platform/d3dx/ImageDecode.h"
+#include "tests/support/RecordTestSupport.h"
+#include "tests/support/ScratchDirectory.h"
 #include "tests/platform/d3dx/ImageEncode.h"
 
 namespace fs = std::filesystem;
@@ -20,14 +21,8 @@ namespace {
 class D3DXTexture : public testing::Test {
 protected:
     void SetUp() override {
-        ResetRecordConfig();
-        before_ = RecordLive();
-        previous_ = fs::current_path();
-        root_ = fs::temp_directory_path() / ("lumare-d3dx-" + std::to_string(::getpid()) + "-" +
-                                             testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(root_);
-        fs::create_directories(root_);
-        fs::current_path(root_);
+        leaks_.Start();
+        scratch_.Enter("d3dx");
         direct3d_ = Direct3DCreate8(D3D_SDK_VERSION);
         ASSERT_NE(direct3d_, nullptr);
         D3DPRESENT_PARAMETERS presentation{};
@@ -41,9 +36,8 @@ protected:
     void TearDown() override {
         if (device) device->Release();
         if (direct3d_) direct3d_->Release();
-        fs::current_path(previous_);
-        fs::remove_all(root_);
-        EXPECT_EQ(RecordLive(), before_) << Describe(RecordLive());
+        scratch_.Leave();
+        leaks_.ExpectNoLeaks();
         ResetRecordConfig();
     }
 
@@ -81,8 +75,8 @@ protected:
 
 private:
     IDirect3D8* direct3d_ = nullptr;
-    RecordLiveCounts before_;
-    fs::path previous_, root_;
+    RecordLeakCheck leaks_;
+    ScratchDirectory scratch_;
 };
 
 TEST_F(D3DXTexture, FromFileKeepsTheImageAndFillsTheChain) {

@@ -4,10 +4,10 @@
 
 #include <filesystem>
 #include <fstream>
-#include <unistd.h>
 #include <vector>
 
 #include "tests/platform/d3dx/ImageEncode.h"
+#include "tests/support/ScratchDirectory.h"
 
 namespace fs = std::filesystem;
 
@@ -16,19 +16,8 @@ namespace {
 // Runs each test inside a fresh directory, as the program runs inside its show folder.
 class ImageFileTest : public testing::Test {
 protected:
-    void SetUp() override {
-        previous_ = fs::current_path();
-        root_ = fs::temp_directory_path() /
-                ("lumare-imagefile-" + std::to_string(::getpid()) + "-" +
-                 testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(root_);
-        fs::create_directories(root_);
-        fs::current_path(root_);
-    }
-    void TearDown() override {
-        fs::current_path(previous_);
-        fs::remove_all(root_);
-    }
+    void SetUp() override { scratch_.Enter("imagefile"); }
+    void TearDown() override { scratch_.Leave(); }
     static void Write(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
         fs::create_directories(path.parent_path().empty() ? fs::path(".") : path.parent_path());
         std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
@@ -43,8 +32,7 @@ protected:
         return EncodePng(p);
     }
 
-    fs::path previous_;
-    fs::path root_;
+    ScratchDirectory scratch_;
 };
 
 TEST_F(ImageFileTest, FindsFilesWhateverTheCaseOfEachComponent) {
@@ -76,8 +64,8 @@ TEST_F(ImageFileTest, FindsFilesWhateverTheCaseOfEachComponent) {
             EXPECT_EQ(*found, c.found);
         }
     }
-    const std::string absolute = (root_ / "DATA/textures/test.png").string();
-    EXPECT_EQ(FindFileIgnoringCase(absolute), (root_ / "data/Textures/Test.png").string());
+    const std::string absolute = (scratch_.Path() / "DATA/textures/test.png").string();
+    EXPECT_EQ(FindFileIgnoringCase(absolute), (scratch_.Path() / "data/Textures/Test.png").string());
 }
 
 TEST_F(ImageFileTest, SeveralMatchesPickTheFirstInByteOrder) {

@@ -3,13 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "platform/d3d8/record/RecordDirect3D.h"
+#include "tests/support/RecordTestSupport.h"
 
 class RecordTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ResetRecordConfig();
-        RecordCalls().Clear();
-        liveBefore_ = RecordLive();
+        leaks_.Start();
     }
 
     void TearDown() override {
@@ -20,20 +19,11 @@ protected:
             d3d_->Release();
         }
         ResetRecordConfig();
-        EXPECT_EQ(RecordLive(), liveBefore_) << Describe(RecordLive());
+        leaks_.ExpectNoLeaks();
     }
 
     static D3DPRESENT_PARAMETERS Windowed(UINT width = 320, UINT height = 240) {
-        D3DPRESENT_PARAMETERS pp{};
-        pp.BackBufferWidth = width;
-        pp.BackBufferHeight = height;
-        pp.BackBufferFormat = D3DFMT_X8R8G8B8;
-        pp.BackBufferCount = 1;
-        pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
-        pp.Windowed = TRUE;
-        pp.EnableAutoDepthStencil = TRUE;
-        pp.AutoDepthStencilFormat = D3DFMT_D24S8;
-        return pp;
+        return WindowedPresentation(width, height);
     }
 
     // Opens the interface and a windowed device; both are released at teardown.
@@ -50,5 +40,5 @@ protected:
     IDirect3DDevice8* device_ = nullptr;
 
 private:
-    RecordLiveCounts liveBefore_;
+    RecordLeakCheck leaks_;
 };
