@@ -1,0 +1,259 @@
+// Loading a large scene with smooth normals: our loader, libassimp (3DS import plus
+// aiProcess_GenSmoothNormals) and lib3ds (load plus lib3ds_mesh_calculate_normals), on the same
+// generated file, in one run, with the ratios to ours at the end.
+//
+// Two layouts of about 500,000 triangles, every mesh near the format's 65,535-vertex limit:
+//  - faceted: 16 meshes of 16,383 quads with corners of their own (65,532 vertices, 32,766
+//    triangles each), as hard-edged models come out of modellers;
+//  - smooth: 4 meshes, each a shared-vertex grid of 255 x 257 (65,535 vertices, 130,048
+//    triangles), where every inner vertex is shared by six triangles.
+// Every face is in smoothing group 1, so all three compute smooth normals.
+#include <benchmark/benchmark.h>
+#include <lib3ds/file.h>
+#include <lib3ds/mesh.h>
+#include <unistd.h>
+
+#include <assimp/Importer.hpp>
+#include <assimp/postprocess.h>
+#include <assimp/scene.h>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "3deng_dx8/3dgeom/TriMesh.h"
+#include "3deng_dx8/SceneLoader/SceneLoader.h"
+#include "3deng_dx8/objects/Scene.h"
+#include "tools/3ds/ChunkWriter.h"
+#include "tools/3ds/SceneWriter.h"
+#include "tools/inspect3ds/RecordContext.h"
+
+namespace {
+
+float Height(float x, float y) { return 2.0f * std::sin(x * 0.1f) * std::cos(y * 0.13f) + 0.5f * std::sin(x * y * 0.01f); }
+
+struct MeshData {
+    std::vector<std::array<float, 3>> vertices;
+    std::vector<std::array<float, 2>> uvs;
+    std::vector<std::array<std::uint16_t, 3>> faces;
+};
+
+// Quads on a bumpy sheet, each with four corners of its own.
+MeshData Faceted(int columns, int rows, float offset) {
+    MeshData m;
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < columns; ++c) {
+            auto base = static_cast<std::uint16_t>(m.vertices.size());
+            for (int k = 0; k < 4; ++k) {
+                float x = float(c + (k & 1)), y = float(r + (k >> 1));
+                m.vertices.push_back({x + offset, y, Height(x + offset, y)});
+                m.uvs.push_back({x / float(columns), y / float(rows)});
+            }
+            m.faces.push_back({base, std::uint16_t(base + 1), std::uint16_t(base + 3)});
+            m.faces.push_back({base, std::uint16_t(base + 3), std::uint16_t(base + 2)});
+        }
+    }
+    return m;
+}
+
+// A grid whose vertices are shared by the quads around them.
+MeshData Smooth(int width, int height, float offset) {
+    MeshData m;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            m.vertices.push_back({float(x) + offset, float(y), Height(float(x) + offset, float(y))});
+            m.uvs.push_back({float(x) / float(width - 1), float(y) / float(height - 1)});
+        }
+    }
+    for (int y = 0; y + 1 < height; ++y) {
+        for (int x = 0; x + 1 < width; ++x) {
+            auto i = static_cast<std::uint16_t>(y * width + x);
+            auto right = std::uint16_t(i + 1), up = std::uint16_t(i + width), diagonal = std::uint16_t(i + width + 1);
+            m.faces.push_back({i, right, diagonal});
+            m.faces.push_back({i, diagonal, up});
+        }
+    }
+    return m;
+}
+
+void WriteMesh(ChunkWriter& w, const std::string& name, const MeshData& m) {
+    w.Begin(0x4000);
+    w.String(name);
+    w.Begin(0x4100);
+    w.Begin(0x4110);
+    w.Word(static_cast<std::uint16_t>(m.vertices.size()));
+    for (const auto& v : m.vertices) w.Vector(v[0], v[1], v[2]);
+    w.End();
+    w.Begin(0x4140);
+    w.Word(static_cast<std::uint16_t>(m.uvs.size()));
+    for (const auto& uv : m.uvs) {
+        w.Float(uv[0]);
+        w.Float(uv[1]);
+    }
+    w.End();
+    w.Begin(0x4160);
+    w.Vector(1, 0, 0);
+    w.Vector(0, 1, 0);
+    w.Vector(0, 0, 1);
+    w.Vector(0, 0, 0);
+    w.End();
+    w.Begin(0x4120);
+    w.Word(static_cast<std::uint16_t>(m.faces.size()));
+    for (const auto& f : m.faces) {
+        w.Word(f[0]);
+        w.Word(f[1]);
+        w.Word(f[2]);
+        w.Word(7);
+    }
+    w.Begin(0x4130);
+    w.String("Stone");
+    w.Word(static_cast<std::uint16_t>(m.faces.size()));
+    for (std::size_t i = 0; i < m.faces.size(); ++i) w.Word(static_cast<std::uint16_t>(i));
+    w.End();
+    w.Begin(0x4150);  // smoothing groups
+    for (std::size_t i = 0; i < m.faces.size(); ++i) w.Dword(1);
+    w.End();
+    w.End();
+    w.End();
+    w.End();
+}
+
+struct Layout {
+    const char* name;
+    int meshes;
+    bool faceted;
+};
+
+constexpr Layout kLayouts[] = {{"faceted", 16, true}, {"smooth", 4, false}};
+
+std::string WriteLayout(const Layout& layout, std::size_t& triangles) {
+    ChunkWriter w;
+    w.Begin(0x4D4D);
+    w.Begin(0x3D3D);
+    MaterialDesc stone;
+    stone.name = "Stone";
+    stone.diffuse = Rgb{0.6f, 0.6f, 0.55f};
+    WriteMaterial(w, stone);
+    triangles = 0;
+    for (int i = 0; i < layout.meshes; ++i) {
+        float offset = float(i) * 300.0f;
+        MeshData m = layout.faceted ? Faceted(127, 129, offset) : Smooth(255, 257, offset);
+        triangles += m.faces.size();
+        WriteMesh(w, "Mesh" + std::to_string(i), m);
+    }
+    w.End();
+    w.End();
+    std::string path = (std::filesystem::temp_directory_path() /
+                        ("lumare-bench-" + std::to_string(::getpid()) + "-" + layout.name + ".3ds"))
+                           .string();
+    if (!w.Save(path)) {
+        std::fprintf(stderr, "cannot write %s\n", path.c_str());
+        std::exit(1);
+    }
+    return path;
+}
+
+void Ours(benchmark::State& state, const std::string& path, std::size_t triangles) {
+    for (auto _ : state) {
+        std::unique_ptr<Scene> scene;
+        if (!LoadScene(path, scene)) state.SkipWithError("LoadScene failed");
+        std::size_t loaded = 0;
+        for (Object* object : scene->Objects()) loaded += object->GetMesh()->TriangleCount(0);
+        if (loaded != triangles) state.SkipWithError("wrong triangle count");
+        benchmark::DoNotOptimize(scene->Objects().front()->GetMesh()->Vertices(0)[0].normal);
+    }
+}
+
+void Assimp(benchmark::State& state, const std::string& path, std::size_t triangles) {
+    for (auto _ : state) {
+        Assimp::Importer importer;
+        const aiScene* scene = importer.ReadFile(path, aiProcess_GenSmoothNormals);
+        if (!scene) {
+            state.SkipWithError(importer.GetErrorString());
+            break;
+        }
+        std::size_t loaded = 0;
+        for (unsigned i = 0; i < scene->mNumMeshes; ++i) loaded += scene->mMeshes[i]->mNumFaces;
+        if (loaded != triangles || !scene->mMeshes[0]->mNormals) state.SkipWithError("wrong triangle count or no normals");
+        benchmark::DoNotOptimize(scene->mMeshes[0]->mNormals[0]);
+    }
+}
+
+void Lib3ds(benchmark::State& state, const std::string& path, std::size_t triangles) {
+    std::vector<Lib3dsVector> normals;
+    for (auto _ : state) {
+        Lib3dsFile* file = lib3ds_file_load(path.c_str());
+        if (!file) {
+            state.SkipWithError("lib3ds_file_load failed");
+            break;
+        }
+        std::size_t loaded = 0;
+        for (Lib3dsMesh* mesh = file->meshes; mesh; mesh = mesh->next) {
+            normals.resize(3 * std::size_t(mesh->faces));
+            lib3ds_mesh_calculate_normals(mesh, normals.data());
+            loaded += mesh->faces;
+            benchmark::DoNotOptimize(normals[0][0]);
+        }
+        if (loaded != triangles) state.SkipWithError("wrong triangle count");
+        lib3ds_file_free(file);
+    }
+}
+
+// Keeps the real time of every run by name, for the ratios printed at the end.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs)
+            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
+                seconds[run.benchmark_name()] = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+    }
+    std::map<std::string, double> seconds;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+
+    RecordContext context(false);
+    SetLoaderContext(context.Get());
+    SetDataFolder("");
+
+    std::vector<std::string> files;
+    for (const Layout& layout : kLayouts) {
+        std::size_t triangles = 0;
+        std::string path = WriteLayout(layout, triangles);
+        files.push_back(path);
+        std::printf("%s: %d meshes, %zu triangles, %.1f MB\n", layout.name, layout.meshes, triangles,
+                    double(std::filesystem::file_size(path)) / 1e6);
+        const std::string name = layout.name;
+        benchmark::RegisterBenchmark(("ours/" + name).c_str(), Ours, path, triangles)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("assimp/" + name).c_str(), Assimp, path, triangles)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("lib3ds/" + name).c_str(), Lib3ds, path, triangles)->Unit(benchmark::kMillisecond);
+    }
+
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+
+    for (const Layout& layout : kLayouts) {
+        const std::string name = layout.name;
+        auto ours = reporter.seconds.find("ours/" + name);
+        if (ours == reporter.seconds.end()) continue;
+        std::printf("%-8s ours %.1f ms", layout.name, ours->second * 1e3);
+        for (const char* peer : {"assimp", "lib3ds"}) {
+            auto it = reporter.seconds.find(std::string(peer) + "/" + name);
+            if (it != reporter.seconds.end())
+                std::printf(", %s %.1f ms (%.2fx ours)", peer, it->second * 1e3, it->second / ours->second);
+        }
+        std::printf("\n");
+    }
+    for (const std::string& path : files) std::remove(path.c_str());
+    SetLoaderContext(nullptr);
+    return 0;
+}
