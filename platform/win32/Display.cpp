@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <mutex>
+#include <string>
 #include <thread>
 
 #include "platform/win32/LayerState.h"
@@ -31,6 +32,16 @@ bool StartVideo(std::string& reason) {
         if (reason.empty()) {
             reason = "no video driver could be started";
         }
+        return false;
+    }
+    // SDL2 falls back to drivers that draw nowhere; they count as a display only when asked
+    // for by name (tests and tools set SDL_VIDEODRIVER).
+    const std::string driver = SDL_GetCurrentVideoDriver();
+    const char* requested = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+    if ((driver == "offscreen" || driver == "dummy") &&
+        (requested == nullptr || SDL_strcasecmp(requested, driver.c_str()) != 0)) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        reason = "no display found (neither DISPLAY nor WAYLAND_DISPLAY names one that opens)";
         return false;
     }
     videoThread = std::this_thread::get_id();

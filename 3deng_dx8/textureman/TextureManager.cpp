@@ -1,0 +1,52 @@
+#include "3deng_dx8/textureman/TextureManager.h"
+
+#include "3deng_dx8/3dengine/GraphicsContext.h"
+#include "3deng_dx8/FatalError.h"
+#include "platform/d3dx/D3DXTexture.h"
+
+TextureManager::TextureManager(GraphicsContext* context_) : context(context_) {
+    table.SetHashFunction(NameHash);
+    CreateStockTextures();
+}
+
+TextureManager::~TextureManager() { table.ReleaseAll(); }
+
+IDirect3DDevice8* TextureManager::Device() const { return context != nullptr ? context->GetDevice() : nullptr; }
+
+IDirect3DTexture8* TextureManager::LoadTexture(const char* fileName) {
+    if (context == nullptr || fileName == nullptr) {
+        return nullptr;
+    }
+    if (const TextureTable::Entry* entry = table.Find(fileName)) {
+        return entry->texture;
+    }
+    IDirect3DTexture8* texture = nullptr;
+    if (D3DXCreateTextureFromFileA(Device(), fileName, &texture) != D3D_OK) {
+        return nullptr;
+    }
+    table.Append(fileName, texture);
+    return texture;
+}
+
+IDirect3DTexture8* TextureManager::CreateEmptyTexture(std::uint32_t width, std::uint32_t height, std::uint32_t usage,
+                                                      bool mipMaps, bool systemMemory) {
+    IDirect3DDevice8* device = Device();
+    if (device == nullptr) {
+        return nullptr;
+    }
+    IDirect3DTexture8* texture = nullptr;
+    const HRESULT hr = device->CreateTexture(width, height, mipMaps ? 0 : 1, usage, D3DFMT_A8R8G8B8,
+                                             systemMemory ? D3DPOOL_SYSTEMMEM : D3DPOOL_DEFAULT, &texture);
+    return hr == D3D_OK ? texture : nullptr;
+}
+
+void TextureManager::AddTexture(IDirect3DTexture8* texture, const char* name) {
+    if (name == nullptr) {
+        FatalError("name != 0", "textureman");
+    }
+    table.Append(name, texture);
+}
+
+void FilterTextureLevels(IDirect3DTexture8* texture) {
+    D3DXFilterTexture(texture, nullptr, 0, D3DX_FILTER_BOX);
+}

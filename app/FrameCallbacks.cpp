@@ -1,0 +1,35 @@
+#include "app/FrameCallbacks.h"
+
+#include "3deng_dx8/3dengine/GraphicsContext.h"
+#include "app/ShellWindow.h"
+#include "app/ShowState.h"
+
+void OnFrame() {
+    const float seconds = static_cast<float>(ShowClock.ElapsedMs()) * 0.001f;
+    if (seconds >= ShowLength) {
+        RequestClose(Show.window);
+        return;
+    }
+    Show.context->ClearTarget(ClearColor.ToARGB());
+    Show.context->ClearDepth(1.0f, 0);
+    // The close handling frees the timeline; a frame must never follow it, but if one did it
+    // would find no timeline rather than a freed one.
+    if (Show.demo) {
+        Show.demo->Update();
+    }
+    Show.context->Present();
+    Sleep(10);
+}
+
+LRESULT OnKey(HWND window, WPARAM key) {
+    if (key == VK_ESCAPE) {
+        RequestClose(window);
+    }
+    return 0;
+}
+
+int OnClose(int, int) {
+    ShowCursor(TRUE);
+    Show.demo.reset();
+    return 0;
+}

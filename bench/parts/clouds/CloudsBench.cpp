@@ -1,0 +1,222 @@
+// The cloud generator: each fill fast against the plain reference, our gradient noise against
+// libnoise and stb_perlin per octave and per sample, the whole pipeline, and its peak memory.
+// Run: build/bench/parts/clouds/bench_parts_clouds  (a summary with the ratios follows the table)
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+
+#define STB_PERLIN_IMPLEMENTATION
+#include <libnoise/noise.h>
+#include <stb/stb_perlin.h>
+
+#include "3deng_dx8/math/Random.h"
+#include "parts/clouds/NoiseFill.h"
+#include "parts/clouds/NoiseFrames.h"
+#include "tests/parts/clouds/ReferenceNoise.h"
+
+namespace {
+
+constexpr std::uint32_t kW = 128, kH = 128;
+constexpr std::uint16_t kD = 200;
+constexpr double kSamples = double{kW} * kH * kD;
+
+const NoiseTables& Tables() {
+    static const std::unique_ptr<NoiseTables> tables = [] {
+        SetRandState(1);
+        return std::make_unique<NoiseTables>();
+    }();
+    return *tables;
+}
+
+NoiseVolume& Volume() {
+    static NoiseVolume v;
+    if (!v.values) v.Init(kW, kH, kD);
+    return v;
+}
+
+// Time per sample and octave.
+void PerSample(benchmark::State& state, double octaves) {
+    state.counters["per_sample_octave"] =
+        benchmark::Counter(kSamples * octaves, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+// Arguments: 1 = fast, 0 = reference; thread count for the fast fill (0: one per core).
+void BM_ValueFill(benchmark::State& state) {
+    SetNoiseThreadCount(static_cast<unsigned>(state.range(1)));
+    for (auto _ : state) {
+        if (state.range(0))
+            FillValueNoise(Volume(), 2.0f, 3.0f, 2.0f, 0.85f, 1.0f);
+        else
+            ReferenceFillValueNoise(Volume(), 2.0f, 3.0f, 2.0f, 0.85f, 1.0f);
+        benchmark::DoNotOptimize(Volume().values[0]);
+    }
+    SetNoiseThreadCount(0);
+    PerSample(state, 2);
+}
+BENCHMARK(BM_ValueFill)->Args({1, 0})->Args({1, 1})->Args({0, 0})->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
+
+void BM_GradientFill(benchmark::State& state) {
+    SetNoiseThreadCount(static_cast<unsigned>(state.range(1)));
+    for (auto _ : state) {
+        if (state.range(0))
+            FillGradientNoise(Volume(), Tables(), 2.0f, 8.0f, 2.0f, 0.7f, 1.0f);
+        else
+            ReferenceFillGradientNoise(Volume(), Tables(), 2.0f, 8.0f, 2.0f, 0.7f, 1.0f);
+        benchmark::DoNotOptimize(Volume().values[0]);
+    }
+    SetNoiseThreadCount(0);
+    PerSample(state, 7);
+}
+BENCHMARK(BM_GradientFill)->Args({1, 0})->Args({1, 1})->Args({0, 0})->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
+
+// One octave of our gradient fill (normalised and folded, as in the show) on a lattice of
+// range(0) cells per axis; range(1) threads.
+void BM_OurGradientOctave(benchmark::State& state) {
+    SetNoiseThreadCount(static_cast<unsigned>(state.range(1)));
+    const float a = std::log2(static_cast<float>(state.range(0)));
+    for (auto _ : state) {
+        FillGradientNoise(Volume(), Tables(), a, a, 2.0f, 0.7f, 1.0f);
+        benchmark::DoNotOptimize(Volume().values[0]);
+    }
+    SetNoiseThreadCount(0);
+    PerSample(state, 1);
+}
+BENCHMARK(BM_OurGradientOctave)
+    ->ArgsProduct({{4, 32, 256}, {1, 0}})
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(0.5)
+    ->UseRealTime();
+
+// The peers over the same samples: u, v, w in [0, 1) scaled to a 32-cell lattice, one octave
+// (range(0) == 1) or seven octaves doubling the frequency, each result stored in the volume.
+void BM_StbPerlin(benchmark::State& state) {
+    const int octaves = static_cast<int>(state.range(0));
+    float* out = Volume().values.get();
+    for (auto _ : state) {
+        std::uint32_t i = 0;
+        for (std::uint32_t k = 0; k < kD; ++k)
+            for (std::uint32_t y = 0; y < kH; ++y)
+                for (std::uint32_t x = 0; x < kW; ++x, ++i) {
+                    const float u = 32.0f * x / kW, v = 32.0f * y / kH, w = 32.0f * k / kD;
+                    out[i] = octaves == 1 ? stb_perlin_noise3(u, v, w, 32, 32, 32)
+                                          : stb_perlin_fbm_noise3(u, v, w, 2.0f, 0.5f, octaves);
+                }
+        benchmark::DoNotOptimize(out[0]);
+    }
+    PerSample(state, octaves);
+}
+BENCHMARK(BM_StbPerlin)->Arg(1)->Arg(7)->Unit(benchmark::kMillisecond)->MinTime(0.5)->UseRealTime();
+
+void BM_LibnoisePerlin(benchmark::State& state) {
+    const int octaves = static_cast<int>(state.range(0));
+    noise::module::Perlin perlin;
+    perlin.SetOctaveCount(octaves);
+    perlin.SetFrequency(1.0);
+    perlin.SetLacunarity(2.0);
+    perlin.SetNoiseQuality(noise::QUALITY_BEST);  // the quintic fade, as ours
+    float* out = Volume().values.get();
+    for (auto _ : state) {
+        std::uint32_t i = 0;
+        for (std::uint32_t k = 0; k < kD; ++k)
+            for (std::uint32_t y = 0; y < kH; ++y)
+                for (std::uint32_t x = 0; x < kW; ++x, ++i)
+                    out[i] = static_cast<float>(
+                        perlin.GetValue(32.0 * x / kW, 32.0 * y / kH, 32.0 * k / kD));
+        benchmark::DoNotOptimize(out[0]);
+    }
+    PerSample(state, octaves);
+}
+BENCHMARK(BM_LibnoisePerlin)->Arg(1)->Arg(7)->Unit(benchmark::kMillisecond)->MinTime(0.5)->UseRealTime();
+
+void BM_CloudFrameStack(benchmark::State& state) {
+    for (auto _ : state) {
+        SetRandState(1);
+        FrameStack frames;
+        std::string error;
+        if (!BuildNoiseFrameStack(frames, error)) state.SkipWithError(error.c_str());
+        benchmark::DoNotOptimize(frames.pixels[0]);
+    }
+}
+BENCHMARK(BM_CloudFrameStack)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
+
+long StatusKiB(const char* key) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind(key, 0) == 0) return std::atol(line.c_str() + std::strlen(key));
+    return -1;
+}
+
+// Peak resident memory added by one run of the pipeline (Linux: the peak is reset first).
+void ReportPeakMemory() {
+    { std::ofstream("/proc/self/clear_refs") << "5"; }
+    const long before = StatusKiB("VmRSS:");
+    {
+        SetRandState(1);
+        FrameStack frames;
+        std::string error;
+        BuildNoiseFrameStack(frames, error);
+    }
+    const long peak = StatusKiB("VmHWM:");
+    std::printf("Pipeline peak memory: %.1f MiB above the %.1f MiB before it (three volumes of %.1f MiB at most)\n",
+                (peak - before) / 1024.0, before / 1024.0, kSamples * 4 / 1048576.0);
+}
+
+// Collects every run's time so the summary can set them against each other.
+class CollectingReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& r : runs) {
+            const double seconds = r.GetAdjustedRealTime() * benchmark::GetTimeUnitMultiplier(r.time_unit);
+            std::string name = r.benchmark_name();
+            for (const char* suffix : {"/min_time:", "/real_time"}) {
+                const std::size_t at = name.find(suffix);
+                if (at != std::string::npos) name.erase(at);
+            }
+            times[name] = seconds;
+        }
+    }
+    std::map<std::string, double> times;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    ReportPeakMemory();
+    benchmark::Initialize(&argc, argv);
+    CollectingReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    auto& t = reporter.times;
+    auto has = [&](const char* n) { return t.count(n) != 0; };
+    auto ns = [&](const char* n, double octaves) { return t[n] / (kSamples * octaves) * 1e9; };
+    std::printf("\nSummary (wall time; fast fills on every core unless 1 thread is named)\n");
+    if (has("BM_ValueFill/1/0") && has("BM_ValueFill/0/0"))
+        std::printf("  value fill:    fast %.1f ms (1 thread %.1f ms), reference %.1f ms: %.1fx\n",
+                    t["BM_ValueFill/1/0"] * 1e3, t["BM_ValueFill/1/1"] * 1e3, t["BM_ValueFill/0/0"] * 1e3,
+                    t["BM_ValueFill/0/0"] / t["BM_ValueFill/1/0"]);
+    if (has("BM_GradientFill/1/0") && has("BM_GradientFill/0/0"))
+        std::printf("  gradient fill: fast %.1f ms (1 thread %.1f ms), reference %.1f ms: %.1fx\n",
+                    t["BM_GradientFill/1/0"] * 1e3, t["BM_GradientFill/1/1"] * 1e3, t["BM_GradientFill/0/0"] * 1e3,
+                    t["BM_GradientFill/0/0"] / t["BM_GradientFill/1/0"]);
+    if (has("BM_GradientFill/1/0") && has("BM_StbPerlin/1") && has("BM_LibnoisePerlin/1")) {
+        const double ours = ns("BM_GradientFill/1/0", 7), ours1 = ns("BM_GradientFill/1/1", 7);
+        const double stb = ns("BM_StbPerlin/1", 1), lib = ns("BM_LibnoisePerlin/1", 1);
+        const double stb7 = ns("BM_StbPerlin/7", 7), lib7 = ns("BM_LibnoisePerlin/7", 7);
+        const double fastestPeer = std::min(std::min(stb, lib), std::min(stb7, lib7));
+        std::printf("  gradient noise per sample and octave: ours %.2f ns (1 thread %.2f ns), stb_perlin %.2f ns "
+                    "(7 octaves %.2f ns), libnoise %.2f ns (7 octaves %.2f ns)\n",
+                    ours, ours1, stb, stb7, lib, lib7);
+        std::printf("  ours against the fastest peer: %.1fx (1 thread %.1fx); target 2x\n", fastestPeer / ours,
+                    fastestPeer / ours1);
+    }
+    if (has("BM_CloudFrameStack"))
+        std::printf("  cloud frames without textures: %.1f ms\n", t["BM_CloudFrameStack"] * 1e3);
+    benchmark::Shutdown();
+    return 0;
+}

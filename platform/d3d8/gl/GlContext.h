@@ -1,0 +1,34 @@
+#pragma once
+// Where the device's GL calls go: an offscreen EGL context (no display needed) or a context on
+// an SDL2 window. The device always draws into framebuffers of its own; a context only has to
+// be made current, show the window's default framebuffer and pace the swap.
+#include <memory>
+#include <string>
+
+struct SDL_Window;
+
+namespace d3d8gl {
+
+class GlContext {
+public:
+    virtual ~GlContext() = default;
+    virtual bool MakeCurrent() = 0;
+    // Shows the default framebuffer. Offscreen contexts have none; Swap only flushes.
+    virtual void Swap() = 0;
+    // 0 = immediate, 1 = every retrace. Returns false where the driver refuses (Xvfb, some
+    // drivers): the caller then paces nothing and the show simply runs unsynchronised.
+    virtual bool SetSwapInterval(int interval) = 0;
+    // Size of the default framebuffer in pixels; 0 x 0 offscreen.
+    virtual void DrawableSize(int& width, int& height) const = 0;
+    virtual bool HasWindow() const = 0;
+};
+
+// An offscreen context through EGL (surfaceless, or a 1x1 pbuffer where surfaceless is not
+// offered). `software` asks for Mesa's software rasteriser. Returns null with `error` set when
+// no EGL display or no GL 3.3 core context can be had.
+std::unique_ptr<GlContext> CreateOffscreenContext(bool software, std::string& error);
+
+// A context on an SDL2 window created with SDL_WINDOW_OPENGL.
+std::unique_ptr<GlContext> CreateWindowContext(SDL_Window* window, bool software, std::string& error);
+
+} // namespace d3d8gl

@@ -1,0 +1,236 @@
+#pragma once
+// The OpenGL implementation of IDirect3DDevice8.
+//
+// Device state is kept as plain data exactly as the API receives it. Setters only store and
+// mark what changed; just before a draw the device turns the changed groups into GL state
+// (through a shadow that drops redundant GL calls), a fixed-function program key and the
+// uniform block. Conventions reproduced (see the generator for the shader side):
+// - every framebuffer holds the picture with row 0 at the top, as the device's memory does;
+//   clip-space z runs 0..w (glClipControl where present, rewritten in the shader otherwise);
+// - pixel centres sit on integer coordinates: geometry moves half a pixel before rasterising;
+// - clockwise triangles on screen are front faces; CULL_CCW (the default) culls the others.
+#include "platform/d3d8/d3d8.h"
+#include "platform/d3d8/gl/FixedFunctionBlock.h"
+#include "platform/d3d8/gl/FixedFunctionKey.h"
+#include "platform/d3d8/gl/GlContext.h"
+#include "platform/d3d8/gl/GlDeviceExtras.h"
+#include "platform/d3d8/gl/GlResources.h"
+#include "platform/d3d8/gl/GlStateCache.h"
+#include "platform/d3d8/gl/ProgramCache.h"
+
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace d3d8gl {
+
+struct GlLimits {
+    int maxSamples = 4;
+    float maxPointSize = 64.0f;
+    int maxTextureSize = 4096;
+    float maxAnisotropy = 1.0f;
+    bool clipControl = false;
+    bool anisotropic = false;
+};
+
+class GlDevice final : public IDirect3DDevice8 {
+public:
+    // Creates the GL side; on failure `error` says why and the device must be released.
+    GlDevice(IDirect3D8* direct3d, std::unique_ptr<GlContext> context, const D3DPRESENT_PARAMETERS& presentation,
+             D3DDEVTYPE type, const D3DCAPS8& caps, SDL_Window* window);
+    ~GlDevice() override;
+    bool Initialise(std::string& error);
+
+    ULONG AddRef() override { return ++refs_; }
+    ULONG Release() override;
+
+    HRESULT TestCooperativeLevel() override { return D3D_OK; }
+    HRESULT GetDirect3D(IDirect3D8** direct3d) override;
+    HRESULT GetDeviceCaps(D3DCAPS8* caps) override;
+    HRESULT GetDisplayMode(D3DDISPLAYMODE* mode) override;
+    HRESULT BeginScene() override { return D3D_OK; }
+    HRESULT EndScene() override { return D3D_OK; }
+    HRESULT Present(const RECT* sourceRect, const RECT* destRect, HWND destWindowOverride,
+                    const RGNDATA* dirtyRegion) override;
+    HRESULT Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z, DWORD stencil) override;
+
+    HRESULT CreateTexture(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
+                          IDirect3DTexture8** texture) override;
+    HRESULT CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPOOL pool, IDirect3DVertexBuffer8** buffer) override;
+    HRESULT CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool,
+                              IDirect3DIndexBuffer8** buffer) override;
+    HRESULT CreateRenderTarget(UINT width, UINT height, D3DFORMAT format, D3DMULTISAMPLE_TYPE multiSample, BOOL lockable,
+                               IDirect3DSurface8** surface) override;
+    HRESULT CreateDepthStencilSurface(UINT width, UINT height, D3DFORMAT format, D3DMULTISAMPLE_TYPE multiSample,
+                                      IDirect3DSurface8** surface) override;
+    HRESULT CreateImageSurface(UINT width, UINT height, D3DFORMAT format, IDirect3DSurface8** surface) override;
+    HRESULT CopyRects(IDirect3DSurface8* source, const RECT* sourceRects, UINT rectCount,
+                      IDirect3DSurface8* destination, const POINT* destPoints) override;
+    HRESULT UpdateTexture(IDirect3DBaseTexture8* source, IDirect3DBaseTexture8* destination) override;
+
+    HRESULT GetBackBuffer(UINT index, D3DBACKBUFFER_TYPE type, IDirect3DSurface8** surface) override;
+    HRESULT SetRenderTarget(IDirect3DSurface8* renderTarget, IDirect3DSurface8* depthStencil) override;
+    HRESULT GetRenderTarget(IDirect3DSurface8** surface) override;
+    HRESULT GetDepthStencilSurface(IDirect3DSurface8** surface) override;
+
+    HRESULT SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* matrix) override;
+    HRESULT GetTransform(D3DTRANSFORMSTATETYPE state, D3DMATRIX* matrix) override;
+    HRESULT SetViewport(const D3DVIEWPORT8* viewport) override;
+    HRESULT GetViewport(D3DVIEWPORT8* viewport) override;
+    HRESULT SetMaterial(const D3DMATERIAL8* material) override;
+    HRESULT GetMaterial(D3DMATERIAL8* material) override;
+    HRESULT SetLight(DWORD index, const D3DLIGHT8* light) override;
+    HRESULT GetLight(DWORD index, D3DLIGHT8* light) override;
+    HRESULT LightEnable(DWORD index, BOOL enable) override;
+    HRESULT GetLightEnable(DWORD index, BOOL* enable) override;
+    HRESULT SetRenderState(D3DRENDERSTATETYPE state, DWORD value) override;
+    HRESULT GetRenderState(D3DRENDERSTATETYPE state, DWORD* value) override;
+    HRESULT SetTexture(DWORD stage, IDirect3DBaseTexture8* texture) override;
+    HRESULT GetTexture(DWORD stage, IDirect3DBaseTexture8** texture) override;
+    HRESULT SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD value) override;
+    HRESULT GetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD* value) override;
+
+    HRESULT SetVertexShader(DWORD handle) override;
+    HRESULT GetVertexShader(DWORD* handle) override;
+    HRESULT DeleteVertexShader(DWORD handle) override;
+    HRESULT SetPixelShader(DWORD handle) override;
+    HRESULT GetPixelShader(DWORD* handle) override;
+    HRESULT DeletePixelShader(DWORD handle) override;
+
+    HRESULT SetStreamSource(UINT stream, IDirect3DVertexBuffer8* buffer, UINT stride) override;
+    HRESULT GetStreamSource(UINT stream, IDirect3DVertexBuffer8** buffer, UINT* stride) override;
+    HRESULT SetIndices(IDirect3DIndexBuffer8* buffer, UINT baseVertexIndex) override;
+    HRESULT GetIndices(IDirect3DIndexBuffer8** buffer, UINT* baseVertexIndex) override;
+    HRESULT DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, UINT primitiveCount) override;
+    HRESULT DrawIndexedPrimitive(D3DPRIMITIVETYPE type, UINT minIndex, UINT vertexCount, UINT startIndex,
+                                 UINT primitiveCount) override;
+    HRESULT DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCount, const void* vertices, UINT stride) override;
+    HRESULT DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minIndex, UINT vertexCount, UINT primitiveCount,
+                                   const void* indices, D3DFORMAT indexFormat, const void* vertices,
+                                   UINT stride) override;
+
+    // For resources and the extras.
+    void Activate();
+    GlStateCache& State() { return gl_; }
+    const GlLimits& Limits() const { return limits_; }
+    // Binds a framebuffer with `surface` as its colour attachment for reading; returns false
+    // for surfaces GL does not hold.
+    bool BindForRead(GlSurface* surface);
+    // The framebuffer drawing into `surface` alone (0 if GL cannot draw into it); the device
+    // re-binds its own target before its next draw.
+    GLuint ColorFramebuffer(GlSurface* surface);
+    void SurfaceDestroyed(GlSurface* surface);
+    void TextureDestroyed(GlTexture* texture);
+    // Reports a request the device cannot honour, once per kind; counted in the stats.
+    void Unsupported(const std::string& what);
+    D3D8GlStats Stats() const;
+    void SetWarmUp(bool on) { warmUp_ = on; }
+
+private:
+    struct LightSlot {
+        D3DLIGHT8 light{};
+        bool enabled = false;
+    };
+    enum Dirty : unsigned {
+        kDirtyMatrices = 1u << 0,
+        kDirtyLights = 1u << 1,
+        kDirtyMaterial = 1u << 2,
+        kDirtyBlockMisc = 1u << 3,
+        kDirtyKey = 1u << 4,
+        kDirtyRaster = 1u << 5,
+        kDirtySamplers = 1u << 6,
+        kDirtyViewport = 1u << 7,
+        kDirtyTarget = 1u << 8,
+        kDirtyAll = 0xFFFFFFFFu,
+    };
+
+    void SetDefaultStates();
+    HRESULT PresentToSurface(const RECT* sourceRect, const RECT* destRect);
+    GLuint FramebufferFor(GlSurface* color, GlSurface* depth);
+    void BindTarget();
+    void ResetViewportToTarget();
+    bool PrepareDraw(D3DPRIMITIVETYPE type);
+    void BuildKey(D3DPRIMITIVETYPE type, FixedFunctionKey& key);
+    void UpdateBlock();
+    void ApplyRasterState();
+    void ApplySamplers();
+    void SetupVertexInput(GLuint buffer, std::size_t base, UINT stride);
+    std::size_t StreamUpload(GLuint buffer, std::size_t& head, std::size_t capacity, const void* data, std::size_t size,
+                             GLenum target);
+    // A binding holds a reference of the device's own.
+    template <class T> void Bind(T*& slot, T* value) {
+        if (slot == value) return;
+        if (value) value->AddRef();
+        if (slot) slot->Release();
+        slot = value;
+    }
+
+    ULONG refs_ = 1;
+    IDirect3D8* direct3d_;
+    std::unique_ptr<GlContext> context_;
+    D3DPRESENT_PARAMETERS presentation_;
+    D3DDEVTYPE type_;
+    D3DCAPS8 caps_;
+    SDL_Window* window_;
+    GlLimits limits_;
+    GlStateCache gl_;
+    std::unique_ptr<ProgramCache> programs_;
+    bool warmUp_ = false;
+
+    // Device state, as received.
+    DWORD renderStates_[D3DRS_STATE_COUNT] = {};
+    DWORD stageStates_[kMaxStages][D3DTSS_STATE_COUNT] = {};
+    D3DMATRIX world_[256];
+    D3DMATRIX view_, projection_;
+    D3DMATRIX textureMatrices_[kMaxStages];
+    D3DMATERIAL8 material_{};
+    D3DVIEWPORT8 viewport_{};
+    std::vector<LightSlot> lights_;
+    GlTexture* textures_[kMaxStages] = {};
+    GlVertexBuffer* stream_ = nullptr;
+    UINT streamStride_ = 0;
+    GlIndexBuffer* indices_ = nullptr;
+    UINT baseVertexIndex_ = 0;
+    DWORD fvf_ = 0;
+    DWORD pixelShader_ = 0;
+    GlSurface* renderTarget_ = nullptr;
+    GlSurface* depthStencil_ = nullptr;
+
+    // Device-owned surfaces.
+    std::unique_ptr<GlSurface> backBuffer_;
+    std::unique_ptr<GlSurface> autoDepth_;
+    GLuint resolveFbo_ = 0, resolveRenderbuffer_ = 0;
+    std::vector<std::uint8_t> presentPixels_;
+
+    // GL objects.
+    GLuint vao_ = 0;
+    GLuint uniformBuffer_ = 0;
+    GLuint samplers_[kMaxStages] = {};
+    GLuint streamVertices_ = 0, streamIndices_ = 0;
+    std::size_t streamVertexHead_ = 0, streamIndexHead_ = 0;
+    struct FramebufferEntry {
+        std::uint64_t color, depth;
+        GLuint fbo;
+    };
+    std::vector<FramebufferEntry> framebuffers_;
+
+    // Derived state.
+    unsigned dirty_ = kDirtyAll;
+    FixedFunctionBlock block_{};
+    FixedFunctionKey key_{};
+    D3DPRIMITIVETYPE keyPrimitive_ = D3DPT_TRIANGLELIST;
+    GLuint program_ = 0;
+    struct InputState {
+        GLuint buffer = 0;
+        std::size_t base = ~std::size_t(0);
+        UINT stride = 0;
+        DWORD fvf = 0;
+    } input_;
+
+    D3D8GlStats stats_{};
+    std::set<std::string> reported_;
+};
+
+} // namespace d3d8gl

@@ -1,0 +1,29 @@
+#pragma once
+// What the OpenGL device offers beyond the device API, for the programs that link it (the
+// shell, tools, tests and benchmarks); the engine never needs it.
+#include "platform/d3d8/d3d8.h"
+
+#include <cstdint>
+
+struct D3D8GlStats {
+    std::uint64_t draws = 0;               // draw calls that reached GL
+    std::uint64_t stateCalls = 0;          // SetRenderState / SetTextureStageState / SetTransform calls
+    std::uint64_t stateCallsUnchanged = 0; // of those, ones that changed nothing and were dropped
+    std::uint64_t glStateIssued = 0;       // GL state calls made
+    std::uint64_t glStateSkipped = 0;      // GL state calls found redundant and not made
+    std::uint64_t programs = 0;            // fixed-function programs in the cache
+    std::uint64_t programCompiles = 0;     // programs built so far
+    double programCompileMs = 0.0;         // time spent building them
+    std::uint64_t unsupported = 0;         // requests the device could not honour (each reported once)
+};
+
+// False when the device is not the OpenGL device.
+bool D3D8GlGetStats(IDirect3DDevice8* device, D3D8GlStats* stats);
+
+// While warm-up is on, draw calls set up everything a draw needs (and build its program) but
+// rasterise nothing. Running a scene's frames once this way at load time means no frame of the
+// show stalls on a program build later.
+bool D3D8GlSetWarmUp(IDirect3DDevice8* device, bool on);
+
+// Waits until GL has finished every command given so far (benchmarks time real work with it).
+bool D3D8GlFinish(IDirect3DDevice8* device);

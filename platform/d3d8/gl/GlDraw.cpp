@@ -1,0 +1,555 @@
+// The draw path of the OpenGL device: from the stored device state to a program, the uniform
+// block, GL state and vertex input, then the GL draw.
+#include "platform/d3d8/d3d8format.h"
+#include "platform/d3d8/gl/GlDevice.h"
+#include "platform/d3d8/gl/GlFormats.h"
+#include "platform/d3d8/gl/ShaderGenerator.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace d3d8gl {
+namespace {
+
+float AsFloat(DWORD d) {
+    float f;
+    std::memcpy(&f, &d, sizeof f);
+    return f;
+}
+
+void Multiply(const D3DMATRIX& a, const D3DMATRIX& b, D3DMATRIX& out) {
+    D3DMATRIX r;
+    for (int i = 0; i < 4; ++i) {
+        for (int j = 0; j < 4; ++j) {
+            r.m[i][j] = a.m[i][0] * b.m[0][j] + a.m[i][1] * b.m[1][j] + a.m[i][2] * b.m[2][j] + a.m[i][3] * b.m[3][j];
+        }
+    }
+    out = r;
+}
+
+// Normals go through the inverse transpose of the upper 3x3 (row vectors: n' = n * N).
+void NormalMatrix(const D3DMATRIX& m, float out[16]) {
+    const float a = m._11, b = m._12, c = m._13, d = m._21, e = m._22, f = m._23, g = m._31, h = m._32, i = m._33;
+    const float c11 = e * i - f * h, c12 = -(d * i - f * g), c13 = d * h - e * g;
+    const float c21 = -(b * i - c * h), c22 = a * i - c * g, c23 = -(a * h - b * g);
+    const float c31 = b * f - c * e, c32 = -(a * f - c * d), c33 = a * e - b * d;
+    const float det = a * c11 + b * c12 + c * c13;
+    const float k = det != 0.0f ? 1.0f / det : 0.0f;
+    // Inverse = cofactor matrix transposed / det, so its transpose is the cofactor matrix / det.
+    const float n[16] = {c11 * k, c12 * k, c13 * k, 0.0f, c21 * k, c22 * k, c23 * k, 0.0f,
+                         c31 * k, c32 * k, c33 * k, 0.0f, 0.0f,    0.0f,    0.0f,    1.0f};
+    std::memcpy(out, n, sizeof n);
+}
+
+void Color4(const D3DCOLORVALUE& c, float out[4]) {
+    out[0] = c.r, out[1] = c.g, out[2] = c.b, out[3] = c.a;
+}
+
+void Argb(DWORD c, float out[4]) {
+    out[0] = static_cast<float>((c >> 16) & 0xFF) / 255.0f;
+    out[1] = static_cast<float>((c >> 8) & 0xFF) / 255.0f;
+    out[2] = static_cast<float>(c & 0xFF) / 255.0f;
+    out[3] = static_cast<float>(c >> 24) / 255.0f;
+}
+
+GLenum Primitive(D3DPRIMITIVETYPE type) {
+    switch (type) {
+    case D3DPT_POINTLIST: return GL_POINTS;
+    case D3DPT_LINELIST: return GL_LINES;
+    case D3DPT_LINESTRIP: return GL_LINE_STRIP;
+    case D3DPT_TRIANGLELIST: return GL_TRIANGLES;
+    case D3DPT_TRIANGLESTRIP: return GL_TRIANGLE_STRIP;
+    case D3DPT_TRIANGLEFAN: return GL_TRIANGLE_FAN;
+    }
+    return GL_TRIANGLES;
+}
+
+UINT VertexCount(D3DPRIMITIVETYPE type, UINT primitives) {
+    switch (type) {
+    case D3DPT_POINTLIST: return primitives;
+    case D3DPT_LINELIST: return primitives * 2;
+    case D3DPT_LINESTRIP: return primitives + 1;
+    case D3DPT_TRIANGLELIST: return primitives * 3;
+    case D3DPT_TRIANGLESTRIP:
+    case D3DPT_TRIANGLEFAN: return primitives + 2;
+    }
+    return 0;
+}
+
+GLenum Compare(DWORD f) {
+    switch (f) {
+    case D3DCMP_NEVER: return GL_NEVER;
+    case D3DCMP_LESS: return GL_LESS;
+    case D3DCMP_EQUAL: return GL_EQUAL;
+    case D3DCMP_LESSEQUAL: return GL_LEQUAL;
+    case D3DCMP_GREATER: return GL_GREATER;
+    case D3DCMP_NOTEQUAL: return GL_NOTEQUAL;
+    case D3DCMP_GREATEREQUAL: return GL_GEQUAL;
+    default: return GL_ALWAYS;
+    }
+}
+
+GLenum BlendFactor(DWORD b) {
+    switch (b) {
+    case D3DBLEND_ZERO: return GL_ZERO;
+    case D3DBLEND_ONE: return GL_ONE;
+    case D3DBLEND_SRCCOLOR: return GL_SRC_COLOR;
+    case D3DBLEND_INVSRCCOLOR: return GL_ONE_MINUS_SRC_COLOR;
+    case D3DBLEND_SRCALPHA: return GL_SRC_ALPHA;
+    case D3DBLEND_INVSRCALPHA: return GL_ONE_MINUS_SRC_ALPHA;
+    case D3DBLEND_DESTALPHA: return GL_DST_ALPHA;
+    case D3DBLEND_INVDESTALPHA: return GL_ONE_MINUS_DST_ALPHA;
+    case D3DBLEND_DESTCOLOR: return GL_DST_COLOR;
+    case D3DBLEND_INVDESTCOLOR: return GL_ONE_MINUS_DST_COLOR;
+    case D3DBLEND_SRCALPHASAT: return GL_SRC_ALPHA_SATURATE;
+    default: return GL_ONE;
+    }
+}
+
+GLenum BlendEquation(DWORD op) {
+    switch (op) {
+    case D3DBLENDOP_SUBTRACT: return GL_FUNC_SUBTRACT;
+    case D3DBLENDOP_REVSUBTRACT: return GL_FUNC_REVERSE_SUBTRACT;
+    case D3DBLENDOP_MIN: return GL_MIN;
+    case D3DBLENDOP_MAX: return GL_MAX;
+    default: return GL_FUNC_ADD;
+    }
+}
+
+GLenum StencilOperation(DWORD op) {
+    switch (op) {
+    case D3DSTENCILOP_ZERO: return GL_ZERO;
+    case D3DSTENCILOP_REPLACE: return GL_REPLACE;
+    case D3DSTENCILOP_INCRSAT: return GL_INCR;
+    case D3DSTENCILOP_DECRSAT: return GL_DECR;
+    case D3DSTENCILOP_INVERT: return GL_INVERT;
+    // INCR and DECR wrap around in the device.
+    case D3DSTENCILOP_INCR: return GL_INCR_WRAP;
+    case D3DSTENCILOP_DECR: return GL_DECR_WRAP;
+    default: return GL_KEEP;
+    }
+}
+
+GLint Address(DWORD a) {
+    switch (a) {
+    case D3DTADDRESS_MIRROR: return GL_MIRRORED_REPEAT;
+    case D3DTADDRESS_CLAMP: return GL_CLAMP_TO_EDGE;
+    case D3DTADDRESS_BORDER: return GL_CLAMP_TO_BORDER;
+    case D3DTADDRESS_MIRRORONCE: return GL_MIRROR_CLAMP_TO_EDGE;
+    default: return GL_REPEAT;
+    }
+}
+
+bool ReadsArg(DWORD op, int which) {
+    switch (op) {
+    case D3DTOP_SELECTARG1: return which == 1;
+    case D3DTOP_SELECTARG2: return which == 2;
+    case D3DTOP_MULTIPLYADD:
+    case D3DTOP_LERP: return true;
+    default: return which != 0;
+    }
+}
+
+bool OpReadsTexture(DWORD op, DWORD a0, DWORD a1, DWORD a2) {
+    if (op == D3DTOP_BLENDTEXTUREALPHA || op == D3DTOP_BLENDTEXTUREALPHAPM) return true;
+    return (ReadsArg(op, 0) && (a0 & D3DTA_SELECTMASK) == D3DTA_TEXTURE) ||
+           (ReadsArg(op, 1) && (a1 & D3DTA_SELECTMASK) == D3DTA_TEXTURE) ||
+           (ReadsArg(op, 2) && (a2 & D3DTA_SELECTMASK) == D3DTA_TEXTURE);
+}
+
+constexpr std::size_t kStreamVertexBytes = 8u << 20;
+constexpr std::size_t kStreamIndexBytes = 2u << 20;
+
+} // namespace
+
+void GlDevice::BuildKey(D3DPRIMITIVETYPE type, FixedFunctionKey& key) {
+    std::memset(&key, 0, sizeof key);
+    const D3DFvfLayout layout = D3DFvfLayoutOf(fvf_);
+    const DWORD* rs = renderStates_;
+    key.pretransformed = (fvf_ & D3DFVF_POSITION_MASK) == D3DFVF_XYZRHW;
+    key.hasNormal = layout.normal >= 0;
+    key.hasDiffuse = layout.diffuse >= 0;
+    key.hasSpecular = layout.specular >= 0;
+    key.hasPointSize = layout.pointSize >= 0 && type == D3DPT_POINTLIST;
+    for (int i = 0; i < layout.texCoordCount; ++i) key.texCoordSize[i] = static_cast<std::uint8_t>(layout.texCoordSize[i]);
+    key.specularEnable = rs[D3DRS_SPECULARENABLE] != 0;
+    key.flatShading = rs[D3DRS_SHADEMODE] == D3DSHADE_FLAT;
+    if (rs[D3DRS_LIGHTING] && !key.pretransformed) {
+        key.lighting = 1;
+        key.normalizeNormals = rs[D3DRS_NORMALIZENORMALS] != 0;
+        key.localViewer = key.specularEnable && rs[D3DRS_LOCALVIEWER] != 0;
+        for (const LightSlot& slot : lights_) {
+            if (!slot.enabled) continue;
+            if (key.lightCount == kMaxLights) {
+                Unsupported("more than 8 enabled lights (the first 8 by index are used)");
+                break;
+            }
+            key.lightType[key.lightCount++] = static_cast<std::uint8_t>(slot.light.Type);
+        }
+        auto source = [&](DWORD state) {
+            if (!rs[D3DRS_COLORVERTEX]) return ColorSource::Material;
+            if (rs[state] == D3DMCS_COLOR1 && key.hasDiffuse) return ColorSource::VertexDiffuse;
+            if (rs[state] == D3DMCS_COLOR2 && key.hasSpecular) return ColorSource::VertexSpecular;
+            return ColorSource::Material;
+        };
+        key.diffuseSource = source(D3DRS_DIFFUSEMATERIALSOURCE);
+        key.ambientSource = source(D3DRS_AMBIENTMATERIALSOURCE);
+        key.specularSource = source(D3DRS_SPECULARMATERIALSOURCE);
+        key.emissiveSource = source(D3DRS_EMISSIVEMATERIALSOURCE);
+    }
+    if (type == D3DPT_POINTLIST) {
+        key.points = 1;
+        key.pointScale = rs[D3DRS_POINTSCALEENABLE] != 0;
+        key.pointSprite = rs[D3DRS_POINTSPRITEENABLE] != 0;
+    }
+    if (rs[D3DRS_ALPHATESTENABLE] && rs[D3DRS_ALPHAFUNC] != D3DCMP_ALWAYS) {
+        key.alphaFunc = static_cast<std::uint8_t>(std::clamp<DWORD>(rs[D3DRS_ALPHAFUNC], 1, 8));
+    }
+    for (int s = 0; s < kMaxStages; ++s) {
+        const DWORD* t = stageStates_[s];
+        const DWORD cop = t[D3DTSS_COLOROP];
+        if (cop == D3DTOP_DISABLE || cop < D3DTOP_DISABLE || cop > D3DTOP_LERP) break;
+        const bool bound = textures_[s] != nullptr;
+        // A stage whose colour needs a texture it does not have ends the cascade here: the
+        // picture is what CURRENT holds (plain diffuse for the default stage 0).
+        if (!bound && OpReadsTexture(cop, t[D3DTSS_COLORARG0], t[D3DTSS_COLORARG1], t[D3DTSS_COLORARG2])) break;
+        StageKey& st = key.stages[s];
+        st.colorOp = static_cast<std::uint8_t>(cop);
+        st.colorArg0 = static_cast<std::uint8_t>(t[D3DTSS_COLORARG0] & 0x3F);
+        st.colorArg1 = static_cast<std::uint8_t>(t[D3DTSS_COLORARG1] & 0x3F);
+        st.colorArg2 = static_cast<std::uint8_t>(t[D3DTSS_COLORARG2] & 0x3F);
+        const DWORD aop = t[D3DTSS_ALPHAOP];
+        st.alphaOp = static_cast<std::uint8_t>(aop >= D3DTOP_DISABLE && aop <= D3DTOP_LERP ? aop : D3DTOP_DISABLE);
+        st.alphaArg0 = static_cast<std::uint8_t>(t[D3DTSS_ALPHAARG0] & 0x3F);
+        st.alphaArg1 = static_cast<std::uint8_t>(t[D3DTSS_ALPHAARG1] & 0x3F);
+        st.alphaArg2 = static_cast<std::uint8_t>(t[D3DTSS_ALPHAARG2] & 0x3F);
+        st.resultToTemp = t[D3DTSS_RESULTARG] == D3DTA_TEMP;
+        if (cop == D3DTOP_PREMODULATE || cop == D3DTOP_BUMPENVMAP || cop == D3DTOP_BUMPENVMAPLUMINANCE) {
+            Unsupported("texture operations PREMODULATE and BUMPENVMAP*");
+        }
+        const bool alphaReads = st.alphaOp != D3DTOP_DISABLE &&
+                                OpReadsTexture(aop, t[D3DTSS_ALPHAARG0], t[D3DTSS_ALPHAARG1], t[D3DTSS_ALPHAARG2]);
+        st.textured = bound && (OpReadsTexture(cop, t[D3DTSS_COLORARG0], t[D3DTSS_COLORARG1], t[D3DTSS_COLORARG2]) ||
+                                alphaReads);
+        if (st.textured && !key.pointSprite) {
+            const DWORD index = t[D3DTSS_TEXCOORDINDEX];
+            st.coordSource = static_cast<CoordSource>(std::min<DWORD>((index >> 16) & 0xFFFF, 3));
+            if (st.coordSource == CoordSource::Vertex) st.coordSet = static_cast<std::uint8_t>(std::min<DWORD>(index & 0xFFFF, 7));
+            if (key.pretransformed && st.coordSource != CoordSource::Vertex) st.coordSource = CoordSource::Vertex;
+            const DWORD flags = t[D3DTSS_TEXTURETRANSFORMFLAGS];
+            const DWORD count = flags & 0xFF;
+            // COUNT1 leaves coordinates as they are, as the device does.
+            if (count >= 2 && count <= 4 && !key.pretransformed) st.transformCount = static_cast<std::uint8_t>(count);
+            st.projected = st.transformCount >= 2 && (flags & D3DTTFF_PROJECTED) != 0;
+        }
+        key.stageCount = static_cast<std::uint8_t>(s + 1);
+    }
+}
+
+void GlDevice::UpdateBlock() {
+    FixedFunctionBlock& b = block_;
+    if (dirty_ & kDirtyMatrices) {
+        D3DMATRIX worldView, wvp;
+        Multiply(world_[0], view_, worldView);
+        Multiply(worldView, projection_, wvp);
+        std::memcpy(b.worldView, &worldView, 64);
+        std::memcpy(b.worldViewProjection, &wvp, 64);
+        NormalMatrix(worldView, b.normalMatrix);
+        for (int s = 0; s < kMaxStages; ++s) std::memcpy(b.textureMatrix[s], &textureMatrices_[s], 64);
+    }
+    if (dirty_ & kDirtyMaterial) {
+        Color4(material_.Diffuse, b.materialDiffuse);
+        Color4(material_.Ambient, b.materialAmbient);
+        Color4(material_.Specular, b.materialSpecular);
+        Color4(material_.Emissive, b.materialEmissive);
+    }
+    if (dirty_ & (kDirtyMaterial | kDirtyBlockMisc)) {
+        const DWORD* rs = renderStates_;
+        Argb(rs[D3DRS_AMBIENT], b.ambient);
+        Argb(rs[D3DRS_TEXTUREFACTOR], b.textureFactor);
+        b.params[0] = material_.Power;
+        b.params[1] = static_cast<float>(rs[D3DRS_ALPHAREF] & 0xFF) / 255.0f;
+        b.pointSize[0] = AsFloat(rs[D3DRS_POINTSIZE]);
+        b.pointSize[1] = AsFloat(rs[D3DRS_POINTSIZE_MIN]);
+        b.pointSize[2] = std::min(AsFloat(rs[D3DRS_POINTSIZE_MAX]), limits_.maxPointSize);
+        b.pointSize[3] = static_cast<float>(viewport_.Height);
+        b.pointScale[0] = AsFloat(rs[D3DRS_POINTSCALE_A]);
+        b.pointScale[1] = AsFloat(rs[D3DRS_POINTSCALE_B]);
+        b.pointScale[2] = AsFloat(rs[D3DRS_POINTSCALE_C]);
+        b.viewport[0] = 1.0f / static_cast<float>(viewport_.Width);
+        b.viewport[1] = 1.0f / static_cast<float>(viewport_.Height);
+        b.viewport[2] = static_cast<float>(viewport_.X);
+        b.viewport[3] = static_cast<float>(viewport_.Y);
+    }
+    if (dirty_ & kDirtyLights) {
+        // Lights are given in world space and used in camera space, through the view of the draw.
+        int n = 0;
+        for (const LightSlot& slot : lights_) {
+            if (!slot.enabled || n == kMaxLights) continue;
+            const D3DLIGHT8& l = slot.light;
+            LightBlock& o = b.lights[n++];
+            Color4(l.Diffuse, o.diffuse);
+            Color4(l.Specular, o.specular);
+            Color4(l.Ambient, o.ambient);
+            const D3DMATRIX& v = view_;
+            const D3DVECTOR p = l.Position, d = l.Direction;
+            o.position[0] = p.x * v._11 + p.y * v._21 + p.z * v._31 + v._41;
+            o.position[1] = p.x * v._12 + p.y * v._22 + p.z * v._32 + v._42;
+            o.position[2] = p.x * v._13 + p.y * v._23 + p.z * v._33 + v._43;
+            o.position[3] = 1.0f;
+            float dx = d.x * v._11 + d.y * v._21 + d.z * v._31;
+            float dy = d.x * v._12 + d.y * v._22 + d.z * v._32;
+            float dz = d.x * v._13 + d.y * v._23 + d.z * v._33;
+            const float length = std::sqrt(dx * dx + dy * dy + dz * dz);
+            if (length > 0.0f) dx /= length, dy /= length, dz /= length;
+            o.direction[0] = dx, o.direction[1] = dy, o.direction[2] = dz, o.direction[3] = 0.0f;
+            o.attenuation[0] = l.Attenuation0, o.attenuation[1] = l.Attenuation1;
+            o.attenuation[2] = l.Attenuation2, o.attenuation[3] = l.Range;
+            o.spot[0] = std::cos(l.Theta * 0.5f);
+            o.spot[1] = std::cos(l.Phi * 0.5f);
+            o.spot[2] = l.Falloff;
+            o.spot[3] = 0.0f;
+        }
+    }
+    if (dirty_ & (kDirtyMatrices | kDirtyMaterial | kDirtyBlockMisc | kDirtyLights)) {
+        glBindBuffer(GL_UNIFORM_BUFFER, uniformBuffer_);
+        glBufferSubData(GL_UNIFORM_BUFFER, 0, sizeof b, &b);
+    }
+}
+
+void GlDevice::ApplyRasterState() {
+    const DWORD* rs = renderStates_;
+    const bool hasDepth = depthStencil_ != nullptr;
+    const bool depthTest = hasDepth && rs[D3DRS_ZENABLE] != D3DZB_FALSE;
+    gl_.Enable(GL_DEPTH_TEST, depthTest);
+    if (depthTest) {
+        gl_.DepthFunc(Compare(rs[D3DRS_ZFUNC]));
+        gl_.DepthMask(rs[D3DRS_ZWRITEENABLE] != 0);
+    }
+    gl_.Enable(GL_SCISSOR_TEST, false);
+    gl_.Enable(GL_BLEND, rs[D3DRS_ALPHABLENDENABLE] != 0);
+    if (rs[D3DRS_ALPHABLENDENABLE]) {
+        DWORD src = rs[D3DRS_SRCBLEND], dst = rs[D3DRS_DESTBLEND];
+        if (src == D3DBLEND_BOTHSRCALPHA) src = D3DBLEND_SRCALPHA, dst = D3DBLEND_INVSRCALPHA;
+        else if (src == D3DBLEND_BOTHINVSRCALPHA) src = D3DBLEND_INVSRCALPHA, dst = D3DBLEND_SRCALPHA;
+        gl_.BlendFunc(BlendFactor(src), BlendFactor(dst));
+        gl_.BlendEquation(BlendEquation(rs[D3DRS_BLENDOP]));
+    }
+    // The front face was set once to the device's clockwise; CULL_CW culls fronts.
+    switch (rs[D3DRS_CULLMODE]) {
+    case D3DCULL_CW:
+        gl_.Enable(GL_CULL_FACE, true);
+        gl_.CullFace(GL_FRONT);
+        break;
+    case D3DCULL_CCW:
+        gl_.Enable(GL_CULL_FACE, true);
+        gl_.CullFace(GL_BACK);
+        break;
+    default:
+        gl_.Enable(GL_CULL_FACE, false);
+        break;
+    }
+    const bool stencil = hasDepth && rs[D3DRS_STENCILENABLE] != 0;
+    gl_.Enable(GL_STENCIL_TEST, stencil);
+    if (stencil) {
+        gl_.StencilFunc(Compare(rs[D3DRS_STENCILFUNC]), static_cast<GLint>(rs[D3DRS_STENCILREF]), rs[D3DRS_STENCILMASK]);
+        gl_.StencilOp(StencilOperation(rs[D3DRS_STENCILFAIL]), StencilOperation(rs[D3DRS_STENCILZFAIL]),
+                      StencilOperation(rs[D3DRS_STENCILPASS]));
+        gl_.StencilMask(rs[D3DRS_STENCILWRITEMASK]);
+    }
+    const DWORD mask = rs[D3DRS_COLORWRITEENABLE];
+    gl_.ColorMask(mask & 1, mask & 2, mask & 4, mask & 8);
+    gl_.Enable(GL_MULTISAMPLE, rs[D3DRS_MULTISAMPLEANTIALIAS] != 0);
+}
+
+void GlDevice::ApplySamplers() {
+    for (int s = 0; s < kMaxStages; ++s) {
+        const DWORD* t = stageStates_[s];
+        const GLuint sampler = samplers_[s];
+        const DWORD mag = t[D3DTSS_MAGFILTER], min = t[D3DTSS_MINFILTER], mip = t[D3DTSS_MIPFILTER];
+        const bool linearMag = mag >= D3DTEXF_LINEAR, linearMin = min >= D3DTEXF_LINEAR;
+        GLint minFilter = linearMin ? GL_LINEAR : GL_NEAREST;
+        if (mip == D3DTEXF_POINT) minFilter = linearMin ? GL_LINEAR_MIPMAP_NEAREST : GL_NEAREST_MIPMAP_NEAREST;
+        else if (mip >= D3DTEXF_LINEAR) minFilter = linearMin ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_LINEAR;
+        glSamplerParameteri(sampler, GL_TEXTURE_MAG_FILTER, linearMag ? GL_LINEAR : GL_NEAREST);
+        glSamplerParameteri(sampler, GL_TEXTURE_MIN_FILTER, minFilter);
+        glSamplerParameteri(sampler, GL_TEXTURE_WRAP_S, Address(t[D3DTSS_ADDRESSU]));
+        glSamplerParameteri(sampler, GL_TEXTURE_WRAP_T, Address(t[D3DTSS_ADDRESSV]));
+        float border[4];
+        Argb(t[D3DTSS_BORDERCOLOR], border);
+        glSamplerParameterfv(sampler, GL_TEXTURE_BORDER_COLOR, border);
+        glSamplerParameterf(sampler, GL_TEXTURE_LOD_BIAS, AsFloat(t[D3DTSS_MIPMAPLODBIAS]));
+        glSamplerParameterf(sampler, GL_TEXTURE_MIN_LOD, static_cast<float>(t[D3DTSS_MAXMIPLEVEL]));
+        if (limits_.anisotropic) {
+            const bool aniso = min == D3DTEXF_ANISOTROPIC || mag == D3DTEXF_ANISOTROPIC;
+            const float amount = aniso ? std::clamp(static_cast<float>(t[D3DTSS_MAXANISOTROPY]), 1.0f, limits_.maxAnisotropy) : 1.0f;
+            glSamplerParameterf(sampler, GL_TEXTURE_MAX_ANISOTROPY, amount);
+        }
+    }
+}
+
+void GlDevice::SetupVertexInput(GLuint buffer, std::size_t base, UINT stride) {
+    if (input_.buffer == buffer && input_.base == base && input_.stride == stride && input_.fvf == fvf_) {
+        return; // the vertex layout is already in place
+    }
+    input_ = {buffer, base, stride, fvf_};
+    gl_.BindVertexArray(vao_);
+    gl_.BindArrayBuffer(buffer);
+    const D3DFvfLayout layout = D3DFvfLayoutOf(fvf_);
+    auto pointer = [&](GLuint location, int offset, GLint size, GLenum type, bool normalised) {
+        if (offset < 0) {
+            glDisableVertexAttribArray(location);
+            return;
+        }
+        glEnableVertexAttribArray(location);
+        glVertexAttribPointer(location, size, type, normalised ? GL_TRUE : GL_FALSE, static_cast<GLsizei>(stride),
+                              reinterpret_cast<const void*>(base + static_cast<std::size_t>(offset)));
+    };
+    const bool rhw = (fvf_ & D3DFVF_POSITION_MASK) == D3DFVF_XYZRHW;
+    pointer(kAttribPosition, layout.position, rhw ? 4 : 3, GL_FLOAT, false);
+    pointer(kAttribNormal, layout.normal, 3, GL_FLOAT, false);
+    // D3DCOLOR is the bytes B, G, R, A: GL reads that order with the BGRA size.
+    pointer(kAttribDiffuse, layout.diffuse, GL_BGRA, GL_UNSIGNED_BYTE, true);
+    pointer(kAttribSpecular, layout.specular, GL_BGRA, GL_UNSIGNED_BYTE, true);
+    pointer(kAttribPointSize, layout.pointSize, 1, GL_FLOAT, false);
+    for (int i = 0; i < kMaxTexCoordSets; ++i) {
+        pointer(kAttribTexCoord0 + i, i < layout.texCoordCount ? layout.texCoord[i] : -1,
+                i < layout.texCoordCount ? layout.texCoordSize[i] : 2, GL_FLOAT, false);
+    }
+}
+
+bool GlDevice::PrepareDraw(D3DPRIMITIVETYPE type) {
+    Activate();
+    if (pixelShader_ != 0) return false;
+    if (type == D3DPT_POINTLIST) {
+        // Point size parameters and the sprite switch only matter for points.
+        if (keyPrimitive_ != type) dirty_ |= kDirtyKey;
+    } else if (keyPrimitive_ == D3DPT_POINTLIST) {
+        dirty_ |= kDirtyKey;
+    }
+    keyPrimitive_ = type;
+    if (dirty_ & kDirtyKey) {
+        BuildKey(type, key_);
+        program_ = programs_->Get(key_);
+    }
+    if (program_ == 0) return false;
+    gl_.UseProgram(program_);
+    UpdateBlock();
+    if (dirty_ & (kDirtyTarget)) BindTarget();
+    if (dirty_ & kDirtyViewport) {
+        gl_.Viewport(static_cast<GLint>(viewport_.X), static_cast<GLint>(viewport_.Y),
+                     static_cast<GLsizei>(viewport_.Width), static_cast<GLsizei>(viewport_.Height));
+        gl_.DepthRange(viewport_.MinZ, viewport_.MaxZ);
+    }
+    if (dirty_ & (kDirtyRaster | kDirtyTarget)) ApplyRasterState();
+    if (dirty_ & kDirtySamplers) ApplySamplers();
+    for (int s = 0; s < key_.stageCount; ++s) {
+        if (!key_.stages[s].textured) continue;
+        const GLuint name = textures_[s]->Prepare();
+        gl_.BindTexture(static_cast<unsigned>(s), name);
+        gl_.BindSampler(static_cast<unsigned>(s), samplers_[s]);
+    }
+    dirty_ = 0;
+    // The target may have been re-bound by a texture upload or read; make sure it is ours.
+    BindTarget();
+    D3D8GL_CHECK("setting up a draw");
+    return true;
+}
+
+std::size_t GlDevice::StreamUpload(GLuint buffer, std::size_t& head, std::size_t capacity, const void* data,
+                                   std::size_t size, GLenum target) {
+    if (target == GL_ARRAY_BUFFER) gl_.BindArrayBuffer(buffer);
+    else glBindBuffer(target, buffer);
+    head = (head + 15) & ~std::size_t(15);
+    if (head + size > capacity) {
+        // Orphan the storage: draws still reading the old contents keep them.
+        glBufferData(target, static_cast<GLsizeiptr>(std::max(capacity, size)), nullptr, GL_STREAM_DRAW);
+        head = 0;
+    }
+    glBufferSubData(target, static_cast<GLintptr>(head), static_cast<GLsizeiptr>(size), data);
+    const std::size_t at = head;
+    head += size;
+    return at;
+}
+
+HRESULT GlDevice::DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, UINT primitiveCount) {
+    if (!stream_ || streamStride_ == 0) return D3DERR_INVALIDCALL;
+    const UINT count = VertexCount(type, primitiveCount);
+    if (count == 0) return D3D_OK;
+    if (!PrepareDraw(type)) return D3DERR_INVALIDCALL;
+    if (warmUp_) return D3D_OK;
+    SetupVertexInput(stream_->GlName(), 0, streamStride_);
+    glDrawArrays(Primitive(type), static_cast<GLint>(startVertex), static_cast<GLsizei>(count));
+    ++stats_.draws;
+    D3D8GL_CHECK("DrawPrimitive");
+    return D3D_OK;
+}
+
+HRESULT GlDevice::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, UINT, UINT, UINT startIndex, UINT primitiveCount) {
+    if (!stream_ || streamStride_ == 0 || !indices_) return D3DERR_INVALIDCALL;
+    const UINT count = VertexCount(type, primitiveCount);
+    if (count == 0) return D3D_OK;
+    if (!PrepareDraw(type)) return D3DERR_INVALIDCALL;
+    if (warmUp_) return D3D_OK;
+    SetupVertexInput(stream_->GlName(), 0, streamStride_);
+    const bool wide = indices_->Format() == D3DFMT_INDEX32;
+    const std::size_t size = wide ? 4 : 2;
+    if ((static_cast<std::size_t>(startIndex) + count) * size > indices_->Length()) return D3DERR_INVALIDCALL;
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indices_->GlName());
+    glDrawElementsBaseVertex(Primitive(type), static_cast<GLsizei>(count), wide ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
+                             reinterpret_cast<const void*>(startIndex * size), static_cast<GLint>(baseVertexIndex_));
+    ++stats_.draws;
+    D3D8GL_CHECK("DrawIndexedPrimitive");
+    return D3D_OK;
+}
+
+HRESULT GlDevice::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCount, const void* vertices, UINT stride) {
+    if (!vertices || stride == 0) return D3DERR_INVALIDCALL;
+    // The platform leaves stream 0 unbound after a draw from user memory.
+    Bind<GlVertexBuffer>(stream_, nullptr);
+    streamStride_ = 0;
+    const UINT count = VertexCount(type, primitiveCount);
+    if (count == 0) return D3D_OK;
+    if (!PrepareDraw(type)) return D3DERR_INVALIDCALL;
+    if (warmUp_) return D3D_OK;
+    gl_.BindVertexArray(vao_);
+    const std::size_t at = StreamUpload(streamVertices_, streamVertexHead_, kStreamVertexBytes, vertices,
+                                        static_cast<std::size_t>(count) * stride, GL_ARRAY_BUFFER);
+    SetupVertexInput(streamVertices_, at, stride);
+    glDrawArrays(Primitive(type), 0, static_cast<GLsizei>(count));
+    ++stats_.draws;
+    D3D8GL_CHECK("DrawPrimitiveUP");
+    return D3D_OK;
+}
+
+HRESULT GlDevice::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minIndex, UINT vertexCount, UINT primitiveCount,
+                                         const void* indices, D3DFORMAT indexFormat, const void* vertices, UINT stride) {
+    if (!vertices || !indices || stride == 0 || (indexFormat != D3DFMT_INDEX16 && indexFormat != D3DFMT_INDEX32))
+        return D3DERR_INVALIDCALL;
+    Bind<GlVertexBuffer>(stream_, nullptr);
+    streamStride_ = 0;
+    Bind<GlIndexBuffer>(indices_, nullptr);
+    baseVertexIndex_ = 0;
+    const UINT count = VertexCount(type, primitiveCount);
+    if (count == 0) return D3D_OK;
+    if (!PrepareDraw(type)) return D3DERR_INVALIDCALL;
+    if (warmUp_) return D3D_OK;
+    gl_.BindVertexArray(vao_);
+    // Vertices minIndex .. minIndex + vertexCount - 1 are the ones the indices may name.
+    const std::size_t vertexBytes = static_cast<std::size_t>(minIndex + vertexCount) * stride;
+    const std::size_t at = StreamUpload(streamVertices_, streamVertexHead_, kStreamVertexBytes, vertices, vertexBytes,
+                                        GL_ARRAY_BUFFER);
+    SetupVertexInput(streamVertices_, at, stride);
+    const std::size_t indexSize = indexFormat == D3DFMT_INDEX32 ? 4 : 2;
+    const std::size_t indexAt = StreamUpload(streamIndices_, streamIndexHead_, kStreamIndexBytes, indices,
+                                             static_cast<std::size_t>(count) * indexSize, GL_ELEMENT_ARRAY_BUFFER);
+    glDrawElements(Primitive(type), static_cast<GLsizei>(count),
+                   indexFormat == D3DFMT_INDEX32 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
+                   reinterpret_cast<const void*>(indexAt));
+    ++stats_.draws;
+    D3D8GL_CHECK("DrawIndexedPrimitiveUP");
+    return D3D_OK;
+}
+
+} // namespace d3d8gl

@@ -1,0 +1,435 @@
+#include "platform/d3d8/gl/GlResources.h"
+
+#include "platform/d3d8/d3d8format.h"
+#include "platform/d3d8/gl/GlDevice.h"
+#include "platform/d3d8/gl/GlFormats.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+
+namespace d3d8gl {
+namespace {
+
+std::uint64_t NextSerial() {
+    static std::atomic<std::uint64_t> serial{1};
+    return serial++;
+}
+
+bool ValidRect(const RECT* r, UINT width, UINT height) {
+    return r == nullptr || (r->left >= 0 && r->top >= 0 && r->left < r->right && r->top < r->bottom &&
+                            r->right <= static_cast<LONG>(width) && r->bottom <= static_cast<LONG>(height));
+}
+
+void* Offset(std::uint8_t* base, const RECT* r, UINT pitch, UINT bytesPerPixel) {
+    if (!r) return base;
+    return base + static_cast<std::size_t>(r->top) * pitch + static_cast<std::size_t>(r->left) * bytesPerPixel;
+}
+
+// Reads the colour pixels of the framebuffer bound for reading, in the device's memory layout.
+void ReadPixels(D3DFORMAT format, UINT width, UINT height, std::uint8_t* out) {
+    const GlFormat f = GlFormatOf(format);
+    glReadPixels(0, 0, static_cast<GLsizei>(width), static_cast<GLsizei>(height), f.format, f.type, out);
+    if (f.forceOpaque && D3DFormatBitsPerPixel(format) == 32) {
+        for (std::size_t i = 0; i < static_cast<std::size_t>(width) * height; ++i) out[i * 4 + 3] = 0xFF;
+    }
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Surfaces
+
+GlSurface::GlSurface(GlTexture* texture, UINT level)
+    : device_(texture->Device()), texture_(texture), level_(level), kind_(Kind::TextureLevel),
+      width_(texture->LevelWidth(level)), height_(texture->LevelHeight(level)), format_(texture->Format()),
+      serial_(NextSerial()) {}
+
+GlSurface::GlSurface(GlDevice* device, Kind kind, UINT width, UINT height, D3DFORMAT format,
+                     D3DMULTISAMPLE_TYPE samples, bool lockable, bool deviceOwned)
+    : device_(device), kind_(kind), width_(width), height_(height), format_(format),
+      samples_(samples >= 2 ? static_cast<UINT>(samples) : 0), lockable_(lockable), deviceOwned_(deviceOwned),
+      serial_(NextSerial()) {
+    if (!deviceOwned_) device_->AddRef();
+    if (kind_ == Kind::Image) {
+        memory_.resize(static_cast<std::size_t>(D3DFormatRowPitch(format, width)) * D3DFormatRowCount(format, height));
+        return;
+    }
+    device_->Activate();
+    const GlFormat f = GlFormatOf(format);
+    if (f.internalFormat == 0) return;
+    glGenRenderbuffers(1, &renderbuffer_);
+    glBindRenderbuffer(GL_RENDERBUFFER, renderbuffer_);
+    glGetError();
+    if (samples_ >= 2) {
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, static_cast<GLsizei>(samples_), f.internalFormat,
+                                         static_cast<GLsizei>(width), static_cast<GLsizei>(height));
+    } else {
+        glRenderbufferStorage(GL_RENDERBUFFER, f.internalFormat, static_cast<GLsizei>(width), static_cast<GLsizei>(height));
+    }
+    if (glGetError() != GL_NO_ERROR) {
+        glDeleteRenderbuffers(1, &renderbuffer_);
+        renderbuffer_ = 0;
+    }
+}
+
+GlSurface::~GlSurface() {
+    if (kind_ != Kind::Image) device_->SurfaceDestroyed(this);
+    if (renderbuffer_) glDeleteRenderbuffers(1, &renderbuffer_);
+    if (kind_ != Kind::TextureLevel && !deviceOwned_) device_->Release();
+}
+
+ULONG GlSurface::AddRef() {
+    if (texture_) return texture_->AddRef();
+    if (deviceOwned_) return device_->AddRef();
+    return ++refs_;
+}
+
+ULONG GlSurface::Release() {
+    if (texture_) return texture_->Release();
+    if (deviceOwned_) return device_->Release();
+    const ULONG left = --refs_;
+    if (left == 0) delete this;
+    return left;
+}
+
+HRESULT GlSurface::GetDevice(IDirect3DDevice8** device) {
+    if (!device) return D3DERR_INVALIDCALL;
+    device_->AddRef();
+    *device = device_;
+    return D3D_OK;
+}
+
+HRESULT GlSurface::GetDesc(D3DSURFACE_DESC* desc) {
+    if (!desc) return D3DERR_INVALIDCALL;
+    desc->Format = format_;
+    desc->Type = D3DRTYPE_SURFACE;
+    desc->Usage = kind_ == Kind::DepthStencil ? D3DUSAGE_DEPTHSTENCIL
+                  : kind_ == Kind::Color      ? D3DUSAGE_RENDERTARGET
+                  : texture_                  ? texture_->Usage()
+                                              : 0;
+    desc->Pool = texture_ ? texture_->Pool() : kind_ == Kind::Image ? D3DPOOL_SYSTEMMEM : D3DPOOL_DEFAULT;
+    desc->Size = D3DFormatRowPitch(format_, width_) * D3DFormatRowCount(format_, height_);
+    desc->MultiSampleType = static_cast<D3DMULTISAMPLE_TYPE>(samples_);
+    desc->Width = width_;
+    desc->Height = height_;
+    return D3D_OK;
+}
+
+GlAttachment GlSurface::Attachment() const {
+    GlAttachment a;
+    if (texture_) {
+        a.texture = texture_->Prepare();
+        a.level = static_cast<GLint>(level_);
+    } else {
+        a.renderbuffer = renderbuffer_;
+    }
+    return a;
+}
+
+bool GlSurface::IsRenderable() const {
+    if (texture_) return texture_->IsRenderTarget();
+    return kind_ == Kind::Color || kind_ == Kind::DepthStencil;
+}
+
+HRESULT GlSurface::LockRect(D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags) {
+    if (texture_) return texture_->LockRect(level_, locked, rect, flags);
+    if (!locked || locked_ || !ValidRect(rect, width_, height_)) return D3DERR_INVALIDCALL;
+    // The back buffer can always be read back, so that tools and tests can look at frames.
+    if (kind_ == Kind::DepthStencil || (!lockable_ && !deviceOwned_)) return D3DERR_INVALIDCALL;
+    const UINT pitch = D3DFormatRowPitch(format_, width_);
+    if (kind_ == Kind::Color) {
+        memory_.resize(static_cast<std::size_t>(pitch) * height_);
+        if (!device_->BindForRead(this)) return D3DERR_INVALIDCALL;
+        ReadPixels(format_, width_, height_, memory_.data());
+    }
+    locked_ = true;
+    lockReadOnly_ = (flags & D3DLOCK_READONLY) != 0;
+    locked->Pitch = static_cast<INT>(pitch);
+    locked->pBits = Offset(memory_.data(), rect, pitch, D3DFormatBitsPerPixel(format_) / 8);
+    return D3D_OK;
+}
+
+HRESULT GlSurface::UnlockRect() {
+    if (texture_) return texture_->UnlockRect(level_);
+    if (!locked_) return D3DERR_INVALIDCALL;
+    locked_ = false;
+    if (kind_ == Kind::Color) {
+        if (!lockReadOnly_) {
+            // Written pixels go back through a texture drawn over the whole surface.
+            device_->Activate();
+            const GlFormat f = GlFormatOf(format_);
+            GLuint tex = 0, fbo = 0;
+            glGenTextures(1, &tex);
+            device_->State().BindTextureForUpload(tex);
+            glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(f.internalFormat), static_cast<GLsizei>(width_),
+                         static_cast<GLsizei>(height_), 0, f.format, f.type, memory_.data());
+            glGenFramebuffers(1, &fbo);
+            GlDevice* device = device_;
+            device->State().BindReadFramebuffer(fbo);
+            glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, tex, 0);
+            const GLuint target = samples_ >= 2 ? 0 : device->ColorFramebuffer(this);
+            if (target != 0) {
+                device->State().BindReadFramebuffer(fbo);
+                device->State().BindDrawFramebuffer(target);
+                device->State().Enable(GL_SCISSOR_TEST, false);
+                const GLint w = static_cast<GLint>(width_), h = static_cast<GLint>(height_);
+                glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+            }
+            device->State().BindReadFramebuffer(0);
+            device->State().BindDrawFramebuffer(0);
+            device->State().ForgetFramebuffer(fbo);
+            device->State().ForgetTexture(tex);
+            glDeleteFramebuffers(1, &fbo);
+            glDeleteTextures(1, &tex);
+            D3D8GL_CHECK("writing a locked render target back");
+        }
+        memory_.clear();
+        memory_.shrink_to_fit();
+    }
+    return D3D_OK;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Textures
+
+GlTexture::GlTexture(GlDevice* device, UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format,
+                     D3DPOOL pool)
+    : device_(device), usage_(usage), format_(format), pool_(pool) {
+    device_->AddRef();
+    levels_.resize(levels);
+    for (UINT i = 0; i < levels; ++i) {
+        Level& l = levels_[i];
+        l.width = std::max(1u, width >> i);
+        l.height = std::max(1u, height >> i);
+        if (!IsRenderTarget()) l.memory.resize(static_cast<std::size_t>(LevelPitch(i)) * l.height);
+    }
+    for (UINT i = 0; i < levels; ++i) levels_[i].surface = std::make_unique<GlSurface>(this, i);
+    if (IsRenderTarget()) {
+        CreateGl();
+        anyDirty_ = false;
+        for (Level& l : levels_) l.dirty = false;
+    }
+}
+
+GlTexture::~GlTexture() {
+    levels_.clear(); // the level surfaces drop their framebuffers while the texture still exists
+    if (gl_) {
+        device_->TextureDestroyed(this);
+        glDeleteTextures(1, &gl_);
+    }
+    device_->Release();
+}
+
+ULONG GlTexture::AddRef() { return ++refs_; }
+
+ULONG GlTexture::Release() {
+    const ULONG left = --refs_;
+    if (left == 0) delete this;
+    return left;
+}
+
+HRESULT GlTexture::GetDevice(IDirect3DDevice8** device) {
+    if (!device) return D3DERR_INVALIDCALL;
+    device_->AddRef();
+    *device = device_;
+    return D3D_OK;
+}
+
+void GlTexture::PreLoad() {
+    if (pool_ == D3DPOOL_MANAGED) Prepare();
+}
+
+DWORD GlTexture::SetLOD(DWORD lod) {
+    const DWORD previous = lod_;
+    if (pool_ == D3DPOOL_MANAGED) lod_ = std::min<DWORD>(lod, static_cast<DWORD>(levels_.size()) - 1);
+    return previous;
+}
+
+UINT GlTexture::LevelPitch(UINT level) const { return D3DFormatRowPitch(format_, levels_[level].width); }
+
+HRESULT GlTexture::GetLevelDesc(UINT level, D3DSURFACE_DESC* desc) {
+    if (level >= levels_.size()) return D3DERR_INVALIDCALL;
+    return levels_[level].surface->GetDesc(desc);
+}
+
+HRESULT GlTexture::GetSurfaceLevel(UINT level, IDirect3DSurface8** surface) {
+    if (!surface) return D3DERR_INVALIDCALL;
+    *surface = nullptr;
+    if (level >= levels_.size()) return D3DERR_INVALIDCALL;
+    AddRef();
+    *surface = levels_[level].surface.get();
+    return D3D_OK;
+}
+
+HRESULT GlTexture::LockRect(UINT level, D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags) {
+    if (!locked || level >= levels_.size()) return D3DERR_INVALIDCALL;
+    Level& l = levels_[level];
+    if (l.locked || !ValidRect(rect, l.width, l.height)) return D3DERR_INVALIDCALL;
+    if (IsRenderTarget()) ReadBack(level);
+    l.locked = true;
+    l.lockReadOnly = (flags & D3DLOCK_READONLY) != 0;
+    locked->Pitch = static_cast<INT>(LevelPitch(level));
+    locked->pBits = Offset(l.memory.data(), rect, LevelPitch(level), D3DFormatBitsPerPixel(format_) / 8);
+    return D3D_OK;
+}
+
+HRESULT GlTexture::UnlockRect(UINT level) {
+    if (level >= levels_.size() || !levels_[level].locked) return D3DERR_INVALIDCALL;
+    Level& l = levels_[level];
+    l.locked = false;
+    if (!l.lockReadOnly) MarkDirty(level);
+    if (IsRenderTarget()) {
+        if (!l.lockReadOnly) Prepare();
+        l.memory.clear();
+        l.memory.shrink_to_fit();
+    }
+    return D3D_OK;
+}
+
+HRESULT GlTexture::AddDirtyRect(const RECT*) {
+    for (UINT i = 0; i < levels_.size(); ++i) MarkDirty(i);
+    return D3D_OK;
+}
+
+void GlTexture::CreateGl() {
+    device_->Activate();
+    const GlFormat f = GlFormatOf(format_);
+    glGenTextures(1, &gl_);
+    device_->State().BindTextureForUpload(gl_);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 0);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, static_cast<GLint>(levels_.size()) - 1);
+    if (f.forceOpaque) glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_A, GL_ONE);
+    for (UINT i = 0; i < levels_.size(); ++i) {
+        glTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(i), static_cast<GLint>(f.internalFormat),
+                     static_cast<GLsizei>(levels_[i].width), static_cast<GLsizei>(levels_[i].height), 0, f.format,
+                     f.type, nullptr);
+    }
+    D3D8GL_CHECK("creating a texture");
+}
+
+GLuint GlTexture::Prepare() {
+    if (pool_ == D3DPOOL_SYSTEMMEM) return 0;
+    if (gl_ == 0) CreateGl();
+    if (!anyDirty_) return gl_;
+    device_->Activate();
+    const GlFormat f = GlFormatOf(format_);
+    device_->State().BindTextureForUpload(gl_);
+    for (UINT i = 0; i < levels_.size(); ++i) {
+        Level& l = levels_[i];
+        if (!l.dirty || l.memory.empty()) continue;
+        glTexSubImage2D(GL_TEXTURE_2D, static_cast<GLint>(i), 0, 0, static_cast<GLsizei>(l.width),
+                        static_cast<GLsizei>(l.height), f.format, f.type, l.memory.data());
+        l.dirty = false;
+    }
+    anyDirty_ = false;
+    D3D8GL_CHECK("uploading a texture");
+    return gl_;
+}
+
+void GlTexture::ReadBack(UINT level) {
+    Level& l = levels_[level];
+    l.memory.resize(static_cast<std::size_t>(LevelPitch(level)) * l.height);
+    if (l.surface && device_->BindForRead(l.surface.get())) ReadPixels(format_, l.width, l.height, l.memory.data());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Buffers
+
+GlBufferStorage::GlBufferStorage(GlDevice* device, UINT length, DWORD usage)
+    : device_(device), usage_(usage), memory_(length) {
+    glGenBuffers(1, &gl_);
+    device_->State().BindArrayBuffer(gl_);
+    glBufferData(GL_ARRAY_BUFFER, length, nullptr, (usage & D3DUSAGE_DYNAMIC) ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW);
+    D3D8GL_CHECK("creating a buffer");
+}
+
+GlBufferStorage::~GlBufferStorage() {
+    device_->Activate();
+    device_->State().ForgetBuffer(gl_);
+    glDeleteBuffers(1, &gl_);
+}
+
+HRESULT GlBufferStorage::Lock(UINT offset, UINT size, BYTE** data, DWORD flags) {
+    if (!data) return D3DERR_INVALIDCALL;
+    *data = nullptr;
+    if (locked_ || offset > memory_.size()) return D3DERR_INVALIDCALL;
+    if (size == 0) size = static_cast<UINT>(memory_.size()) - offset;
+    if (static_cast<std::size_t>(offset) + size > memory_.size()) return D3DERR_INVALIDCALL;
+    locked_ = true;
+    lockOffset_ = offset;
+    lockSize_ = size;
+    lockFlags_ = flags;
+    *data = memory_.data() + offset;
+    return D3D_OK;
+}
+
+HRESULT GlBufferStorage::Unlock() {
+    if (!locked_) return D3DERR_INVALIDCALL;
+    locked_ = false;
+    if (lockFlags_ & D3DLOCK_READONLY) return D3D_OK;
+    device_->Activate();
+    device_->State().BindArrayBuffer(gl_);
+    if ((lockFlags_ & D3DLOCK_DISCARD) && (usage_ & D3DUSAGE_DYNAMIC)) {
+        // New storage: a draw still reading the old contents is not waited for.
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(memory_.size()), memory_.data(), GL_DYNAMIC_DRAW);
+    } else if (lockSize_ > 0) {
+        glBufferSubData(GL_ARRAY_BUFFER, lockOffset_, lockSize_, memory_.data() + lockOffset_);
+    }
+    D3D8GL_CHECK("unlocking a buffer");
+    return D3D_OK;
+}
+
+GlVertexBuffer::GlVertexBuffer(GlDevice* device, UINT length, DWORD usage, DWORD fvf, D3DPOOL pool)
+    : device_(device), storage_(device, length, usage), usage_(usage), fvf_(fvf), pool_(pool) {
+    device_->AddRef();
+}
+
+GlVertexBuffer::~GlVertexBuffer() { device_->Release(); }
+
+ULONG GlVertexBuffer::Release() {
+    const ULONG left = --refs_;
+    if (left == 0) delete this;
+    return left;
+}
+
+HRESULT GlVertexBuffer::GetDevice(IDirect3DDevice8** device) {
+    if (!device) return D3DERR_INVALIDCALL;
+    device_->AddRef();
+    *device = device_;
+    return D3D_OK;
+}
+
+HRESULT GlVertexBuffer::GetDesc(D3DVERTEXBUFFER_DESC* desc) {
+    if (!desc) return D3DERR_INVALIDCALL;
+    *desc = {D3DFMT_VERTEXDATA, D3DRTYPE_VERTEXBUFFER, usage_, pool_, storage_.Length(), fvf_};
+    return D3D_OK;
+}
+
+GlIndexBuffer::GlIndexBuffer(GlDevice* device, UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool)
+    : device_(device), storage_(device, length, usage), usage_(usage), format_(format), pool_(pool) {
+    device_->AddRef();
+}
+
+GlIndexBuffer::~GlIndexBuffer() { device_->Release(); }
+
+ULONG GlIndexBuffer::Release() {
+    const ULONG left = --refs_;
+    if (left == 0) delete this;
+    return left;
+}
+
+HRESULT GlIndexBuffer::GetDevice(IDirect3DDevice8** device) {
+    if (!device) return D3DERR_INVALIDCALL;
+    device_->AddRef();
+    *device = device_;
+    return D3D_OK;
+}
+
+HRESULT GlIndexBuffer::GetDesc(D3DINDEXBUFFER_DESC* desc) {
+    if (!desc) return D3DERR_INVALIDCALL;
+    *desc = {format_, D3DRTYPE_INDEXBUFFER, usage_, pool_, storage_.Length()};
+    return D3D_OK;
+}
+
+} // namespace d3d8gl

@@ -1,0 +1,206 @@
+#pragma once
+// The device's resources: textures with their level surfaces, stand-alone surfaces (back
+// buffer, depth-stencil, render targets, image surfaces) and vertex and index buffers.
+//
+// Every texture and buffer keeps the device's own memory layout in system memory and mirrors
+// it into GL when it is used, so locking never waits for GL and a default-pool texture can be
+// rebuilt level by level after UpdateTexture. Render-target textures keep their pixels in GL
+// only; locking one reads them back.
+#include "platform/d3d8/d3d8.h"
+#include "platform/d3d8/gl/GlApi.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace d3d8gl {
+
+class GlDevice;
+class GlTexture;
+
+// The GL storage a surface is drawn into or read from.
+struct GlAttachment {
+    GLuint renderbuffer = 0; // or
+    GLuint texture = 0;
+    GLint level = 0;
+};
+
+class GlSurface final : public IDirect3DSurface8 {
+public:
+    enum class Kind { TextureLevel, Color, DepthStencil, Image };
+
+    // A level of a texture: its references are the texture's.
+    GlSurface(GlTexture* texture, UINT level);
+    // A stand-alone surface. `owner` null: the device's own (back buffer, automatic depth
+    // buffer), whose references are the device's.
+    GlSurface(GlDevice* device, Kind kind, UINT width, UINT height, D3DFORMAT format,
+              D3DMULTISAMPLE_TYPE samples, bool lockable, bool deviceOwned);
+    ~GlSurface() override;
+
+    ULONG AddRef() override;
+    ULONG Release() override;
+    HRESULT GetDevice(IDirect3DDevice8** device) override;
+    HRESULT GetDesc(D3DSURFACE_DESC* desc) override;
+    HRESULT LockRect(D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags) override;
+    HRESULT UnlockRect() override;
+
+    Kind GetKind() const { return kind_; }
+    UINT Width() const { return width_; }
+    UINT Height() const { return height_; }
+    D3DFORMAT Format() const { return format_; }
+    UINT Samples() const { return samples_; }
+    GlAttachment Attachment() const;
+    GlTexture* Texture() const { return texture_; }
+    UINT Level() const { return level_; }
+    // Whether GL is where the pixels are (render targets, back buffer).
+    bool IsRenderable() const;
+    // Serial number for framebuffer caching (never reused, unlike pointers).
+    std::uint64_t Serial() const { return serial_; }
+
+private:
+    friend class GlDevice;
+    GlDevice* device_;
+    GlTexture* texture_ = nullptr;
+    UINT level_ = 0;
+    Kind kind_;
+    UINT width_, height_;
+    D3DFORMAT format_;
+    UINT samples_ = 0;
+    bool lockable_ = true;
+    bool deviceOwned_ = false;
+    ULONG refs_ = 1;
+    GLuint renderbuffer_ = 0;
+    std::vector<std::uint8_t> memory_; // image surfaces, and read-back of GL-held pixels while locked
+    bool locked_ = false;
+    bool lockReadOnly_ = false;
+    std::uint64_t serial_;
+};
+
+class GlTexture final : public IDirect3DTexture8 {
+public:
+    GlTexture(GlDevice* device, UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool);
+    ~GlTexture() override;
+
+    ULONG AddRef() override;
+    ULONG Release() override;
+    HRESULT GetDevice(IDirect3DDevice8** device) override;
+    D3DRESOURCETYPE GetType() override { return D3DRTYPE_TEXTURE; }
+    void PreLoad() override;
+    DWORD SetLOD(DWORD lod) override;
+    DWORD GetLOD() override { return lod_; }
+    DWORD GetLevelCount() override { return static_cast<DWORD>(levels_.size()); }
+    HRESULT GetLevelDesc(UINT level, D3DSURFACE_DESC* desc) override;
+    HRESULT GetSurfaceLevel(UINT level, IDirect3DSurface8** surface) override;
+    HRESULT LockRect(UINT level, D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags) override;
+    HRESULT UnlockRect(UINT level) override;
+    HRESULT AddDirtyRect(const RECT* rect) override;
+
+    UINT LevelWidth(UINT level) const { return levels_[level].width; }
+    UINT LevelHeight(UINT level) const { return levels_[level].height; }
+    UINT LevelPitch(UINT level) const;
+    D3DFORMAT Format() const { return format_; }
+    D3DPOOL Pool() const { return pool_; }
+    DWORD Usage() const { return usage_; }
+    bool IsRenderTarget() const { return (usage_ & D3DUSAGE_RENDERTARGET) != 0; }
+    // The GL texture with every changed level uploaded; 0 for system-memory textures.
+    GLuint Prepare();
+    GLuint GlName() const { return gl_; }
+    // Level memory for copies (UpdateTexture, CopyRects). Not for render targets.
+    std::uint8_t* LevelMemory(UINT level) { return levels_[level].memory.data(); }
+    void MarkDirty(UINT level) { levels_[level].dirty = true; anyDirty_ = true; }
+    // Reads a render-target level back from GL into level memory.
+    void ReadBack(UINT level);
+    GlDevice* Device() const { return device_; }
+    ULONG Refs() const { return refs_; }
+
+private:
+    friend class GlSurface;
+    struct Level {
+        UINT width, height;
+        std::vector<std::uint8_t> memory;
+        bool dirty = true;
+        bool locked = false;
+        bool lockReadOnly = false;
+        std::unique_ptr<GlSurface> surface;
+    };
+    void CreateGl();
+
+    GlDevice* device_;
+    DWORD usage_;
+    D3DFORMAT format_;
+    D3DPOOL pool_;
+    std::vector<Level> levels_;
+    GLuint gl_ = 0;
+    bool anyDirty_ = true;
+    DWORD lod_ = 0;
+    ULONG refs_ = 1;
+};
+
+// Vertex and index buffers share their storage scheme: memory plus a GL buffer updated on Unlock.
+class GlBufferStorage {
+public:
+    GlBufferStorage(GlDevice* device, UINT length, DWORD usage);
+    ~GlBufferStorage();
+    HRESULT Lock(UINT offset, UINT size, BYTE** data, DWORD flags);
+    HRESULT Unlock();
+    GLuint GlName() const { return gl_; }
+    UINT Length() const { return static_cast<UINT>(memory_.size()); }
+
+private:
+    GlDevice* device_;
+    DWORD usage_;
+    std::vector<std::uint8_t> memory_;
+    GLuint gl_ = 0;
+    bool locked_ = false;
+    UINT lockOffset_ = 0, lockSize_ = 0;
+    DWORD lockFlags_ = 0;
+};
+
+class GlVertexBuffer final : public IDirect3DVertexBuffer8 {
+public:
+    GlVertexBuffer(GlDevice* device, UINT length, DWORD usage, DWORD fvf, D3DPOOL pool);
+    ~GlVertexBuffer() override;
+    ULONG AddRef() override { return ++refs_; }
+    ULONG Release() override;
+    HRESULT GetDevice(IDirect3DDevice8** device) override;
+    D3DRESOURCETYPE GetType() override { return D3DRTYPE_VERTEXBUFFER; }
+    void PreLoad() override {}
+    HRESULT Lock(UINT offset, UINT size, BYTE** data, DWORD flags) override { return storage_.Lock(offset, size, data, flags); }
+    HRESULT Unlock() override { return storage_.Unlock(); }
+    HRESULT GetDesc(D3DVERTEXBUFFER_DESC* desc) override;
+    GLuint GlName() const { return storage_.GlName(); }
+
+private:
+    GlDevice* device_;
+    GlBufferStorage storage_;
+    DWORD usage_, fvf_;
+    D3DPOOL pool_;
+    ULONG refs_ = 1;
+};
+
+class GlIndexBuffer final : public IDirect3DIndexBuffer8 {
+public:
+    GlIndexBuffer(GlDevice* device, UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool);
+    ~GlIndexBuffer() override;
+    ULONG AddRef() override { return ++refs_; }
+    ULONG Release() override;
+    HRESULT GetDevice(IDirect3DDevice8** device) override;
+    D3DRESOURCETYPE GetType() override { return D3DRTYPE_INDEXBUFFER; }
+    void PreLoad() override {}
+    HRESULT Lock(UINT offset, UINT size, BYTE** data, DWORD flags) override { return storage_.Lock(offset, size, data, flags); }
+    HRESULT Unlock() override { return storage_.Unlock(); }
+    HRESULT GetDesc(D3DINDEXBUFFER_DESC* desc) override;
+    GLuint GlName() const { return storage_.GlName(); }
+    D3DFORMAT Format() const { return format_; }
+    UINT Length() const { return storage_.Length(); }
+
+private:
+    GlDevice* device_;
+    GlBufferStorage storage_;
+    DWORD usage_;
+    D3DFORMAT format_;
+    D3DPOOL pool_;
+    ULONG refs_ = 1;
+};
+
+} // namespace d3d8gl

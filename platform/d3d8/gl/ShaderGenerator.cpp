@@ -1,0 +1,325 @@
+#include "platform/d3d8/gl/ShaderGenerator.h"
+
+#include <sstream>
+
+namespace d3d8gl {
+namespace {
+
+// Texture operations and arguments by their documented numbers; the key holds raw values.
+enum : int {
+    TOP_DISABLE = 1, TOP_SELECTARG1, TOP_SELECTARG2, TOP_MODULATE, TOP_MODULATE2X, TOP_MODULATE4X,
+    TOP_ADD, TOP_ADDSIGNED, TOP_ADDSIGNED2X, TOP_SUBTRACT, TOP_ADDSMOOTH, TOP_BLENDDIFFUSEALPHA,
+    TOP_BLENDTEXTUREALPHA, TOP_BLENDFACTORALPHA, TOP_BLENDTEXTUREALPHAPM, TOP_BLENDCURRENTALPHA,
+    TOP_PREMODULATE, TOP_MODULATEALPHA_ADDCOLOR, TOP_MODULATECOLOR_ADDALPHA,
+    TOP_MODULATEINVALPHA_ADDCOLOR, TOP_MODULATEINVCOLOR_ADDALPHA, TOP_BUMPENVMAP,
+    TOP_BUMPENVMAPLUMINANCE, TOP_DOTPRODUCT3, TOP_MULTIPLYADD, TOP_LERP,
+};
+enum : int { TA_DIFFUSE = 0, TA_CURRENT, TA_TEXTURE, TA_TFACTOR, TA_SPECULAR, TA_TEMP };
+enum : int { TA_COMPLEMENT = 0x10, TA_ALPHAREPLICATE = 0x20 };
+enum : int { LIGHT_POINT = 1, LIGHT_SPOT = 2, LIGHT_DIRECTIONAL = 3 };
+
+const char* kBlock = R"(struct Light {
+    vec4 diffuse; vec4 specular; vec4 ambient; vec4 position; vec4 direction;
+    vec4 attenuation; vec4 spot;
+};
+layout(std140) uniform FixedFunction {
+    mat4 worldViewProjection;
+    mat4 worldView;
+    mat4 normalMatrix;
+    mat4 textureMatrix[8];
+    vec4 materialDiffuse;
+    vec4 materialAmbient;
+    vec4 materialSpecular;
+    vec4 materialEmissive;
+    vec4 globalAmbient;
+    vec4 textureFactor;
+    vec4 params;
+    vec4 pointSize;
+    vec4 pointScale;
+    vec4 viewport;
+    Light lights[8];
+};
+)";
+
+std::string Source(ColorSource source, const char* material) {
+    switch (source) {
+    case ColorSource::VertexDiffuse: return "inDiffuse";
+    case ColorSource::VertexSpecular: return "inSpecular";
+    case ColorSource::Material: break;
+    }
+    return material;
+}
+
+// The vertex coordinate set widened to four components the way the device does: the first
+// missing component is 1, the rest 0 (so a 2-D (u, v) reads as (u, v, 1, 0) and a texture
+// matrix's third row carries the translation).
+std::string WidenedSet(const FixedFunctionKey& key, int set) {
+    const std::string name = "inTexCoord" + std::to_string(set);
+    switch (key.texCoordSize[set]) {
+    case 1: return "vec4(" + name + ".x, 1.0, 0.0, 0.0)";
+    case 2: return "vec4(" + name + ".xy, 1.0, 0.0)";
+    case 3: return "vec4(" + name + ".xyz, 1.0)";
+    case 4: return name;
+    default: return "vec4(0.0)";
+    }
+}
+
+std::string GenerateVertex(const FixedFunctionKey& key, bool clipControl) {
+    std::ostringstream s;
+    s << "#version 330 core\n" << kBlock;
+    s << "layout(location = 0) in vec4 inPosition;\n";
+    if (key.hasNormal) s << "layout(location = 1) in vec3 inNormal;\n";
+    if (key.hasDiffuse) s << "layout(location = 2) in vec4 inDiffuse;\n";
+    if (key.hasSpecular) s << "layout(location = 3) in vec4 inSpecular;\n";
+    if (key.hasPointSize) s << "layout(location = 4) in float inPointSize;\n";
+    for (int i = 0; i < kMaxTexCoordSets; ++i) {
+        if (key.texCoordSize[i] != 0) s << "layout(location = " << 5 + i << ") in vec4 inTexCoord" << i << ";\n";
+    }
+    const char* interp = key.flatShading ? "flat " : "";
+    s << interp << "out vec4 vDiffuse;\n" << interp << "out vec4 vSpecular;\n";
+    for (int i = 0; i < key.stageCount; ++i) s << "out vec4 vTexCoord" << i << ";\n";
+
+    s << "void main() {\n";
+    const bool needsEye = !key.pretransformed;
+    if (key.pretransformed) {
+        // Screen pixels with the device's pixel centres on integers: GL's sit half a pixel on
+        // (less 1/64, as for transformed vertices).
+        s << "    float w = inPosition.w != 0.0 ? 1.0 / inPosition.w : 1.0;\n"
+             "    vec2 ndc = vec2((inPosition.x - viewport.z + 0.4921875) * 2.0 * viewport.x - 1.0,\n"
+             "                    1.0 - (inPosition.y - viewport.w + 0.4921875) * 2.0 * viewport.y);\n"
+             "    gl_Position = vec4(ndc * w, inPosition.z * w, w);\n"
+             "    vec3 eye = vec3(0.0);\n";
+    } else {
+        s << "    vec4 position = vec4(inPosition.xyz, 1.0);\n"
+             "    vec3 eye = (worldView * position).xyz;\n"
+             "    gl_Position = worldViewProjection * position;\n"
+             // Half a pixel right and down, less 1/64: an edge then never runs exactly through a
+             // pixel centre, and GL covers the pixels the device's top-left rule covers.
+             "    gl_Position.xy += vec2(viewport.x, -viewport.y) * (0.984375 * gl_Position.w);\n";
+    }
+    if (!clipControl) {
+        // Without clip control: the device's 0..w depth becomes GL's -w..w, and y is flipped so
+        // that row 0 of every framebuffer is the top of the picture, as with clip control.
+        s << "    gl_Position.z = 2.0 * gl_Position.z - gl_Position.w;\n"
+             "    gl_Position.y = -gl_Position.y;\n";
+    }
+    (void)needsEye;
+    const bool wantsNormal = key.hasNormal && !key.pretransformed;
+    if (wantsNormal) {
+        s << "    vec3 normal = mat3(normalMatrix) * inNormal;\n";
+        if (key.normalizeNormals) s << "    normal = normalize(normal);\n";
+    } else {
+        s << "    vec3 normal = vec3(0.0);\n";
+    }
+
+    if (key.lighting && !key.pretransformed) {
+        const std::string md = Source(key.diffuseSource, "materialDiffuse");
+        const std::string ma = Source(key.ambientSource, "materialAmbient");
+        const std::string ms = Source(key.specularSource, "materialSpecular");
+        const std::string me = Source(key.emissiveSource, "materialEmissive");
+        s << "    vec3 ambientSum = vec3(0.0), diffuseSum = vec3(0.0), specularSum = vec3(0.0);\n";
+        if (key.specularEnable && wantsNormal) {
+            s << "    vec3 toViewer = " << (key.localViewer ? "-normalize(eye)" : "vec3(0.0, 0.0, -1.0)") << ";\n";
+        }
+        for (int i = 0; i < key.lightCount; ++i) {
+            const std::string l = "lights[" + std::to_string(i) + "]";
+            s << "    {\n        float factor = 1.0;\n        vec3 toLight;\n";
+            if (key.lightType[i] == LIGHT_DIRECTIONAL) {
+                s << "        toLight = -" << l << ".direction.xyz;\n        {\n";
+            } else {
+                s << "        vec3 offset = " << l << ".position.xyz - eye;\n"
+                  << "        float dist = length(offset);\n"
+                  << "        toLight = offset / dist;\n"
+                  << "        factor = 1.0 / (" << l << ".attenuation.x + " << l << ".attenuation.y * dist + "
+                  << l << ".attenuation.z * dist * dist);\n";
+                if (key.lightType[i] == LIGHT_SPOT) {
+                    s << "        float rho = dot(-toLight, " << l << ".direction.xyz);\n"
+                      << "        if (rho <= " << l << ".spot.y) factor = 0.0;\n"
+                      << "        else if (rho <= " << l << ".spot.x) factor *= pow((rho - " << l << ".spot.y) / ("
+                      << l << ".spot.x - " << l << ".spot.y), " << l << ".spot.z);\n";
+                }
+                // Beyond its range a light adds nothing at all, its ambient part included.
+                s << "        if (dist <= " << l << ".attenuation.w) {\n";
+            }
+            s << "        ambientSum += " << l << ".ambient.rgb * factor;\n";
+            if (wantsNormal) {
+                s << "        float nDotL = dot(normal, toLight);\n"
+                  << "        diffuseSum += " << l << ".diffuse.rgb * max(nDotL, 0.0) * factor;\n";
+                if (key.specularEnable) {
+                    s << "        if (nDotL > 0.0) {\n"
+                      << "            float nDotH = dot(normal, normalize(toLight + toViewer));\n"
+                      << "            if (nDotH > 0.0) specularSum += " << l
+                      << ".specular.rgb * pow(nDotH, params.x) * factor;\n"
+                      << "        }\n";
+                }
+            }
+            s << "        }\n    }\n";
+        }
+        s << "    vec3 lit = " << me << ".rgb + " << ma << ".rgb * globalAmbient.rgb + " << ma << ".rgb * ambientSum + "
+          << md << ".rgb * diffuseSum;\n"
+          << "    vDiffuse = clamp(vec4(lit, " << md << ".a), 0.0, 1.0);\n"
+          << "    vSpecular = clamp(vec4(" << ms << ".rgb * specularSum, 0.0), 0.0, 1.0);\n";
+    } else {
+        s << "    vDiffuse = " << (key.hasDiffuse ? "inDiffuse" : "vec4(1.0)") << ";\n";
+        s << "    vSpecular = " << (key.hasSpecular ? "inSpecular" : "vec4(0.0)") << ";\n";
+    }
+
+    for (int i = 0; i < key.stageCount; ++i) {
+        const StageKey& st = key.stages[i];
+        const std::string out = "vTexCoord" + std::to_string(i);
+        std::string in;
+        switch (st.coordSource) {
+        case CoordSource::Vertex: in = WidenedSet(key, st.coordSet); break;
+        case CoordSource::CameraNormal: in = "vec4(normal, 1.0)"; break;
+        case CoordSource::CameraPosition: in = "vec4(eye, 1.0)"; break;
+        case CoordSource::CameraReflection: in = "vec4(reflect(normalize(eye), normal), 1.0)"; break;
+        }
+        if (st.transformCount >= 2) {
+            s << "    " << out << " = textureMatrix[" << i << "] * " << in << ";\n";
+            if (st.transformCount == 2) s << "    " << out << ".zw = vec2(0.0);\n";
+            if (st.transformCount == 3) s << "    " << out << ".w = 0.0;\n";
+        } else {
+            s << "    " << out << " = " << in << ";\n";
+        }
+    }
+
+    if (key.points) {
+        s << "    float size = " << (key.hasPointSize ? "inPointSize" : "pointSize.x") << ";\n";
+        if (key.pointScale && !key.pretransformed) {
+            s << "    float eyeDistance = length(eye);\n"
+                 "    size = pointSize.w * size * sqrt(1.0 / (pointScale.x + pointScale.y * eyeDistance + "
+                 "pointScale.z * eyeDistance * eyeDistance));\n";
+        }
+        s << "    gl_PointSize = clamp(size, pointSize.y, pointSize.z);\n";
+    }
+    s << "}\n";
+    return s.str();
+}
+
+std::string Argument(int arg) {
+    std::string base;
+    switch (arg & 0x0F) {
+    case TA_DIFFUSE: base = "diffuse"; break;
+    case TA_CURRENT: base = "current"; break;
+    case TA_TEXTURE: base = "tex"; break;
+    case TA_TFACTOR: base = "textureFactor"; break;
+    case TA_SPECULAR: base = "specular"; break;
+    case TA_TEMP: base = "temp"; break;
+    default: base = "vec4(0.0)"; break;
+    }
+    if (arg & TA_ALPHAREPLICATE) base = base + ".aaaa";
+    if (arg & TA_COMPLEMENT) base = "(1.0 - " + base + ")";
+    return base;
+}
+
+// One combiner: `c` selects the components (".rgb" or ".a"); a0..a2 are vec4 expressions.
+std::string Operation(int op, const std::string& a0, const std::string& a1, const std::string& a2, const char* c) {
+    const std::string x1 = a1 + c, x2 = a2 + c, x0 = a0 + c;
+    auto blend = [&](const std::string& alpha) { return x1 + " * " + alpha + " + " + x2 + " * (1.0 - " + alpha + ")"; };
+    const bool color = c[1] == 'r';
+    switch (op) {
+    case TOP_SELECTARG1: return x1;
+    case TOP_SELECTARG2: return x2;
+    case TOP_MODULATE: return x1 + " * " + x2;
+    case TOP_MODULATE2X: return x1 + " * " + x2 + " * 2.0";
+    case TOP_MODULATE4X: return x1 + " * " + x2 + " * 4.0";
+    case TOP_ADD: return x1 + " + " + x2;
+    case TOP_ADDSIGNED: return x1 + " + " + x2 + " - 0.5";
+    case TOP_ADDSIGNED2X: return "(" + x1 + " + " + x2 + " - 0.5) * 2.0";
+    case TOP_SUBTRACT: return x1 + " - " + x2;
+    case TOP_ADDSMOOTH: return x1 + " + " + x2 + " - " + x1 + " * " + x2;
+    case TOP_BLENDDIFFUSEALPHA: return blend("diffuse.a");
+    case TOP_BLENDTEXTUREALPHA: return blend("tex.a");
+    case TOP_BLENDFACTORALPHA: return blend("textureFactor.a");
+    case TOP_BLENDCURRENTALPHA: return blend("current.a");
+    case TOP_BLENDTEXTUREALPHAPM: return x1 + " + " + x2 + " * (1.0 - tex.a)";
+    case TOP_MODULATEALPHA_ADDCOLOR:
+        return color ? x1 + " + " + a1 + ".a * " + x2 : x1;
+    case TOP_MODULATECOLOR_ADDALPHA:
+        return color ? x1 + " * " + x2 + " + " + a1 + ".a" : x1;
+    case TOP_MODULATEINVALPHA_ADDCOLOR:
+        return color ? "(1.0 - " + a1 + ".a) * " + x2 + " + " + x1 : x1;
+    case TOP_MODULATEINVCOLOR_ADDALPHA:
+        return color ? "(1.0 - " + x1 + ") * " + x2 + " + " + a1 + ".a" : x1;
+    case TOP_DOTPRODUCT3: {
+        const std::string dot = "4.0 * dot(" + a1 + ".rgb - 0.5, " + a2 + ".rgb - 0.5)";
+        return color ? "vec3(" + dot + ")" : dot;
+    }
+    case TOP_MULTIPLYADD: return x0 + " + " + x1 + " * " + x2;
+    case TOP_LERP: return x0 + " * " + x1 + " + (1.0 - " + x0 + ") * " + x2;
+    default:
+        // PREMODULATE and the bump-mapping operations need data this device does not have;
+        // the device reports them once and the stage passes its first argument through.
+        return x1;
+    }
+}
+
+std::string GenerateFragment(const FixedFunctionKey& key) {
+    std::ostringstream s;
+    s << "#version 330 core\n" << kBlock;
+    const char* interp = key.flatShading ? "flat " : "";
+    s << interp << "in vec4 vDiffuse;\n" << interp << "in vec4 vSpecular;\n";
+    for (int i = 0; i < key.stageCount; ++i) {
+        s << "in vec4 vTexCoord" << i << ";\n";
+        if (key.stages[i].textured) s << "uniform sampler2D uTexture" << i << ";\n";
+    }
+    s << "out vec4 fragColor;\n";
+    s << "void main() {\n"
+         "    vec4 diffuse = vDiffuse;\n"
+         "    vec4 specular = vSpecular;\n"
+         "    vec4 current = diffuse;\n"
+         "    vec4 temp = vec4(0.0);\n";
+    for (int i = 0; i < key.stageCount; ++i) {
+        const StageKey& st = key.stages[i];
+        s << "    {\n";
+        if (st.textured) {
+            std::string coord;
+            if (key.pointSprite) {
+                // Sprite corners: u left to right, v top to bottom. The device sets the sprite
+                // origin to GL's lower left, which is row 0, the top of the picture.
+                coord = "gl_PointCoord";
+            } else {
+                const std::string t = "vTexCoord" + std::to_string(i);
+                coord = st.projected && st.transformCount >= 2
+                            ? t + ".xy / " + t + "[" + std::to_string(st.transformCount - 1) + "]"
+                            : t + ".xy";
+            }
+            s << "        vec4 tex = texture(uTexture" << i << ", " << coord << ");\n";
+        } else {
+            // Alpha arguments and implicit reads of a stage without a texture see zero.
+            s << "        vec4 tex = vec4(0.0);\n";
+        }
+        const std::string c0 = Argument(st.colorArg0), c1 = Argument(st.colorArg1), c2 = Argument(st.colorArg2);
+        const std::string al0 = Argument(st.alphaArg0), al1 = Argument(st.alphaArg1), al2 = Argument(st.alphaArg2);
+        s << "        vec3 rgb = clamp(" << Operation(st.colorOp, c0, c1, c2, ".rgb") << ", 0.0, 1.0);\n";
+        if (st.alphaOp == TOP_DISABLE) {
+            s << "        float alpha = current.a;\n";
+        } else {
+            s << "        float alpha = clamp(" << Operation(st.alphaOp, al0, al1, al2, ".a") << ", 0.0, 1.0);\n";
+        }
+        const bool last = i + 1 == key.stageCount;
+        s << "        " << (st.resultToTemp && !last ? "temp" : "current") << " = vec4(rgb, alpha);\n";
+        s << "    }\n";
+    }
+    if (key.specularEnable) s << "    current.rgb = clamp(current.rgb + specular.rgb, 0.0, 1.0);\n";
+    if (key.alphaFunc != 0) {
+        static const char* const kCompare[] = {"", "false", "<", "==", "<=", ">", "!=", ">=", "true"};
+        const int f = key.alphaFunc <= 8 ? key.alphaFunc : 8;
+        if (f == 1) {
+            s << "    discard;\n";
+        } else if (f != 8) {
+            // The reference is an integer 0..255 compared with the alpha on the same scale.
+            s << "    if (!(floor(current.a * 255.0 + 0.5) " << kCompare[f] << " params.y * 255.0)) discard;\n";
+        }
+    }
+    s << "    fragColor = current;\n}\n";
+    return s.str();
+}
+
+} // namespace
+
+GeneratedProgram GenerateProgram(const FixedFunctionKey& key, bool clipControl) {
+    return {GenerateVertex(key, clipControl), GenerateFragment(key)};
+}
+
+} // namespace d3d8gl

@@ -1,0 +1,349 @@
+// The show around the message loop: start-up as far as it goes today, the frame callback on
+// a virtual clock, the Escape key and the shutdown. The device is the recording one, the
+// window a dummy-driver window (1024 x 768 screen, classic frame metrics).
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "3deng_dx8/3dengine/GraphicsContext.h"
+#include "app/Entry.h"
+#include "app/EventRegistry.h"
+#include "app/FrameCallbacks.h"
+#include "app/MessageLoop.h"
+#include "app/ShellWindow.h"
+#include "app/ShowState.h"
+#include "app/StartShow.h"
+#include "platform/d3d8/record/RecordConfig.h"
+#include "platform/d3d8/record/RecordLog.h"
+#include "platform/win32/Clock.h"
+#include "platform/win32/Hooks.h"
+#include "platform/win32/SdlWindow.h"
+#include "platform/win32/WinUser.h"
+
+namespace {
+
+const bool dummyVideo = (setenv("SDL_VIDEODRIVER", "dummy", 1), true);
+
+const char* const WindowedConfig =
+    "fullscreen = false\n"
+    "resolution = 160x120\n"
+    "bpp = 32\n"
+    "refresh = 60\n"
+    "zbufferdepth = 24\n"
+    "device = hal\n"
+    "tnl = true\n"
+    "antialiasing = none\n"
+    "flipchain = double\n"
+    "vsync = false\n";
+
+struct Box {
+    HWND owner;
+    std::string text, caption;
+    UINT type;
+};
+std::vector<Box> boxes;
+int AnswerBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
+    boxes.push_back({owner, text, caption, type});
+    return IDOK;
+}
+
+VirtualClock* clock = nullptr;
+// Sleep advances the virtual clock, so a frame takes exactly its 10 milliseconds.
+void SleepOnVirtualClock(DWORD ms) {
+    clock->AdvanceMs(ms);
+}
+
+int closes = 0;
+int CountedClose(int a, int b) {
+    ++closes;
+    return OnClose(a, b);
+}
+
+// Current value of the cursor's display counter, leaving it as it was.
+int CursorCount() {
+    ShowCursor(TRUE);
+    return ShowCursor(FALSE);
+}
+
+// The recording device clears real memory: a small mode keeps 11200 frames quick.
+void UseSmallAdapter() {
+    ResetRecordConfig();
+    RecordConfig().adapters[0].modes.push_back(D3DDISPLAYMODE{160, 120, 60, D3DFMT_X8R8G8B8});
+}
+
+class Show_ : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dummyVideo);
+        original = std::filesystem::current_path();
+        folder = std::filesystem::temp_directory_path() /
+                 ("lumare-show-" + std::to_string(getpid()) + "-" +
+                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::create_directories(folder);
+        std::filesystem::current_path(folder);
+        UseSmallAdapter();
+        RecordCalls().Clear();
+        boxes.clear();
+        closes = 0;
+        SetMessageBoxHook(AnswerBox);
+        SetSleepHook(SleepOnVirtualClock);
+        clock = &virtualClock;
+        // The show clock reads its frequency when made: make it on the virtual clock.
+        ShowClock = Timer();
+        ClearColor = Color(1.0f, 1.0f, 1.0f, 1.0f);
+        Show = ShowState{};
+        RegisterShellClass();
+        Show.window = OpenShellWindow("Lumare for Tarvosk & Imrel", CenterOnScreenX, CenterOnScreenY,
+                                      100, 50, 1);
+        ASSERT_NE(Show.window, nullptr);
+        SetIdleHandler(OnFrame);
+        SetEventHandler(EventKind::Key, OnKey);
+        SetEventHandler(EventKind::Close, CountedClose);
+        cursorBefore = CursorCount();
+    }
+    void TearDown() override {
+        SetMessageBoxHook(nullptr);
+        SetSleepHook(nullptr);
+        DestroyWindow(Show.window);
+        MSG msg{};
+        while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        }
+        while (CursorCount() < 0) {
+            ShowCursor(TRUE);
+        }
+        std::filesystem::current_path(original);
+        std::filesystem::remove_all(folder);
+    }
+    void WriteConfig(const std::string& text) {
+        std::ofstream("k3dinit.conf", std::ios::binary) << text;
+    }
+    RECT WindowRect() const {
+        RECT rect{};
+        GetWindowRect(Show.window, &rect);
+        return rect;
+    }
+
+    VirtualClock virtualClock{1000000};
+    ScopedClockSource clockSource{virtualClock};
+    std::filesystem::path original, folder;
+    int cursorBefore = 0;
+};
+
+TEST_F(Show_, StartUpFailureShowsTheFatalErrorBoxAndChangesNothing) {
+    struct Case {
+        const char* label;
+        const char* config;  // null: no file
+        void (*adapter)();
+        std::string reason;
+    };
+    const std::vector<Case> cases = {
+        {"no configuration file", nullptr, [] {}, "Could not open configuration file"},
+        {"no Direct3D", WindowedConfig, [] { RecordConfig().createFails = true; },
+         "DirectX 8.1 is required to run this program"},
+        // Refused without an exception: the show must not go on without a context.
+        {"no context", WindowedConfig, [] { RecordConfig().adapters.clear(); },
+         "Graphics adapter 0 not present"},
+    };
+    const RECT before = WindowRect();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        UseSmallAdapter();
+        std::filesystem::remove("k3dinit.conf");
+        if (c.config != nullptr) {
+            WriteConfig(c.config);
+        }
+        c.adapter();
+        boxes.clear();
+        EXPECT_FALSE(StartShow());
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].owner, Show.window);
+        EXPECT_EQ(boxes[0].caption, "Fatal Error");
+        EXPECT_EQ(boxes[0].type, MB_ICONERROR);
+        EXPECT_EQ(boxes[0].text, "An error occured while initializing the 3D Engine\nReason: " + c.reason);
+        EXPECT_EQ(CursorCount(), cursorBefore);
+        const RECT after = WindowRect();
+        EXPECT_EQ(after.left, before.left);
+        EXPECT_EQ(after.right, before.right);
+        EXPECT_EQ(Show.demo, nullptr);
+        EXPECT_EQ(RecordCalls().Count(RecordOp::Present), 0u);
+    }
+}
+
+TEST_F(Show_, EntryEndsWithZeroWithoutTheLoopWhenStartUpFails) {
+    DestroyWindow(Show.window);  // the entry opens its own
+    SetIdleHandler(nullptr);
+    char commandLine[] = "ignored";
+    EXPECT_EQ(WinMain(GetModuleHandle(nullptr), nullptr, commandLine, 1), 0);
+    EXPECT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(closes, 0);
+    // The loop never ran: the entry's window is still there, its first repaint still waiting.
+    EXPECT_TRUE(IsWindow(Show.window));
+    MSG msg{};
+    EXPECT_TRUE(PeekMessage(&msg, Show.window, 0, 0, PM_REMOVE));
+    EXPECT_EQ(msg.message, WM_PAINT);
+    DestroyWindow(Show.window);
+}
+
+TEST_F(Show_, StartUpFitsTheWindowHidesTheCursorAndStartsTheClocks) {
+    WriteConfig(WindowedConfig);
+    ASSERT_TRUE(StartShow()) << (boxes.empty() ? "" : boxes[0].text);
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(Show.displayWidth, 160);
+    EXPECT_EQ(Show.displayHeight, 120);
+    ASSERT_NE(Show.context, nullptr);
+    ASSERT_NE(Show.demo, nullptr);
+    // Centred at 160 x 120 outer, then grown by the frame: the client area is 160 x 120.
+    const RECT rect = WindowRect();
+    EXPECT_EQ(rect.left, (1024 - 160) / 2 - 4);
+    EXPECT_EQ(rect.top, (768 - 120) / 2 - 23);
+    int width = 0, height = 0;
+    SDL_GetWindowSize(static_cast<SDL_Window*>(GetSdlWindow(Show.window)), &width, &height);
+    EXPECT_EQ(width, 160);
+    EXPECT_EQ(height, 120);
+    EXPECT_EQ(CursorCount(), cursorBefore - 1);
+    virtualClock.AdvanceMs(1234);
+    EXPECT_EQ(ShowClock.ElapsedMs(), 1234u);
+}
+
+TEST_F(Show_, FramesClearToClearColorAndPresentWithoutSceneBrackets) {
+    WriteConfig(WindowedConfig);
+    ASSERT_TRUE(StartShow());
+    ClearColor = Color(150, 177, 255, 255);
+    const std::size_t mark = RecordCalls().Size();
+    OnFrame();
+    OnFrame();
+    const auto calls = RecordCalls().Since(mark);
+    ASSERT_EQ(calls.size(), 6u) << RecordCalls().Describe(mark);
+    for (int frame = 0; frame < 2; ++frame) {
+        SCOPED_TRACE(frame);
+        EXPECT_EQ(calls[3 * frame], rec::Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF96B1FF, 1.0f, 0));
+        EXPECT_EQ(calls[3 * frame + 1],
+                  rec::Clear(0, nullptr, D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, 0, 1.0f, 0));
+        EXPECT_EQ(calls[3 * frame + 2].op, RecordOp::Present);
+    }
+    EXPECT_EQ(ShowClock.ElapsedMs(), 20u) << "each frame sleeps 10 ms";
+}
+
+// Every ending runs the same shutdown once: the cursor comes back, the timeline is freed,
+// the window is gone and the loop returns 0.
+TEST_F(Show_, EveryEndingShutsDownOnce) {
+    struct Case {
+        const char* label;
+        SDL_WindowEventID windowEvent;  // SDL_WINDOWEVENT_NONE: the Escape key
+        int atFrame;                    // frame after which it arrives; 0: none, the time limit ends it
+    };
+    const std::vector<Case> cases = {
+        {"time limit", SDL_WINDOWEVENT_NONE, 0},
+        {"Escape in the first second", SDL_WINDOWEVENT_NONE, 50},
+        {"close box", SDL_WINDOWEVENT_CLOSE, 70},
+    };
+    WriteConfig(WindowedConfig);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        if (!IsWindow(Show.window)) {
+            Show.window = OpenShellWindow("again", CenterOnScreenX, CenterOnScreenY, 100, 50, 1);
+        }
+        closes = 0;
+        cursorBefore = CursorCount();
+        ShowClock = Timer();
+        ASSERT_TRUE(StartShow());
+        static int atFrame = 0;
+        static SDL_WindowEventID windowEvent = SDL_WINDOWEVENT_NONE;
+        atFrame = c.atFrame;
+        windowEvent = c.windowEvent;
+        SetSleepHook([](DWORD ms) {
+            clock->AdvanceMs(ms);
+            static int frame = 0;
+            if (atFrame == 0) {
+                frame = 0;
+                return;
+            }
+            if (++frame == atFrame) {
+                frame = 0;
+                SDL_Event event{};
+                const Uint32 id = SDL_GetWindowID(static_cast<SDL_Window*>(GetSdlWindow(Show.window)));
+                if (windowEvent == SDL_WINDOWEVENT_NONE) {
+                    event.type = SDL_KEYDOWN;
+                    event.key.windowID = id;
+                    event.key.keysym.sym = SDLK_ESCAPE;
+                    event.key.keysym.scancode = SDL_SCANCODE_ESCAPE;
+                } else {
+                    event.type = SDL_WINDOWEVENT;
+                    event.window.windowID = id;
+                    event.window.event = windowEvent;
+                }
+                SDL_PushEvent(&event);
+            }
+        });
+        const std::size_t presentsBefore = RecordCalls().Count(RecordOp::Present);
+        EXPECT_EQ(RunMessageLoop(1), 0);
+        const std::size_t presents = RecordCalls().Count(RecordOp::Present) - presentsBefore;
+        EXPECT_EQ(closes, 1);
+        EXPECT_FALSE(IsWindow(Show.window));
+        EXPECT_EQ(Show.demo, nullptr);
+        EXPECT_EQ(CursorCount(), cursorBefore);
+        if (c.atFrame == 0) {
+            EXPECT_EQ(presents, 11200u);
+        } else {
+            EXPECT_EQ(presents, static_cast<std::size_t>(c.atFrame));
+        }
+        SetSleepHook(SleepOnVirtualClock);
+    }
+}
+
+// At 112 seconds the frame asks for the close instead of drawing, and the close is handled
+// before the loop calls the frame again: exactly one frame passes without drawing.
+TEST_F(Show_, TheTimeLimitCostsExactlyOneFrameWithoutDrawing) {
+    WriteConfig(WindowedConfig);
+    ASSERT_TRUE(StartShow());
+    static int frames = 0;
+    static int framesWithoutDrawing = 0;
+    static std::size_t callsInLastFrame = 0;
+    frames = framesWithoutDrawing = 0;
+    SetIdleHandler([] {
+        ++frames;
+        const std::size_t mark = RecordCalls().Size();
+        OnFrame();
+        callsInLastFrame = RecordCalls().Size() - mark;
+        if (RecordCalls().Only({RecordOp::Present}, mark).empty()) {
+            ++framesWithoutDrawing;
+        }
+    });
+    EXPECT_EQ(RunMessageLoop(1), 0);
+    EXPECT_EQ(frames, 11201);
+    EXPECT_EQ(framesWithoutDrawing, 1);
+    EXPECT_EQ(callsInLastFrame, 0u) << "the last frame touched the device";
+    EXPECT_EQ(RecordCalls().Count(RecordOp::Present), 11200u);
+    EXPECT_EQ(ShowClock.ElapsedMs(), 112000u);
+    EXPECT_EQ(closes, 1);
+}
+
+TEST_F(Show_, OnlyEscapeAsksForTheCloseAndEveryKeyIsConsumed) {
+    struct Case {
+        WPARAM key;
+        bool closes;
+    };
+    for (const Case& c : {Case{VK_ESCAPE, true}, Case{'A', false}, Case{VK_F4, false},
+                          Case{VK_RETURN, false}, Case{VK_SPACE, false}, Case{0, false}}) {
+        SCOPED_TRACE(c.key);
+        MSG msg{};
+        while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        }
+        EXPECT_EQ(ShellWindowProc(Show.window, WM_KEYDOWN, c.key, 1), 0);
+        const bool posted = PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE) && msg.message == WM_CLOSE;
+        EXPECT_EQ(posted, c.closes);
+        if (posted) {
+            EXPECT_EQ(msg.hwnd, Show.window);
+        }
+        EXPECT_EQ(closes, 0) << "the close is asynchronous";
+    }
+}
+
+}  // namespace

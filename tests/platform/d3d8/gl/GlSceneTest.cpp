@@ -1,0 +1,270 @@
+// A small lit, textured scene (a cube over a plane), drawn offscreen and in a real window, which
+// must agree. The pictures are saved beside the other renders.
+#include "GlTestDevice.h"
+
+#include "platform/win32/SdlWindow.h"
+#include "platform/win32/WinUser.h"
+
+#include <SDL.h>
+#define GL_GLEXT_PROTOTYPES 1
+#include <GL/glcorearb.h>
+
+#include <cmath>
+#include <cstring>
+
+namespace gltest {
+namespace {
+
+constexpr UINT kWidth = 256, kHeight = 192;
+
+struct V3 {
+    float x, y, z;
+};
+V3 Sub(V3 a, V3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+V3 Cross(V3 a, V3 b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
+float Dot(V3 a, V3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+V3 Unit(V3 a) {
+    const float l = std::sqrt(Dot(a, a));
+    return {a.x / l, a.y / l, a.z / l};
+}
+
+D3DMATRIX LookAt(V3 eye, V3 at, V3 up) {
+    const V3 z = Unit(Sub(at, eye)), x = Unit(Cross(up, z)), y = Cross(z, x);
+    D3DMATRIX m = Identity();
+    m._11 = x.x, m._12 = y.x, m._13 = z.x;
+    m._21 = x.y, m._22 = y.y, m._23 = z.y;
+    m._31 = x.z, m._32 = y.z, m._33 = z.z;
+    m._41 = -Dot(x, eye), m._42 = -Dot(y, eye), m._43 = -Dot(z, eye);
+    return m;
+}
+
+// A square face of side 2s centred on centre, facing along n, as two front-facing triangles.
+void Face(std::vector<Vertex>& out, V3 centre, V3 n, V3 u, float s) {
+    const V3 v = Cross(n, u);
+    auto corner = [&](float a, float b, float tu, float tv) {
+        Vertex r{centre.x + s * (a * u.x + b * v.x), centre.y + s * (a * u.y + b * v.y), centre.z + s * (a * u.z + b * v.z)};
+        r.nx = n.x, r.ny = n.y, r.nz = n.z;
+        for (auto& set : r.uv) set[0] = tu, set[1] = tv;
+        return r;
+    };
+    Vertex q[4] = {corner(-1, 1, 0, 0), corner(1, 1, s, 0), corner(1, -1, s, s), corner(-1, -1, 0, s)};
+    Vertex tri[6] = {q[0], q[1], q[2], q[0], q[2], q[3]};
+    // Front faces are clockwise on screen: their edge cross product points out of the face.
+    const V3 e = Cross(Sub({q[1].x, q[1].y, q[1].z}, {q[0].x, q[0].y, q[0].z}),
+                       Sub({q[2].x, q[2].y, q[2].z}, {q[0].x, q[0].y, q[0].z}));
+    if (Dot(e, n) < 0) std::swap(tri[1], tri[2]), std::swap(tri[4], tri[5]);
+    out.insert(out.end(), tri, tri + 6);
+}
+
+// Draws the scene on a device whose back buffer is kWidth x kHeight.
+void RenderScene(IDirect3DDevice8* device, IDirect3DTexture8* checker, IDirect3DTexture8* grid) {
+    device->SetVertexShader(kVertexFormat);
+    const D3DMATRIX projection = Perspective(0.7853982f, float(kWidth) / float(kHeight), 1.0f, 100.0f);
+    const D3DMATRIX view = LookAt({3.0f, 2.5f, -5.0f}, {0, -0.3f, 0}, {0, 1, 0});
+    device->SetTransform(D3DTS_PROJECTION, &projection);
+    device->SetTransform(D3DTS_VIEW, &view);
+    device->SetRenderState(D3DRS_COLORVERTEX, FALSE);
+    device->SetRenderState(D3DRS_AMBIENT, 0xFF404040);
+    D3DLIGHT8 light{};
+    light.Type = D3DLIGHT_DIRECTIONAL;
+    light.Diffuse = {1.0f, 0.95f, 0.8f, 0};
+    light.Direction = {-0.5f, -1.0f, 0.7f};
+    device->SetLight(0, &light);
+    device->LightEnable(0, TRUE);
+    D3DMATERIAL8 material{{1, 1, 1, 1}, {0.6f, 0.6f, 0.7f, 1}, {0, 0, 0, 0}, {0, 0, 0, 0}, 0};
+    device->SetMaterial(&material);
+    for (DWORD s = 0; s < 1; ++s) {
+        device->SetTextureStageState(s, D3DTSS_MINFILTER, D3DTEXF_LINEAR);
+        device->SetTextureStageState(s, D3DTSS_MAGFILTER, D3DTEXF_LINEAR);
+        device->SetTextureStageState(s, D3DTSS_MIPFILTER, D3DTEXF_POINT);
+    }
+    device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, 0xFF96B1FF, 1.0f, 0);
+
+    std::vector<Vertex> plane;
+    Face(plane, {0, -1, 0}, {0, 1, 0}, {1, 0, 0}, 6.0f);
+    D3DMATRIX world = Identity();
+    device->SetTransform(D3DTS_WORLD, &world);
+    device->SetTexture(0, grid);
+    device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 2, plane.data(), sizeof(Vertex));
+
+    std::vector<Vertex> cube;
+    const V3 axes[6][2] = {{{1, 0, 0}, {0, 0, 1}}, {{-1, 0, 0}, {0, 0, -1}}, {{0, 1, 0}, {1, 0, 0}},
+                           {{0, -1, 0}, {1, 0, 0}}, {{0, 0, 1}, {-1, 0, 0}}, {{0, 0, -1}, {1, 0, 0}}};
+    for (const auto& a : axes) Face(cube, a[0], a[0], a[1], 1.0f);
+    // Indexed, from buffers: the engine's own way of drawing meshes.
+    IDirect3DVertexBuffer8* vb = nullptr;
+    IDirect3DIndexBuffer8* ib = nullptr;
+    device->CreateVertexBuffer(UINT(cube.size() * sizeof(Vertex)), 0, kVertexFormat, D3DPOOL_DEFAULT, &vb);
+    device->CreateIndexBuffer(UINT(cube.size() * 2), 0, D3DFMT_INDEX16, D3DPOOL_DEFAULT, &ib);
+    BYTE* p = nullptr;
+    vb->Lock(0, 0, &p, 0);
+    std::memcpy(p, cube.data(), cube.size() * sizeof(Vertex));
+    vb->Unlock();
+    ib->Lock(0, 0, &p, 0);
+    for (std::size_t i = 0; i < cube.size(); ++i) reinterpret_cast<WORD*>(p)[i] = WORD(i);
+    ib->Unlock();
+    const float a = 0.6f;
+    world._11 = std::cos(a), world._13 = -std::sin(a), world._31 = std::sin(a), world._33 = std::cos(a);
+    world._42 = 0.05f;
+    device->SetTransform(D3DTS_WORLD, &world);
+    device->SetTexture(0, checker);
+    device->SetStreamSource(0, vb, sizeof(Vertex));
+    device->SetIndices(ib, 0);
+    device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, UINT(cube.size()), 0, UINT(cube.size() / 3));
+    device->SetStreamSource(0, nullptr, 0);
+    device->SetIndices(nullptr, 0);
+    device->SetTexture(0, nullptr);
+    vb->Release();
+    ib->Release();
+}
+
+IDirect3DTexture8* Pattern(IDirect3DDevice8* device, bool checker) {
+    IDirect3DTexture8* t = nullptr;
+    device->CreateTexture(16, 16, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &t);
+    D3DLOCKED_RECT lr{};
+    t->LockRect(0, &lr, nullptr, 0);
+    for (int y = 0; y < 16; ++y) {
+        for (int x = 0; x < 16; ++x) {
+            const bool on = checker ? ((x / 4 + y / 4) % 2 == 0) : (x == 0 || y == 0);
+            static_cast<DWORD*>(lr.pBits)[y * lr.Pitch / 4 + x] =
+                checker ? (on ? 0xFFE04020 : 0xFFF0E0C0) : (on ? 0xFF202020 : 0xFF70A070);
+        }
+    }
+    t->UnlockRect(0);
+    return t;
+}
+
+D3DPRESENT_PARAMETERS Presentation(HWND window) {
+    D3DPRESENT_PARAMETERS pp{};
+    pp.BackBufferWidth = kWidth;
+    pp.BackBufferHeight = kHeight;
+    pp.BackBufferFormat = D3DFMT_X8R8G8B8;
+    pp.BackBufferCount = 1;
+    pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
+    pp.hDeviceWindow = window;
+    pp.Windowed = TRUE;
+    pp.EnableAutoDepthStencil = TRUE;
+    pp.AutoDepthStencilFormat = D3DFMT_D24S8;
+    return pp;
+}
+
+// The picture as 0x00RRGGBB rows, top first.
+std::vector<DWORD> Capture(IDirect3DDevice8* device) {
+    std::vector<DWORD> out(kWidth * kHeight);
+    IDirect3DSurface8* bb = nullptr;
+    device->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &bb);
+    D3DLOCKED_RECT lr{};
+    bb->LockRect(&lr, nullptr, D3DLOCK_READONLY);
+    for (UINT y = 0; y < kHeight; ++y) {
+        for (UINT x = 0; x < kWidth; ++x) {
+            out[y * kWidth + x] = static_cast<const DWORD*>(lr.pBits)[y * lr.Pitch / 4 + x] & 0xFFFFFF;
+        }
+    }
+    bb->UnlockRect();
+    bb->Release();
+    return out;
+}
+
+void SavePicture(const std::vector<DWORD>& pixels, const std::string& name) { SavePng(pixels, kWidth, kHeight, name); }
+
+int Difference(DWORD a, DWORD b) {
+    int worst = 0;
+    for (int shift = 0; shift < 24; shift += 8) {
+        worst = std::max(worst, std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)));
+    }
+    return worst;
+}
+
+LRESULT Procedure(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProc(w, m, wp, lp); }
+
+TEST(GlScene, WindowAndOffscreenAgree) {
+    // Offscreen first: Direct3DCreate8 offers the EGL adapter while no display is open.
+    std::vector<DWORD> offscreen;
+    {
+        IDirect3D8* d3d = Direct3DCreate8(D3D_SDK_VERSION);
+        ASSERT_NE(d3d, nullptr);
+        D3DPRESENT_PARAMETERS pp = Presentation(nullptr);
+        IDirect3DDevice8* device = nullptr;
+        if (d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &device) != D3D_OK) {
+            d3d->Release();
+            GTEST_SKIP() << "no offscreen OpenGL device";
+        }
+        IDirect3DTexture8* checker = Pattern(device, true);
+        IDirect3DTexture8* grid = Pattern(device, false);
+        RenderScene(device, checker, grid);
+        offscreen = Capture(device);
+        SavePicture(offscreen, "scene_offscreen");
+        checker->Release();
+        grid->Release();
+        EXPECT_EQ(device->Release(), 0u);
+        d3d->Release();
+    }
+    // The cube's lit faces and the plane differ from the sky: a picture was drawn.
+    EXPECT_NE(offscreen[kWidth * (kHeight / 2) + kWidth / 2], 0x96B1FFu);
+
+    std::string reason;
+    if (!StartVideo(reason)) GTEST_SKIP() << "no display for the window half: " << reason;
+    WNDCLASSEX wc{};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = Procedure;
+    wc.hInstance = GetModuleHandle(nullptr);
+    wc.lpszClassName = "GlSceneTest";
+    RegisterClassEx(&wc);
+    RECT r{0, 0, LONG(kWidth), LONG(kHeight)};
+    AdjustWindowRectEx(&r, WS_POPUP | WS_VISIBLE, FALSE, 0);
+    HWND window = CreateWindowEx(0, "GlSceneTest", "scene", WS_POPUP | WS_VISIBLE, 0, 0, r.right - r.left,
+                                 r.bottom - r.top, nullptr, nullptr, wc.hInstance, nullptr);
+    ASSERT_NE(window, nullptr);
+    IDirect3D8* d3d = Direct3DCreate8(D3D_SDK_VERSION);
+    ASSERT_NE(d3d, nullptr);
+    D3DPRESENT_PARAMETERS pp = Presentation(window);
+    IDirect3DDevice8* device = nullptr;
+    ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, window, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &device), D3D_OK);
+    IDirect3DTexture8* checker = Pattern(device, true);
+    IDirect3DTexture8* grid = Pattern(device, false);
+    RenderScene(device, checker, grid);
+    ASSERT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+
+    // What the window shows now.
+    auto* sdl = static_cast<SDL_Window*>(GetSdlWindow(window));
+    ASSERT_NE(sdl, nullptr);
+    std::vector<DWORD> shown(kWidth * kHeight);
+    if (SDL_GetWindowFlags(sdl) & SDL_WINDOW_OPENGL) {
+        std::vector<std::uint8_t> rgba(kWidth * kHeight * 4);
+        glReadBuffer(GL_FRONT);
+        glReadPixels(0, 0, kWidth, kHeight, GL_BGRA, GL_UNSIGNED_BYTE, rgba.data());
+        for (UINT y = 0; y < kHeight; ++y) { // the window's row 0 is its bottom
+            std::memcpy(&shown[y * kWidth], &rgba[(kHeight - 1 - y) * kWidth * 4], kWidth * 4);
+        }
+        for (DWORD& p : shown) p &= 0xFFFFFF;
+    } else {
+        SDL_Surface* s = SDL_GetWindowSurface(sdl);
+        ASSERT_NE(s, nullptr);
+        ASSERT_GE(UINT(s->w), kWidth);
+        SDL_LockSurface(s);
+        for (UINT y = 0; y < kHeight; ++y) {
+            for (UINT x = 0; x < kWidth; ++x) {
+                Uint32 v = 0;
+                std::memcpy(&v, static_cast<std::uint8_t*>(s->pixels) + y * s->pitch + x * s->format->BytesPerPixel,
+                            s->format->BytesPerPixel);
+                Uint8 cr, cg, cb;
+                SDL_GetRGB(v, s->format, &cr, &cg, &cb);
+                shown[y * kWidth + x] = (DWORD(cr) << 16) | (DWORD(cg) << 8) | cb;
+            }
+        }
+        SDL_UnlockSurface(s);
+    }
+    SavePicture(shown, "scene_window");
+    int differing = 0;
+    for (std::size_t i = 0; i < shown.size(); ++i) differing += Difference(shown[i], offscreen[i]) > 2 ? 1 : 0;
+    EXPECT_LE(differing, int(shown.size() / 1000)) << "pixels that differ by more than 2 steps";
+
+    checker->Release();
+    grid->Release();
+    EXPECT_EQ(device->Release(), 0u);
+    d3d->Release();
+    DestroyWindow(window);
+}
+
+} // namespace
+} // namespace gltest
