@@ -182,7 +182,17 @@ Percentage ReadPercentChunk(SceneFile& file) {
         case Chunk_Percent_Float: {
             float f = ReadFloat(file);
             p.fraction = f;
-            p.percent = static_cast<std::int32_t>(f * 100.0f);
+            // Truncated toward zero; a value no 32-bit integer holds saturates (not a number
+            // gives 0), as converting it would be undefined.
+            float scaled = f * 100.0f;
+            if (scaled != scaled)
+                p.percent = 0;
+            else if (scaled >= 2147483648.0f)
+                p.percent = INT32_MAX;
+            else if (scaled < -2147483648.0f)
+                p.percent = INT32_MIN;
+            else
+                p.percent = static_cast<std::int32_t>(scaled);
             break;
         }
         default:

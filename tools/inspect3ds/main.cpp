@@ -81,11 +81,13 @@ int main(int argc, char** argv) {
     struct stat info {};
     if (stat(file.c_str(), &info) != 0) return Fail(file, std::string("cannot open: ") + std::strerror(errno));
     if (!S_ISREG(info.st_mode)) return Fail(file, "not a regular file");
-    if (std::FILE* probe = std::fopen(file.c_str(), "rb")) {
-        std::fclose(probe);
-    } else {
-        return Fail(file, std::string("cannot open: ") + std::strerror(errno));
-    }
+    std::FILE* probe = std::fopen(file.c_str(), "rb");
+    if (!probe) return Fail(file, std::string("cannot open: ") + std::strerror(errno));
+    unsigned char head[2] = {};
+    std::size_t got = std::fread(head, 1, 2, probe);
+    std::fclose(probe);
+    if (got < 2 || head[0] != 0x4D || head[1] != 0x4D)
+        return Fail(file, "not a 3DS scene: it does not begin with the main chunk (0x4D4D)");
 
     // A broken file is reported and ends the program here, not in the loader.
     SetFatalErrorHandler(ThrowingFatalErrorHandler);
@@ -95,8 +97,7 @@ int main(int argc, char** argv) {
         SetDataFolder(dataFolder.value_or(FolderOf(file)));
         std::unique_ptr<Scene> scene;
         if (!LoadScene(file, scene)) {
-            return Fail(file, "not a 3DS scene: it must begin with the main chunk (0x4D4D) and hold an editor chunk "
-                              "(0x3D3D)");
+            return Fail(file, "not a 3DS scene: it holds no editor chunk (0x3D3D)");
         }
         SceneReport report = MakeSceneReport(file, *scene);
         std::string out = json ? ReportJson(report) : ReportText(report);

@@ -156,7 +156,7 @@ std::string WriteLayout(const Layout& layout, std::size_t& triangles) {
     return path;
 }
 
-void Ours(benchmark::State& state, const std::string& path, std::size_t triangles) {
+void LoadWithOurs(benchmark::State& state, const std::string& path, std::size_t triangles) {
     for (auto _ : state) {
         std::unique_ptr<Scene> scene;
         if (!LoadScene(path, scene)) state.SkipWithError("LoadScene failed");
@@ -167,7 +167,7 @@ void Ours(benchmark::State& state, const std::string& path, std::size_t triangle
     }
 }
 
-void Assimp(benchmark::State& state, const std::string& path, std::size_t triangles) {
+void LoadWithAssimp(benchmark::State& state, const std::string& path, std::size_t triangles) {
     for (auto _ : state) {
         Assimp::Importer importer;
         const aiScene* scene = importer.ReadFile(path, aiProcess_GenSmoothNormals);
@@ -182,8 +182,9 @@ void Assimp(benchmark::State& state, const std::string& path, std::size_t triang
     }
 }
 
-void Lib3ds(benchmark::State& state, const std::string& path, std::size_t triangles) {
-    std::vector<Lib3dsVector> normals;
+void LoadWithLib3ds(benchmark::State& state, const std::string& path, std::size_t triangles) {
+    std::unique_ptr<Lib3dsVector[]> normals;
+    std::size_t capacity = 0;
     for (auto _ : state) {
         Lib3dsFile* file = lib3ds_file_load(path.c_str());
         if (!file) {
@@ -192,8 +193,11 @@ void Lib3ds(benchmark::State& state, const std::string& path, std::size_t triang
         }
         std::size_t loaded = 0;
         for (Lib3dsMesh* mesh = file->meshes; mesh; mesh = mesh->next) {
-            normals.resize(3 * std::size_t(mesh->faces));
-            lib3ds_mesh_calculate_normals(mesh, normals.data());
+            if (3 * std::size_t(mesh->faces) > capacity) {
+                capacity = 3 * std::size_t(mesh->faces);
+                normals.reset(new Lib3dsVector[capacity]);
+            }
+            lib3ds_mesh_calculate_normals(mesh, normals.get());
             loaded += mesh->faces;
             benchmark::DoNotOptimize(normals[0][0]);
         }
@@ -232,9 +236,9 @@ int main(int argc, char** argv) {
         std::printf("%s: %d meshes, %zu triangles, %.1f MB\n", layout.name, layout.meshes, triangles,
                     double(std::filesystem::file_size(path)) / 1e6);
         const std::string name = layout.name;
-        benchmark::RegisterBenchmark(("ours/" + name).c_str(), Ours, path, triangles)->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(("assimp/" + name).c_str(), Assimp, path, triangles)->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(("lib3ds/" + name).c_str(), Lib3ds, path, triangles)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("ours/" + name).c_str(), LoadWithOurs, path, triangles)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("assimp/" + name).c_str(), LoadWithAssimp, path, triangles)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("lib3ds/" + name).c_str(), LoadWithLib3ds, path, triangles)->Unit(benchmark::kMillisecond);
     }
 
     RatioReporter reporter;

@@ -234,8 +234,11 @@ TEST_F(RealFiles, EveryFileLoadsAsItsFactsSay) {
                 triangles += loaded->GetMesh()->TriangleCount(0);
                 // One face-material group per object in these files: it names the mesh's material.
                 const Json& groups = object["facemat"];
-                if (groups.members.size() == 1) EXPECT_EQ(loaded->material.name, groups.members[0].first);
-                if (groups.members.empty()) EXPECT_EQ(loaded->material.name, "");
+                if (groups.members.size() == 1) {
+                    EXPECT_EQ(loaded->material.name, groups.members[0].first);
+                } else if (groups.members.empty()) {
+                    EXPECT_EQ(loaded->material.name, "");
+                }
             } else if (kind == "mesh") {
                 ++paths;
                 EXPECT_NE(scene->FindPath(name), nullptr);
@@ -253,7 +256,9 @@ TEST_F(RealFiles, EveryFileLoadsAsItsFactsSay) {
                 EXPECT_NEAR(camera->target.z, target.z, 1e-3f);
                 const float lens = static_cast<float>(object["lens"].number);
                 EXPECT_NEAR(camera->fov, 0.0055555557f / lens * 2400.0f * 2.0f, 1e-4f);
-                if (object["roll"].number == 0.0) EXPECT_EQ(camera->up, Vector3(0.0f, 1.0f, 0.0f));
+                if (object["roll"].number == 0.0) {
+                    EXPECT_EQ(camera->up, Vector3(0.0f, 1.0f, 0.0f));
+                }
             } else if (kind == "light") {
                 ++lights;
             }
