@@ -5,8 +5,8 @@
 // Two layouts of about 500,000 triangles, every mesh near the format's 65,535-vertex limit:
 //  - faceted: 16 meshes of 16,383 quads with corners of their own (65,532 vertices, 32,766
 //    triangles each), as hard-edged models come out of modellers;
-//  - smooth: 4 meshes, each a shared-vertex grid of 255 x 257 (65,535 vertices, 130,048
-//    triangles), where every inner vertex is shared by six triangles.
+//  - strips: 8 meshes of 127 strips of 257 quads whose vertices the quads of a strip share
+//    (65,532 vertices, 65,278 triangles each: the face count is a 16-bit word too).
 // Every face is in smoothing group 1, so all three compute smooth normals.
 #include <benchmark/benchmark.h>
 #include <lib3ds/file.h>
@@ -59,21 +59,24 @@ MeshData Faceted(int columns, int rows, float offset) {
     return m;
 }
 
-// A grid whose vertices are shared by the quads around them.
-MeshData Smooth(int width, int height, float offset) {
+// Strips of quads: the quads of a row share their vertices, rows have vertices of their own
+// (as at the seams modellers make).
+MeshData Strips(int quads, int rows, float offset) {
     MeshData m;
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            m.vertices.push_back({float(x) + offset, float(y), Height(float(x) + offset, float(y))});
-            m.uvs.push_back({float(x) / float(width - 1), float(y) / float(height - 1)});
+    for (int r = 0; r < rows; ++r) {
+        auto base = static_cast<std::uint16_t>(m.vertices.size());
+        for (int k = 0; k <= quads; ++k) {
+            for (int side = 0; side < 2; ++side) {
+                float x = float(k) + offset, y = float(r + side);
+                m.vertices.push_back({x, y, Height(x, y)});
+                m.uvs.push_back({float(k) / float(quads), y / float(rows)});
+            }
         }
-    }
-    for (int y = 0; y + 1 < height; ++y) {
-        for (int x = 0; x + 1 < width; ++x) {
-            auto i = static_cast<std::uint16_t>(y * width + x);
-            auto right = std::uint16_t(i + 1), up = std::uint16_t(i + width), diagonal = std::uint16_t(i + width + 1);
-            m.faces.push_back({i, right, diagonal});
-            m.faces.push_back({i, diagonal, up});
+        for (int k = 0; k < quads; ++k) {
+            auto a = std::uint16_t(base + 2 * k), b = std::uint16_t(a + 1), c = std::uint16_t(a + 2),
+                 d = std::uint16_t(a + 3);
+            m.faces.push_back({a, c, d});
+            m.faces.push_back({a, d, b});
         }
     }
     return m;
@@ -127,7 +130,7 @@ struct Layout {
     bool faceted;
 };
 
-constexpr Layout kLayouts[] = {{"faceted", 16, true}, {"smooth", 4, false}};
+constexpr Layout kLayouts[] = {{"faceted", 16, true}, {"strips", 8, false}};
 
 std::string WriteLayout(const Layout& layout, std::size_t& triangles) {
     ChunkWriter w;
@@ -140,7 +143,8 @@ std::string WriteLayout(const Layout& layout, std::size_t& triangles) {
     triangles = 0;
     for (int i = 0; i < layout.meshes; ++i) {
         float offset = float(i) * 300.0f;
-        MeshData m = layout.faceted ? Faceted(127, 129, offset) : Smooth(255, 257, offset);
+        MeshData m = layout.faceted ? Faceted(127, 129, offset) : Strips(257, 127, offset);
+        if (m.vertices.size() > 65535 || m.faces.size() > 65535) std::abort();
         triangles += m.faces.size();
         WriteMesh(w, "Mesh" + std::to_string(i), m);
     }
