@@ -1,11 +1,16 @@
 #include "app/StartShow.h"
 
 #include <cstdio>
+#include <memory>
 
 #include "3deng_dx8/3dengine/Engine.h"
 #include "3deng_dx8/3dengine/EngineException.h"
 #include "3deng_dx8/3dengine/EngineSettings.h"
 #include "3deng_dx8/3dengine/GraphicsContext.h"
+#include "3deng_dx8/math/Matrix.h"
+#include "3deng_dx8/objects/Material.h"
+#include "3deng_dx8/objects/Object.h"
+#include "3deng_dx8/textureman/TextureManager.h"
 #include "app/ShellWindow.h"
 #include "app/ShowState.h"
 
@@ -17,6 +22,34 @@ void ShowFatalError(const EngineInitException& error) {
     if (!error.Detail().empty()) {
         std::fprintf(stderr, "Fatal Error: %s\n", error.Detail().c_str());
     }
+}
+
+// Drawn once; it stays on screen while the effects load. Leaves the device as the effects
+// expect it: black ambient light, culling and the depth test on.
+void ShowLoadingPicture(GraphicsContext& context) {
+    auto picture = std::make_unique<Object>(&context, 1);
+    picture->MakePlane(4.0f, 0);
+    picture->Scale(1.3333f, 1.0f, 1.0f);  // a 4:3 quad
+    picture->material = Material(1.0f, 1.0f, 1.0f, 1.0f);
+    // A missing picture leaves the quad untextured; start-up goes on. The texture stays cached.
+    if (TextureManager* textures = context.GetTextureManager()) {
+        picture->material.SetTexture(textures->LoadTexture("data/loading.jpg"), 0);
+    }
+
+    Matrix4x4 view;
+    view.SetIdentity();
+    view.Translate(0.0f, 0.0f, 3.6f);
+    context.SetViewMatrix(view);
+    context.SetDepthTest(false);
+    context.SetAmbient(Color(1.0f, 1.0f, 1.0f, 1.0f));
+
+    context.ClearTarget(0);
+    picture->Render();
+    context.Present();
+
+    context.SetAmbient(Color::FromARGB(0));
+    context.SetCulling(true);
+    context.SetDepthTest(true);
 }
 
 }  // namespace
@@ -45,6 +78,8 @@ bool StartShow() {
     ShowCursor(FALSE);
 
     Show.demo = std::make_unique<DemoSystem>(Show.context);
+
+    ShowLoadingPicture(*Show.context);
 
     Show.demo->Start();
 

@@ -31,6 +31,8 @@ constexpr std::size_t kStreamIndexBytes = 2u << 20;
 
 } // namespace
 
+void ForgetCurrentContext() { currentDevice = nullptr; }
+
 GlDevice::GlDevice(IDirect3D8* direct3d, std::unique_ptr<GlContext> context, const D3DPRESENT_PARAMETERS& presentation,
                    D3DDEVTYPE type, const D3DCAPS8& caps, SDL_Window* window)
     : direct3d_(direct3d), context_(std::move(context)), presentation_(presentation), type_(type), caps_(caps),
@@ -118,11 +120,8 @@ bool GlDevice::Initialise(std::string& error) {
     // GL's facing around, so with it GL's clockwise is the device's; the shader's own y flip
     // (no clip control) does not, and there GL sees the device's clockwise as counter-clockwise.
     glFrontFace(limits_.clipControl ? GL_CW : GL_CCW);
-    // Row 0 is the top of every picture, so sprites count v from there.
-    glPointParameteri(GL_POINT_SPRITE_COORD_ORIGIN, GL_LOWER_LEFT);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    gl_.Enable(GL_PROGRAM_POINT_SIZE, true);
     programs_ = std::make_unique<ProgramCache>(limits_.clipControl);
 
     glGenVertexArrays(1, &vao_);

@@ -26,6 +26,10 @@
 
 namespace d3d8gl {
 
+// Tells the devices that some other code changed the current GL context on this thread, so the
+// next device call makes its own current again.
+void ForgetCurrentContext();
+
 struct GlLimits {
     int maxSamples = 4;
     float maxPointSize = 64.0f;

@@ -39,6 +39,8 @@ GlLimits ProbeLimits() {
         limits.maxPointSize = range[1];
         glGetIntegerv(GL_MAX_TEXTURE_SIZE, &limits.maxTextureSize);
         glGetError();
+        context.reset();
+        ForgetCurrentContext();
     });
     return limits;
 }
@@ -209,7 +211,6 @@ public:
         c.MaxStreams = 1;
         c.MaxStreamStride = 255;
         c.FVFCaps = kMaxTexCoordSets;
-        c_ = c;
         *caps = c;
         return D3D_OK;
     }
@@ -271,7 +272,6 @@ private:
     ~GlDirect3D() override = default;
     ULONG refs_ = 1;
     std::vector<Adapter> adapters_;
-    D3DCAPS8 c_{};
 };
 
 } // namespace

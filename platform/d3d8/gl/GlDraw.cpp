@@ -337,7 +337,7 @@ void GlDevice::ApplyRasterState() {
         gl_.BlendEquation(BlendEquation(rs[D3DRS_BLENDOP]));
     }
     // The front face was set once to the device's clockwise; CULL_CW culls fronts.
-    switch (rs[D3DRS_CULLMODE]) {
+    switch (keyPrimitive_ == D3DPT_POINTLIST ? DWORD(D3DCULL_NONE) : rs[D3DRS_CULLMODE]) {
     case D3DCULL_CW:
         gl_.Enable(GL_CULL_FACE, true);
         gl_.CullFace(GL_FRONT);
@@ -422,12 +422,9 @@ void GlDevice::SetupVertexInput(GLuint buffer, std::size_t base, UINT stride) {
 bool GlDevice::PrepareDraw(D3DPRIMITIVETYPE type) {
     Activate();
     if (pixelShader_ != 0) return false;
-    if (type == D3DPT_POINTLIST) {
-        // Point size parameters and the sprite switch only matter for points.
-        if (keyPrimitive_ != type) dirty_ |= kDirtyKey;
-    } else if (keyPrimitive_ == D3DPT_POINTLIST) {
-        dirty_ |= kDirtyKey;
-    }
+    // Point size parameters and the sprite switch only matter for points, and points are
+    // never culled: switching between points and other primitives changes both.
+    if ((type == D3DPT_POINTLIST) != (keyPrimitive_ == D3DPT_POINTLIST)) dirty_ |= kDirtyKey | kDirtyRaster;
     keyPrimitive_ = type;
     if (dirty_ & kDirtyKey) {
         BuildKey(type, key_);

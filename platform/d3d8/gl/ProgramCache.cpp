@@ -21,7 +21,7 @@ GLuint Compile(GLenum type, const std::string& source) {
         char log[2048] = {};
         glGetShaderInfoLog(shader, sizeof log - 1, nullptr, log);
         std::fprintf(stderr, "d3d8 gl: %s shader failed to compile:\n%s\n--- source ---\n%s\n",
-                     type == GL_VERTEX_SHADER ? "vertex" : "fragment", log, text);
+                     type == GL_VERTEX_SHADER ? "vertex" : type == GL_GEOMETRY_SHADER ? "geometry" : "fragment", log, text);
         glDeleteShader(shader);
         return 0;
     }
@@ -50,10 +50,12 @@ unsigned ProgramCache::Build(const FixedFunctionKey& key) {
     const GeneratedProgram source = GenerateProgram(key, clipControl_);
     GLuint vertex = Compile(GL_VERTEX_SHADER, source.vertex);
     GLuint fragment = Compile(GL_FRAGMENT_SHADER, source.fragment);
+    GLuint geometry = source.geometry.empty() ? 0 : Compile(GL_GEOMETRY_SHADER, source.geometry);
     GLuint program = 0;
-    if (vertex != 0 && fragment != 0) {
+    if (vertex != 0 && fragment != 0 && (source.geometry.empty() || geometry != 0)) {
         program = glCreateProgram();
         glAttachShader(program, vertex);
+        if (geometry != 0) glAttachShader(program, geometry);
         glAttachShader(program, fragment);
         glLinkProgram(program);
         GLint ok = GL_FALSE;
@@ -79,6 +81,7 @@ unsigned ProgramCache::Build(const FixedFunctionKey& key) {
     }
     if (vertex != 0) glDeleteShader(vertex);
     if (fragment != 0) glDeleteShader(fragment);
+    if (geometry != 0) glDeleteShader(geometry);
     ReportGlError("building a fixed-function program");
     ++compiles_;
     compileMs_ += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();

@@ -78,9 +78,9 @@ std::string GenerateVertex(const FixedFunctionKey& key, bool clipControl) {
     const char* interp = key.flatShading ? "flat " : "";
     s << interp << "out vec4 vDiffuse;\n" << interp << "out vec4 vSpecular;\n";
     for (int i = 0; i < key.stageCount; ++i) s << "out vec4 vTexCoord" << i << ";\n";
+    if (key.points) s << "out float vPointSize;\n";
 
     s << "void main() {\n";
-    const bool needsEye = !key.pretransformed;
     if (key.pretransformed) {
         // Screen pixels with the device's pixel centres on integers: GL's sit half a pixel on
         // (less 1/64, as for transformed vertices).
@@ -103,7 +103,6 @@ std::string GenerateVertex(const FixedFunctionKey& key, bool clipControl) {
         s << "    gl_Position.z = 2.0 * gl_Position.z - gl_Position.w;\n"
              "    gl_Position.y = -gl_Position.y;\n";
     }
-    (void)needsEye;
     const bool wantsNormal = key.hasNormal && !key.pretransformed;
     if (wantsNormal) {
         s << "    vec3 normal = mat3(normalMatrix) * inNormal;\n";
@@ -190,7 +189,7 @@ std::string GenerateVertex(const FixedFunctionKey& key, bool clipControl) {
                  "    size = pointSize.w * size * sqrt(1.0 / (pointScale.x + pointScale.y * eyeDistance + "
                  "pointScale.z * eyeDistance * eyeDistance));\n";
         }
-        s << "    gl_PointSize = clamp(size, pointSize.y, pointSize.z);\n";
+        s << "    vPointSize = clamp(size, pointSize.y, pointSize.z);\n";
     }
     s << "}\n";
     return s.str();
@@ -263,6 +262,7 @@ std::string GenerateFragment(const FixedFunctionKey& key) {
         s << "in vec4 vTexCoord" << i << ";\n";
         if (key.stages[i].textured) s << "uniform sampler2D uTexture" << i << ";\n";
     }
+    if (key.pointSprite) s << "in vec2 vSpriteCoord;\n";
     s << "out vec4 fragColor;\n";
     s << "void main() {\n"
          "    vec4 diffuse = vDiffuse;\n"
@@ -275,9 +275,8 @@ std::string GenerateFragment(const FixedFunctionKey& key) {
         if (st.textured) {
             std::string coord;
             if (key.pointSprite) {
-                // Sprite corners: u left to right, v top to bottom. The device sets the sprite
-                // origin to GL's lower left, which is row 0, the top of the picture.
-                coord = "gl_PointCoord";
+                // Sprite corners: u left to right, v top to bottom.
+                coord = "vSpriteCoord";
             } else {
                 const std::string t = "vTexCoord" + std::to_string(i);
                 coord = st.projected && st.transformCount >= 2
@@ -316,10 +315,59 @@ std::string GenerateFragment(const FixedFunctionKey& key) {
     return s.str();
 }
 
+// Expands each point into a square of the point's size in pixels around its centre.
+std::string GenerateGeometry(const FixedFunctionKey& key, bool clipControl) {
+    std::ostringstream s;
+    s << "#version 330 core\n" << kBlock;
+    s << "layout(points) in;\nlayout(triangle_strip, max_vertices = 4) out;\n";
+    const char* interp = key.flatShading ? "flat " : "";
+    s << interp << "in vec4 vsDiffuse[];\n" << interp << "in vec4 vsSpecular[];\n";
+    s << "in float vsPointSize[];\n";
+    s << interp << "out vec4 vDiffuse;\n" << interp << "out vec4 vSpecular;\n";
+    for (int i = 0; i < key.stageCount; ++i) {
+        s << "in vec4 vsTexCoord" << i << "[];\nout vec4 vTexCoord" << i << ";\n";
+    }
+    s << "out vec2 vSpriteCoord;\n";
+    s << "void corner(vec2 offset, vec2 coord) {\n"
+         "    gl_Position = gl_in[0].gl_Position + vec4(offset * gl_in[0].gl_Position.w, 0.0, 0.0);\n"
+         "    vDiffuse = vsDiffuse[0];\n"
+         "    vSpecular = vsSpecular[0];\n";
+    for (int i = 0; i < key.stageCount; ++i) s << "    vTexCoord" << i << " = vsTexCoord" << i << "[0];\n";
+    s << "    vSpriteCoord = coord;\n"
+         "    EmitVertex();\n"
+         "}\n";
+    // Half the size in clip units: a pixel is 2 / width of normalised x. The picture's top is
+    // +y, unless the vertex shader already flipped y (no clip control).
+    s << "void main() {\n"
+         "    vec2 extent = vsPointSize[0] * viewport.xy;\n"
+         "    float up = " << (clipControl ? "1.0" : "-1.0") << ";\n"
+         "    corner(vec2(-extent.x, up * extent.y), vec2(0.0, 0.0));\n"
+         "    corner(vec2(-extent.x, -up * extent.y), vec2(0.0, 1.0));\n"
+         "    corner(vec2(extent.x, up * extent.y), vec2(1.0, 0.0));\n"
+         "    corner(vec2(extent.x, -up * extent.y), vec2(1.0, 1.0));\n"
+         "    EndPrimitive();\n"
+         "}\n";
+    return s.str();
+}
+
+// The vertex shader's outputs feed the geometry shader under names of their own.
+std::string RenameOutputs(std::string vertex) {
+    for (const char* name : {"vDiffuse", "vSpecular", "vTexCoord", "vPointSize"}) {
+        const std::string from = name, to = std::string("vs") + (name + 1);
+        for (std::size_t at = vertex.find(from); at != std::string::npos; at = vertex.find(from, at + to.size())) {
+            vertex.replace(at, from.size(), to);
+        }
+    }
+    return vertex;
+}
+
 } // namespace
 
 GeneratedProgram GenerateProgram(const FixedFunctionKey& key, bool clipControl) {
-    return {GenerateVertex(key, clipControl), GenerateFragment(key)};
+    if (key.points) {
+        return {RenameOutputs(GenerateVertex(key, clipControl)), GenerateGeometry(key, clipControl), GenerateFragment(key)};
+    }
+    return {GenerateVertex(key, clipControl), std::string(), GenerateFragment(key)};
 }
 
 } // namespace d3d8gl

@@ -22,9 +22,13 @@ enum AttributeLocation : unsigned {
 
 struct GeneratedProgram {
     std::string vertex;
+    std::string geometry; // empty unless the key draws points
     std::string fragment;
 };
 
+// Points are drawn as screen-aligned squares built by a geometry shader, not as GL points: GL
+// drops a point whose centre leaves the clip volume, while the device still draws the part of
+// a sprite that is on screen.
 // `clipControl`: the context maps clip z 0..w and puts row 0 at the top itself
 // (glClipControl); otherwise the code rewrites z and flips y.
 GeneratedProgram GenerateProgram(const FixedFunctionKey& key, bool clipControl);

@@ -482,6 +482,19 @@ TEST_F(CreateContextTest, AppliesTheWorkingStates) {
     EXPECT_FALSE(context->billboard);
     EXPECT_EQ(context->mipFilter, D3DTEXF_POINT);
     EXPECT_TRUE(context->projection == projection);
+
+    // The texture manager (and its stock textures) is made with the device ready, before the
+    // working states are applied.
+    EXPECT_NE(context->GetTextureManager(), nullptr);
+    const RecordLog::List& calls = RecordCalls().Calls();
+    std::size_t lastTexture = 0, firstState = calls.size(), surfaces = 0;
+    for (std::size_t i = 0; i < calls.size(); ++i) {
+        if (calls[i].op == RecordOp::CreateTexture) lastTexture = i;
+        if (calls[i].op == RecordOp::SetRenderState && firstState == calls.size()) firstState = i;
+        if (calls[i].op == RecordOp::GetDepthStencilSurface && surfaces == 0) surfaces = i;
+    }
+    EXPECT_GT(lastTexture, surfaces);
+    EXPECT_LT(lastTexture, firstState);
 }
 
 }  // namespace

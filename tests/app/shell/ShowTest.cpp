@@ -7,12 +7,15 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "3deng_dx8/3dengine/GraphicsContext.h"
+#include "3deng_dx8/math/Matrix.h"
+#include "3deng_dx8/textureman/TextureManager.h"
 #include "app/Entry.h"
 #include "app/EventRegistry.h"
 #include "app/FrameCallbacks.h"
@@ -26,6 +29,7 @@
 #include "platform/win32/Hooks.h"
 #include "platform/win32/SdlWindow.h"
 #include "platform/win32/WinUser.h"
+#include "tests/platform/d3dx/ImageEncode.h"
 
 namespace {
 
@@ -88,6 +92,7 @@ protected:
                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::create_directories(folder);
         std::filesystem::current_path(folder);
+        WriteLoadingPicture();
         UseSmallAdapter();
         RecordCalls().Clear();
         boxes.clear();
@@ -120,6 +125,13 @@ protected:
         }
         std::filesystem::current_path(original);
         std::filesystem::remove_all(folder);
+    }
+    static void WriteLoadingPicture() {
+        std::filesystem::create_directories("data");
+        const std::vector<std::uint8_t> grey(8 * 8, 128);
+        const std::vector<std::uint8_t> jpeg = EncodeJpeg(8, 8, 1, grey, 90, false);
+        std::ofstream("data/loading.jpg", std::ios::binary)
+            .write(reinterpret_cast<const char*>(jpeg.data()), static_cast<std::streamsize>(jpeg.size()));
     }
     void WriteConfig(const std::string& text) {
         std::ofstream("k3dinit.conf", std::ios::binary) << text;
@@ -161,7 +173,17 @@ TEST_F(Show_, StartUpFailureShowsTheFatalErrorBoxAndChangesNothing) {
         }
         c.adapter();
         boxes.clear();
+        testing::internal::CaptureStderr();
         EXPECT_FALSE(StartShow());
+        const std::string stderrText = testing::internal::GetCapturedStderr();
+        // Standard error has the box's text, and the details where there are any.
+        EXPECT_NE(stderrText.find("Fatal Error: An error occured while initializing the 3D Engine\nReason: " +
+                                  c.reason),
+                  std::string::npos)
+            << stderrText;
+        if (c.config == nullptr) {
+            EXPECT_NE(stderrText.find("k3dinit.conf"), std::string::npos) << stderrText;
+        }
         ASSERT_EQ(boxes.size(), 1u);
         EXPECT_EQ(boxes[0].owner, Show.window);
         EXPECT_EQ(boxes[0].caption, "Fatal Error");
@@ -180,7 +202,9 @@ TEST_F(Show_, EntryEndsWithZeroWithoutTheLoopWhenStartUpFails) {
     DestroyWindow(Show.window);  // the entry opens its own
     SetIdleHandler(nullptr);
     char commandLine[] = "ignored";
+    testing::internal::CaptureStderr();
     EXPECT_EQ(WinMain(GetModuleHandle(nullptr), nullptr, commandLine, 1), 0);
+    testing::internal::GetCapturedStderr();
     EXPECT_EQ(boxes.size(), 1u);
     EXPECT_EQ(closes, 0);
     // The loop never ran: the entry's window is still there, its first repaint still waiting.
@@ -208,8 +232,80 @@ TEST_F(Show_, StartUpFitsTheWindowHidesTheCursorAndStartsTheClocks) {
     EXPECT_EQ(width, 160);
     EXPECT_EQ(height, 120);
     EXPECT_EQ(CursorCount(), cursorBefore - 1);
+    EXPECT_EQ(ShowClock.ElapsedMs(), 0u);
     virtualClock.AdvanceMs(1234);
     EXPECT_EQ(ShowClock.ElapsedMs(), 1234u);
+}
+
+const RecordedCall* LastState(D3DRENDERSTATETYPE state) {
+    const RecordedCall* last = nullptr;
+    for (const RecordedCall& call : RecordCalls().Calls()) {
+        if (call.op == RecordOp::SetRenderState && call.args[0] == static_cast<DWORD>(state)) {
+            last = &call;
+        }
+    }
+    return last;
+}
+
+// The texture set on stage 0 right before the loading quad was drawn.
+const void* TextureOfTheQuad() {
+    const void* texture = reinterpret_cast<const void*>(1);
+    for (const RecordedCall& call : RecordCalls().Calls()) {
+        if (call.op == RecordOp::SetTexture && call.args[0] == 0) {
+            texture = call.objects[0];
+        }
+        if (call.op == RecordOp::DrawIndexedPrimitive) {
+            break;
+        }
+    }
+    return texture;
+}
+
+TEST_F(Show_, TheLoadingPictureIsTexturedWhenItsFileExistsAndStaysCached) {
+    WriteConfig(WindowedConfig);
+    ASSERT_TRUE(StartShow());
+    const void* texture = TextureOfTheQuad();
+    ASSERT_NE(texture, nullptr);
+    std::filesystem::remove("data/loading.jpg");
+    EXPECT_EQ(Show.context->GetTextureManager()->LoadTexture("data/loading.jpg"), texture);
+}
+
+// The loading picture: one quad 3.6 units in front of the camera, drawn once on black and
+// presented; the effects then start from black ambient light with culling and depth on. A
+// missing picture file leaves the quad untextured and start-up goes on.
+TEST_F(Show_, StartUpShowsTheLoadingPictureOnceAndLeavesTheEffectsState) {
+    WriteConfig(WindowedConfig);
+    std::filesystem::remove("data/loading.jpg");
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(StartShow());
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("data/loading.jpg"), std::string::npos);
+    EXPECT_EQ(TextureOfTheQuad(), nullptr);
+    const auto frame = RecordCalls().Only(
+        {RecordOp::Clear, RecordOp::DrawPrimitive, RecordOp::DrawIndexedPrimitive, RecordOp::Present});
+    ASSERT_EQ(frame.size(), 3u) << RecordCalls().Describe();
+    EXPECT_EQ(frame[0], rec::Clear(0, nullptr, D3DCLEAR_TARGET, 0, 1.0f, 0));
+    EXPECT_EQ(frame[1], rec::DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 4, 0, 2));
+    EXPECT_EQ(frame[2].op, RecordOp::Present);
+
+    Matrix4x4 translate;
+    translate.Translate(0.0f, 0.0f, 3.6f);
+    D3DMATRIX view;
+    std::memcpy(&view, translate.m, sizeof view);
+    const RecordedCall* viewCall = nullptr;
+    for (const RecordedCall& call : RecordCalls().Calls()) {
+        if (call.op == RecordOp::SetTransform && call.args[0] == D3DTS_VIEW) {
+            viewCall = &call;
+        }
+    }
+    ASSERT_NE(viewCall, nullptr);
+    EXPECT_EQ(*viewCall, rec::Transform(D3DTS_VIEW, view));
+
+    ASSERT_NE(LastState(D3DRS_AMBIENT), nullptr);
+    EXPECT_EQ(LastState(D3DRS_AMBIENT)->args[1], 0u);
+    ASSERT_NE(LastState(D3DRS_ZENABLE), nullptr);
+    EXPECT_EQ(LastState(D3DRS_ZENABLE)->args[1], static_cast<DWORD>(TRUE));
+    ASSERT_NE(LastState(D3DRS_CULLMODE), nullptr);
+    EXPECT_NE(LastState(D3DRS_CULLMODE)->args[1], static_cast<DWORD>(D3DCULL_NONE));
 }
 
 TEST_F(Show_, FramesClearToClearColorAndPresentWithoutSceneBrackets) {
@@ -303,6 +399,7 @@ TEST_F(Show_, EveryEndingShutsDownOnce) {
 TEST_F(Show_, TheTimeLimitCostsExactlyOneFrameWithoutDrawing) {
     WriteConfig(WindowedConfig);
     ASSERT_TRUE(StartShow());
+    const std::size_t startUpPresents = RecordCalls().Count(RecordOp::Present);
     static int frames = 0;
     static int framesWithoutDrawing = 0;
     static std::size_t callsInLastFrame = 0;
@@ -320,7 +417,7 @@ TEST_F(Show_, TheTimeLimitCostsExactlyOneFrameWithoutDrawing) {
     EXPECT_EQ(frames, 11201);
     EXPECT_EQ(framesWithoutDrawing, 1);
     EXPECT_EQ(callsInLastFrame, 0u) << "the last frame touched the device";
-    EXPECT_EQ(RecordCalls().Count(RecordOp::Present), 11200u);
+    EXPECT_EQ(RecordCalls().Count(RecordOp::Present) - startUpPresents, 11200u);
     EXPECT_EQ(ShowClock.ElapsedMs(), 112000u);
     EXPECT_EQ(closes, 1);
 }

@@ -19,6 +19,52 @@ TEST_F(RasterTest, ClearFillsTheBackBufferAndTheTopOfClipSpaceIsRowZero) {
     EXPECT_TRUE(Near(Pixel(64, 118), 0x20 / 255.0f, 0x40 / 255.0f, 0x60 / 255.0f, 0));
 }
 
+TEST_F(RasterTest, IndexedDrawFromUserMemoryUnbindsTheStreams) {
+    UseClipSpace();
+    device_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+    // The light gizmo's corner order: (-h, h), (h, h), (h, -h), (-h, -h); indices 0, 2, 1, 0, 3, 2.
+    Vertex corners[4] = {{-0.5f, 0.5f, 0.5f}, {0.5f, 0.5f, 0.5f}, {0.5f, -0.5f, 0.5f}, {-0.5f, -0.5f, 0.5f}};
+    for (Vertex& v : corners) v.diffuse = 0xFF00FFFF;
+    const WORD indices[6] = {0, 2, 1, 0, 3, 2};
+    IDirect3DVertexBuffer8* vb = nullptr;
+    device_->CreateVertexBuffer(68, 0, kVertexFormat, D3DPOOL_DEFAULT, &vb);
+    device_->SetStreamSource(0, vb, 68);
+    ASSERT_EQ(device_->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, 4, 2, indices, D3DFMT_INDEX16, corners,
+                                              sizeof(Vertex)),
+              D3D_OK);
+    EXPECT_TRUE(Near(Pixel(64, 64), 0, 1, 1, 0));
+    EXPECT_TRUE(Near(Pixel(10, 10), 0, 0, 0, 0));
+    IDirect3DVertexBuffer8* bound = nullptr;
+    UINT stride = 1;
+    device_->GetStreamSource(0, &bound, &stride);
+    EXPECT_EQ(bound, nullptr);
+    vb->Release();
+}
+
+TEST_F(RasterTest, PixelCentresSitOnIntegerScreenCoordinates) {
+    // Pre-transformed vertices in pixels: a square from (0, 0) to (2, 2) covers exactly the
+    // pixels (0..1, 0..1) under the device's top-left rule.
+    struct Screen {
+        float x, y, z, rhw;
+        D3DCOLOR diffuse;
+    };
+    const Screen square[6] = {{0, 0, 0.5f, 1, 0xFFFFFFFF}, {2, 0, 0.5f, 1, 0xFFFFFFFF}, {2, 2, 0.5f, 1, 0xFFFFFFFF},
+                              {0, 0, 0.5f, 1, 0xFFFFFFFF}, {2, 2, 0.5f, 1, 0xFFFFFFFF}, {0, 2, 0.5f, 1, 0xFFFFFFFF}};
+    device_->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    device_->SetVertexShader(D3DFVF_XYZRHW | D3DFVF_DIFFUSE);
+    device_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+    ASSERT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 2, square, sizeof(Screen)), D3D_OK);
+    struct Case {
+        int x, y;
+        bool lit;
+    } cases[] = {{0, 0, true}, {1, 1, true}, {2, 1, false}, {1, 2, false}, {2, 2, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.x << "," << c.y);
+        EXPECT_EQ(Pixel(c.x, c.y).r, c.lit ? 255 : 0);
+    }
+    device_->SetVertexShader(kVertexFormat);
+}
+
 TEST_F(RasterTest, ClearOfDepthWithoutADepthSurfaceFailsAndClearsNothing) {
     ASSERT_EQ(device_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF00FF00, 1.0f, 0), D3D_OK);
     IDirect3DSurface8* bb = nullptr;

@@ -6,8 +6,9 @@
 #include "platform/win32/WinUser.h"
 
 #include <SDL.h>
-#define GL_GLEXT_PROTOTYPES 1
-#include <GL/glcorearb.h>
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 #include <cmath>
 #include <cstring>
@@ -228,32 +229,29 @@ TEST(GlScene, WindowAndOffscreenAgree) {
     // What the window shows now.
     auto* sdl = static_cast<SDL_Window*>(GetSdlWindow(window));
     ASSERT_NE(sdl, nullptr);
+    // What the window shows now, read from the X server: whichever way the device presents.
     std::vector<DWORD> shown(kWidth * kHeight);
-    if (SDL_GetWindowFlags(sdl) & SDL_WINDOW_OPENGL) {
-        std::vector<std::uint8_t> rgba(kWidth * kHeight * 4);
-        glReadBuffer(GL_FRONT);
-        glReadPixels(0, 0, kWidth, kHeight, GL_BGRA, GL_UNSIGNED_BYTE, rgba.data());
-        for (UINT y = 0; y < kHeight; ++y) { // the window's row 0 is its bottom
-            std::memcpy(&shown[y * kWidth], &rgba[(kHeight - 1 - y) * kWidth * 4], kWidth * 4);
-        }
-        for (DWORD& p : shown) p &= 0xFFFFFF;
-    } else {
-        SDL_Surface* s = SDL_GetWindowSurface(sdl);
-        ASSERT_NE(s, nullptr);
-        ASSERT_GE(UINT(s->w), kWidth);
-        SDL_LockSurface(s);
-        for (UINT y = 0; y < kHeight; ++y) {
-            for (UINT x = 0; x < kWidth; ++x) {
-                Uint32 v = 0;
-                std::memcpy(&v, static_cast<std::uint8_t*>(s->pixels) + y * s->pitch + x * s->format->BytesPerPixel,
-                            s->format->BytesPerPixel);
-                Uint8 cr, cg, cb;
-                SDL_GetRGB(v, s->format, &cr, &cg, &cb);
-                shown[y * kWidth + x] = (DWORD(cr) << 16) | (DWORD(cg) << 8) | cb;
-            }
-        }
-        SDL_UnlockSurface(s);
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(sdl, &info) || info.subsystem != SDL_SYSWM_X11) {
+        GTEST_SKIP() << "the window half needs an X11 display";
     }
+    XSync(info.info.x11.display, False);
+    XImage* image = XGetImage(info.info.x11.display, info.info.x11.window, 0, 0, kWidth, kHeight, AllPlanes, ZPixmap);
+    ASSERT_NE(image, nullptr);
+    for (UINT y = 0; y < kHeight; ++y) {
+        for (UINT x = 0; x < kWidth; ++x) {
+            const unsigned long v = XGetPixel(image, int(x), int(y));
+            auto channel = [&](unsigned long mask) {
+                int shift = 0;
+                while (mask && !(mask & 1)) mask >>= 1, ++shift;
+                return DWORD(((v >> shift) & mask) * 255 / (mask ? mask : 1));
+            };
+            shown[y * kWidth + x] = (channel(image->red_mask) << 16) | (channel(image->green_mask) << 8) |
+                                    channel(image->blue_mask);
+        }
+    }
+    XDestroyImage(image);
     SavePicture(shown, "scene_window");
     int differing = 0;
     for (std::size_t i = 0; i < shown.size(); ++i) differing += Difference(shown[i], offscreen[i]) > 2 ? 1 : 0;

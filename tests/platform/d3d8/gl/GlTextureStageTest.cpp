@@ -319,6 +319,16 @@ TEST_F(PointSpriteTest, ScaledSpriteSizeFollowsEyeDistance) {
     EXPECT_NEAR(LitWidth(64), 10, 1);
 }
 
+TEST_F(PointSpriteTest, SpriteWithItsCentreOffScreenStillShowsItsVisiblePart) {
+    device_->SetRenderState(D3DRS_POINTSPRITEENABLE, TRUE);
+    device_->SetRenderState(D3DRS_POINTSIZE, FloatBits(32.0f));
+    device_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+    Vertex v{-1.0625f, 0.0f, 0.5f}; // centre 4 pixels left of the picture
+    v.diffuse = 0xFF00FF00;
+    ASSERT_EQ(device_->DrawPrimitiveUP(D3DPT_POINTLIST, 1, &v, sizeof v), D3D_OK);
+    EXPECT_NEAR(LitWidth(64), 12, 1);
+}
+
 TEST_F(PointSpriteTest, SpriteCoordinatesRunLeftToRightAndTopToBottom) {
     IDirect3DTexture8* quads = MakeTexture(2, 2, {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF});
     device_->SetTexture(0, quads);
