@@ -12,9 +12,12 @@ ReaderState g_reader;
 
 // Every primitive goes through here: the counter moves by the full size asked for,
 // and a short read sets eof with the missing bytes left at zero.
-void ReadField(SceneFile& file, void* destination, std::size_t count) {
-    std::memset(destination, 0, count);
-    if (file.Read(destination, count) < count) g_reader.eof = true;
+[[gnu::always_inline]] inline void ReadField(SceneFile& file, void* destination, std::size_t count) {
+    std::size_t got = file.Read(destination, count);
+    if (got < count) {
+        std::memset(static_cast<unsigned char*>(destination) + got, 0, count - got);
+        g_reader.eof = true;
+    }
     g_reader.filePosition += static_cast<std::uint32_t>(count);
 }
 }  // namespace
@@ -43,7 +46,7 @@ bool SceneFile::Refill() {
     return bufferFill_ > 0;
 }
 
-std::size_t SceneFile::Read(void* destination, std::size_t count) {
+std::size_t SceneFile::ReadAcross(void* destination, std::size_t count) {
     auto* out = static_cast<unsigned char*>(destination);
     std::size_t got = 0;
     while (got < count) {

@@ -210,16 +210,22 @@ void LoadWithLib3ds(benchmark::State& state, const std::string& path, std::size_
     }
 }
 
-// Keeps the real time of every run by name, for the ratios printed at the end.
+// Keeps the times of every run by name, for the ratios printed at the end.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
+    struct Times {
+        double real = 0;  // seconds
+        double cpu = 0;
+    };
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-                seconds[run.benchmark_name()] = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+        for (const Run& run : runs) {
+            if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
+            const double unit = benchmark::GetTimeUnitMultiplier(run.time_unit);
+            times[run.benchmark_name()] = {run.GetAdjustedRealTime() / unit, run.GetAdjustedCPUTime() / unit};
+        }
     }
-    std::map<std::string, double> seconds;
+    std::map<std::string, Times> times;
 };
 
 }  // namespace
@@ -249,15 +255,19 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
+    // On a machine shared with other work the CPU times are the fairer comparison; on an idle
+    // one the two agree.
+    std::printf("times per load (real / CPU), and the peers' times as multiples of ours:\n");
     for (const Layout& layout : kLayouts) {
         const std::string name = layout.name;
-        auto ours = reporter.seconds.find("ours/" + name);
-        if (ours == reporter.seconds.end()) continue;
-        std::printf("%-8s ours %.1f ms", layout.name, ours->second * 1e3);
+        auto ours = reporter.times.find("ours/" + name);
+        if (ours == reporter.times.end()) continue;
+        std::printf("%-8s ours %.0f / %.0f ms", layout.name, ours->second.real * 1e3, ours->second.cpu * 1e3);
         for (const char* peer : {"assimp", "lib3ds"}) {
-            auto it = reporter.seconds.find(std::string(peer) + "/" + name);
-            if (it != reporter.seconds.end())
-                std::printf(", %s %.1f ms (%.2fx ours)", peer, it->second * 1e3, it->second / ours->second);
+            auto it = reporter.times.find(std::string(peer) + "/" + name);
+            if (it == reporter.times.end()) continue;
+            std::printf(", %s %.0f / %.0f ms (%.2fx / %.2fx)", peer, it->second.real * 1e3, it->second.cpu * 1e3,
+                        it->second.real / ours->second.real, it->second.cpu / ours->second.cpu);
         }
         std::printf("\n");
     }

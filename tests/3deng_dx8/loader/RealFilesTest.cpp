@@ -3,22 +3,17 @@
 // smoothing groups, map tiling), so these also show that skipping is clean.
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <cstdlib>
 #include <fstream>
-#include <map>
 #include <memory>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
-#include "3deng_dx8/3dengine/Engine.h"
-#include "3deng_dx8/3dengine/GraphicsContext.h"
 #include "3deng_dx8/3dgeom/TriMesh.h"
-#include "3deng_dx8/FatalError.h"
-#include "3deng_dx8/SceneLoader/SceneLoader.h"
 #include "3deng_dx8/objects/Scene.h"
-#include "platform/d3d8/record/RecordConfig.h"
+#include "tests/3deng_dx8/loader/LoaderFixture.h"
 
 namespace {
 
@@ -169,34 +164,12 @@ Vector3 Exchanged(const Json& triple) {
                    static_cast<float>(triple.items.at(1).number));
 }
 
-class RealFiles : public ::testing::Test {
+class RealFiles : public LoaderTest {
 protected:
     void SetUp() override {
-        previousHandler_ = SetFatalErrorHandler(ThrowingFatalErrorHandler);
-        ResetRecordConfig();
-        RecordConfig().logging = false;
-        engine_ = std::make_unique<Engine>();
-        EngineSettings settings;
-        settings.width = 640;
-        settings.height = 480;
-        settings.bpp = 32;
-        settings.device = D3DDEVTYPE_HAL;
-        settings.tnl = true;
-        settings.flipchain = 1;
-        settings.dontcareabout = DontCareRefresh | DontCareZBufferDepth;
-        context_.reset(engine_->CreateContext(nullptr, 0, settings));
-        ASSERT_NE(context_, nullptr) << engine_->LastFailureReason();
-        SetLoaderContext(context_.get());
+        LoaderTest::SetUp();
         // The maps of these files lie in textures/, named in another case than on disk.
         SetDataFolder(kFolder + "/textures/");
-    }
-    void TearDown() override {
-        SetLoaderContext(nullptr);
-        SetDataFolder("");
-        context_.reset();
-        engine_.reset();
-        ResetRecordConfig();
-        SetFatalErrorHandler(previousHandler_);
     }
 
     std::unique_ptr<Scene> Load(const std::string& name) {
@@ -204,10 +177,6 @@ protected:
         EXPECT_NO_THROW(EXPECT_TRUE(LoadScene(kFolder + "/" + name, scene)));
         return scene;
     }
-
-    FatalErrorHandler previousHandler_ = nullptr;
-    std::unique_ptr<Engine> engine_;
-    std::unique_ptr<GraphicsContext> context_;
 };
 
 TEST_F(RealFiles, EveryFileLoadsAsItsFactsSay) {
