@@ -19,7 +19,7 @@ class Light;
 class Object {
 public:
     // The context is not owned; the mesh starts empty with `copies` copies.
-    Object(GraphicsContext* context, std::uint8_t copies = 1);
+    explicit Object(GraphicsContext* context, std::uint8_t copies = 1);
     // Deletes the mesh, and the vertex shader when it is a created one (not MeshVertexFormat).
     ~Object();
     Object(const Object&) = delete;
@@ -78,5 +78,6 @@ public:
     Matrix4x4 scale;
 
 private:
-    void RenderPasses(bool withTextureMap2);
+    // full: at least four texture stages, so the second texture has one.
+    void RenderPasses(bool full);
 };

@@ -14,8 +14,7 @@ public:
     static constexpr int SamplesPerSegment = 30;
 
     Path() = default;
-    // Paths are kept for the whole show and never deleted through the base; the destructor is
-    // still virtual so that owning containers may do so safely.
+    // Virtual: a scene deletes its paths through this base.
     virtual ~Path() = default;
 
     virtual void AddKey(const Vector3& point);

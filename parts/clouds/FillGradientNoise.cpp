@@ -1,4 +1,5 @@
 #include <emmintrin.h>
+#include <xmmintrin.h>
 
 #include <vector>
 
@@ -148,16 +149,32 @@ NoiseRange GradientSlices(const NoiseTables& tables, const NoiseOctave& octave, 
                 float* gx = rc.At(c, 0);
                 float* gy = rc.At(c, 1);
                 float* gz = rc.At(c, 2);
-                for (int xi = 0; xi < nx; ++xi) {
-                    const NoiseGradient& g = grad[perm[xi + base[c]]];
+                const std::uint16_t* p = perm + base[c];
+                const __m128 vpy = _mm_set1_ps(py[c]);
+                const __m128 vpz = _mm_set1_ps(pz[c]);
+                int xi = 0;
+                for (; xi + 4 <= nx; xi += 4) {
+                    // Four gradient records transposed into their x, y and z lanes.
+                    __m128 g0 = _mm_load_ps(&grad[p[xi]].x);
+                    __m128 g1 = _mm_load_ps(&grad[p[xi + 1]].x);
+                    __m128 g2 = _mm_load_ps(&grad[p[xi + 2]].x);
+                    __m128 g3 = _mm_load_ps(&grad[p[xi + 3]].x);
+                    _MM_TRANSPOSE4_PS(g0, g1, g2, g3);
+                    _mm_storeu_ps(gx + xi, g0);
+                    _mm_storeu_ps(gy + xi, _mm_mul_ps(g1, vpy));
+                    _mm_storeu_ps(gz + xi, _mm_mul_ps(g2, vpz));
+                }
+                for (; xi < nx; ++xi) {
+                    const NoiseGradient& g = grad[p[xi]];
                     gx[xi] = g.x;
                     gy[xi] = g.y * py[c];
                     gz[xi] = g.z * pz[c];
                 }
-                for (int xi = nx; xi < rc.stride; ++xi) {
-                    gx[xi] = gx[xi % nx];
-                    gy[xi] = gy[xi % nx];
-                    gz[xi] = gz[xi % nx];
+                for (int from = 0; xi < rc.stride; ++xi) {
+                    gx[xi] = gx[from];
+                    gy[xi] = gy[from];
+                    gz[xi] = gz[from];
+                    from = from + 1 == nx ? 0 : from + 1;
                 }
             }
 

@@ -3,6 +3,7 @@
 #include <memory>
 #include <new>
 
+#include "3deng_dx8/texgen_wrap/TexturesFromFrames.h"
 #include "parts/clouds/NoiseFill.h"
 #include "parts/clouds/NoiseTables.h"
 #include "parts/clouds/NoiseVolume.h"
@@ -11,6 +12,8 @@ namespace {
 constexpr std::uint32_t kCloudSize = 128;
 constexpr std::uint16_t kCloudFrames = 200;
 }  // namespace
+
+NoiseFrameSet NoiseFrames;
 
 bool BuildNoiseFrameStack(FrameStack& frames, std::string& error) {
     std::unique_ptr<NoiseTables> tables(new (std::nothrow) NoiseTables);
@@ -39,4 +42,21 @@ bool BuildNoiseFrameStack(FrameStack& frames, std::string& error) {
         return false;
     }
     return true;
+}
+
+std::uint32_t BuildNoiseFrames(GraphicsContext* context, std::string& error) {
+    std::uint32_t count = 0;
+    IDirect3DTexture8** textures = nullptr;
+    {
+        FrameStack frames;
+        if (!BuildNoiseFrameStack(frames, error)) return 0;
+        count = TexturesFromFrames(frames, context, textures);
+    }
+    if (count == 0 || textures == nullptr) {
+        error = "the cloud textures could not be created";
+        return 0;
+    }
+    NoiseFrames.textures = textures;
+    NoiseFrames.count = count;
+    return count;
 }

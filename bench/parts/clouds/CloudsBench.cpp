@@ -14,9 +14,12 @@
 #include <libnoise/noise.h>
 #include <stb/stb_perlin.h>
 
+#include "3deng_dx8/3dengine/GraphicsContext.h"
 #include "3deng_dx8/math/Random.h"
+#include "3deng_dx8/textureman/TextureManager.h"
 #include "parts/clouds/NoiseFill.h"
 #include "parts/clouds/NoiseFrames.h"
+#include "platform/d3d8/record/RecordConfig.h"
 #include "tests/parts/clouds/ReferenceNoise.h"
 
 namespace {
@@ -144,6 +147,58 @@ void BM_CloudFrameStack(benchmark::State& state) {
 }
 BENCHMARK(BM_CloudFrameStack)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
 
+// A recording device as a null device (no call log) inside a context with its texture manager.
+struct RecordContext {
+    IDirect3D8* d3d = nullptr;
+    std::unique_ptr<GraphicsContext> context = std::make_unique<GraphicsContext>();
+
+    RecordContext() {
+        ResetRecordConfig();
+        RecordConfig().logging = false;
+        d3d = Direct3DCreate8(D3D_SDK_VERSION);
+        D3DPRESENT_PARAMETERS pp{};
+        pp.BackBufferWidth = 64;
+        pp.BackBufferHeight = 64;
+        pp.BackBufferFormat = D3DFMT_X8R8G8B8;
+        pp.BackBufferCount = 1;
+        pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
+        pp.Windowed = TRUE;
+        if (d3d != nullptr &&
+            d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp,
+                              &context->device) == D3D_OK)
+            context->textureManager = new TextureManager(context.get());
+    }
+    ~RecordContext() {
+        context.reset();
+        if (d3d != nullptr) d3d->Release();
+    }
+    bool Ready() const { return context->textureManager != nullptr; }
+};
+
+void ReleaseNoiseFrames() {
+    for (std::uint32_t i = 0; i < NoiseFrames.count; ++i) NoiseFrames.textures[i]->Release();
+    delete[] NoiseFrames.textures;
+    NoiseFrames = NoiseFrameSet{};
+}
+
+// The whole start-up work of the clouds, the 200 textures included.
+void BM_BuildNoiseFrames(benchmark::State& state) {
+    RecordContext device;
+    if (!device.Ready()) {
+        state.SkipWithError("no recording device");
+        return;
+    }
+    for (auto _ : state) {
+        SetRandState(1);
+        std::string error;
+        if (BuildNoiseFrames(device.context.get(), error) != 200) state.SkipWithError(error.c_str());
+        state.PauseTiming();
+        ReleaseNoiseFrames();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_BuildNoiseFrames)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+
 long StatusKiB(const char* key) {
     std::ifstream status("/proc/self/status");
     std::string line;
@@ -152,19 +207,21 @@ long StatusKiB(const char* key) {
     return -1;
 }
 
-// Peak resident memory added by one run of the pipeline (Linux: the peak is reset first).
+// Peak resident memory added by one run of the pipeline, textures included (Linux: the peak is
+// reset first). The recording device keeps the textures in ordinary memory, as a driver would.
 void ReportPeakMemory() {
+    RecordContext device;
     { std::ofstream("/proc/self/clear_refs") << "5"; }
     const long before = StatusKiB("VmRSS:");
-    {
-        SetRandState(1);
-        FrameStack frames;
-        std::string error;
-        BuildNoiseFrameStack(frames, error);
-    }
+    SetRandState(1);
+    std::string error;
+    if (BuildNoiseFrames(device.context.get(), error) != 200) std::printf("BuildNoiseFrames failed: %s\n", error.c_str());
     const long peak = StatusKiB("VmHWM:");
-    std::printf("Pipeline peak memory: %.1f MiB above the %.1f MiB before it (three volumes of %.1f MiB at most)\n",
-                (peak - before) / 1024.0, before / 1024.0, kSamples * 4 / 1048576.0);
+    const long after = StatusKiB("VmRSS:");
+    ReleaseNoiseFrames();
+    std::printf("Pipeline peak memory: %.1f MiB above the %.1f MiB before it; %.1f MiB stay for the textures "
+                "(one volume is %.1f MiB)\n",
+                (peak - before) / 1024.0, before / 1024.0, (after - before) / 1024.0, kSamples * 4 / 1048576.0);
 }
 
 // Collects every run's time so the summary can set them against each other.
@@ -173,16 +230,18 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& r : runs) {
-            const double seconds = r.GetAdjustedRealTime() * benchmark::GetTimeUnitMultiplier(r.time_unit);
+            const double seconds = r.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(r.time_unit);
             std::string name = r.benchmark_name();
             for (const char* suffix : {"/min_time:", "/real_time"}) {
                 const std::size_t at = name.find(suffix);
                 if (at != std::string::npos) name.erase(at);
             }
             times[name] = seconds;
+            cpu[name] = r.GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier(r.time_unit);
         }
     }
     std::map<std::string, double> times;
+    std::map<std::string, double> cpu;  // the calling thread's processor time
 };
 
 }  // namespace
@@ -193,30 +252,45 @@ int main(int argc, char** argv) {
     CollectingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     auto& t = reporter.times;
+    auto& cpu = reporter.cpu;
     auto has = [&](const char* n) { return t.count(n) != 0; };
-    auto ns = [&](const char* n, double octaves) { return t[n] / (kSamples * octaves) * 1e9; };
-    std::printf("\nSummary (wall time; fast fills on every core unless 1 thread is named)\n");
+    auto ns = [&](double seconds, double octaves) { return seconds / (kSamples * octaves) * 1e9; };
+    std::printf("\nSummary. Wall time, except where processor time is named: on a busy machine the processor\n"
+                "time of single-threaded runs is the fairer comparison.\n");
     if (has("BM_ValueFill/1/0") && has("BM_ValueFill/0/0"))
-        std::printf("  value fill:    fast %.1f ms (1 thread %.1f ms), reference %.1f ms: %.1fx\n",
-                    t["BM_ValueFill/1/0"] * 1e3, t["BM_ValueFill/1/1"] * 1e3, t["BM_ValueFill/0/0"] * 1e3,
-                    t["BM_ValueFill/0/0"] / t["BM_ValueFill/1/0"]);
+        std::printf("  value fill:    fast %.1f ms (1 thread %.1f ms, processor %.1f ms), reference %.1f ms "
+                    "(processor %.1f ms): %.1fx, single-threaded processor time %.1fx\n",
+                    t["BM_ValueFill/1/0"] * 1e3, t["BM_ValueFill/1/1"] * 1e3, cpu["BM_ValueFill/1/1"] * 1e3,
+                    t["BM_ValueFill/0/0"] * 1e3, cpu["BM_ValueFill/0/0"] * 1e3,
+                    t["BM_ValueFill/0/0"] / t["BM_ValueFill/1/0"], cpu["BM_ValueFill/0/0"] / cpu["BM_ValueFill/1/1"]);
     if (has("BM_GradientFill/1/0") && has("BM_GradientFill/0/0"))
-        std::printf("  gradient fill: fast %.1f ms (1 thread %.1f ms), reference %.1f ms: %.1fx\n",
-                    t["BM_GradientFill/1/0"] * 1e3, t["BM_GradientFill/1/1"] * 1e3, t["BM_GradientFill/0/0"] * 1e3,
-                    t["BM_GradientFill/0/0"] / t["BM_GradientFill/1/0"]);
+        std::printf("  gradient fill: fast %.1f ms (1 thread %.1f ms, processor %.1f ms), reference %.1f ms "
+                    "(processor %.1f ms): %.1fx, single-threaded processor time %.1fx\n",
+                    t["BM_GradientFill/1/0"] * 1e3, t["BM_GradientFill/1/1"] * 1e3, cpu["BM_GradientFill/1/1"] * 1e3,
+                    t["BM_GradientFill/0/0"] * 1e3, cpu["BM_GradientFill/0/0"] * 1e3,
+                    t["BM_GradientFill/0/0"] / t["BM_GradientFill/1/0"],
+                    cpu["BM_GradientFill/0/0"] / cpu["BM_GradientFill/1/1"]);
     if (has("BM_GradientFill/1/0") && has("BM_StbPerlin/1") && has("BM_LibnoisePerlin/1")) {
-        const double ours = ns("BM_GradientFill/1/0", 7), ours1 = ns("BM_GradientFill/1/1", 7);
-        const double stb = ns("BM_StbPerlin/1", 1), lib = ns("BM_LibnoisePerlin/1", 1);
-        const double stb7 = ns("BM_StbPerlin/7", 7), lib7 = ns("BM_LibnoisePerlin/7", 7);
-        const double fastestPeer = std::min(std::min(stb, lib), std::min(stb7, lib7));
-        std::printf("  gradient noise per sample and octave: ours %.2f ns (1 thread %.2f ns), stb_perlin %.2f ns "
-                    "(7 octaves %.2f ns), libnoise %.2f ns (7 octaves %.2f ns)\n",
-                    ours, ours1, stb, stb7, lib, lib7);
-        std::printf("  ours against the fastest peer: %.1fx (1 thread %.1fx); target 2x\n", fastestPeer / ours,
-                    fastestPeer / ours1);
+        const double ours = ns(t["BM_GradientFill/1/0"], 7), ours1 = ns(cpu["BM_GradientFill/1/1"], 7);
+        const double stb = ns(t["BM_StbPerlin/1"], 1), stb7 = ns(t["BM_StbPerlin/7"], 7);
+        const double lib = ns(t["BM_LibnoisePerlin/1"], 1), lib7 = ns(t["BM_LibnoisePerlin/7"], 7);
+        const double stbC = ns(cpu["BM_StbPerlin/1"], 1), stb7C = ns(cpu["BM_StbPerlin/7"], 7);
+        const double libC = ns(cpu["BM_LibnoisePerlin/1"], 1), lib7C = ns(cpu["BM_LibnoisePerlin/7"], 7);
+        const double fastest = std::min(std::min(stb, lib), std::min(stb7, lib7));
+        const double fastestC = std::min(std::min(stbC, libC), std::min(stb7C, lib7C));
+        std::printf("  gradient noise, ns per sample and octave (wall): ours %.2f on both cores; stb_perlin %.2f "
+                    "(7 octaves %.2f), libnoise %.2f (7 octaves %.2f)\n",
+                    ours, stb, stb7, lib, lib7);
+        std::printf("  the same in processor time, all single-threaded: ours %.2f; stb_perlin %.2f (7 octaves %.2f), "
+                    "libnoise %.2f (7 octaves %.2f)\n",
+                    ours1, stbC, stb7C, libC, lib7C);
+        std::printf("  ours against the fastest peer: %.1fx on both cores (wall), %.1fx single-threaded (processor "
+                    "time); target 2x\n",
+                    fastest / ours, fastestC / ours1);
     }
-    if (has("BM_CloudFrameStack"))
-        std::printf("  cloud frames without textures: %.1f ms\n", t["BM_CloudFrameStack"] * 1e3);
+    if (has("BM_CloudFrameStack") && has("BM_BuildNoiseFrames"))
+        std::printf("  whole pipeline with the 200 textures: %.1f ms (frames alone %.1f ms); target 500 ms\n",
+                    t["BM_BuildNoiseFrames"] * 1e3, t["BM_CloudFrameStack"] * 1e3);
     benchmark::Shutdown();
     return 0;
 }

@@ -2,9 +2,13 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <vector>
 
+#include "platform/d3d8/record/RecordConfig.h"
 #include "platform/d3dx/BoxFilter.h"
+#include "platform/d3dx/D3DXTexture.h"
 #include "platform/d3dx/ImageDecode.h"
 #include "tests/platform/d3dx/ImageEncode.h"
 
@@ -100,8 +104,45 @@ void BM_MipChain1024(benchmark::State& state) {
     }
 }
 
+// The whole path a texture file takes: reading, decoding, the managed texture and its chain, on
+// the recording device used as a null device.
+void RunFromFile(benchmark::State& state, const std::vector<std::uint8_t>& file, const char* name) {
+    ResetRecordConfig();
+    RecordConfig().logging = false;
+    const std::filesystem::path path = std::filesystem::temp_directory_path() / name;
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+    IDirect3D8* direct3d = Direct3DCreate8(D3D_SDK_VERSION);
+    D3DPRESENT_PARAMETERS presentation{};
+    presentation.SwapEffect = D3DSWAPEFFECT_DISCARD;
+    presentation.Windowed = TRUE;
+    presentation.BackBufferWidth = presentation.BackBufferHeight = 16;
+    IDirect3DDevice8* device = nullptr;
+    if (direct3d == nullptr || direct3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_SOFTWARE_VERTEXPROCESSING,
+                                                      &presentation, &device) != D3D_OK) {
+        state.SkipWithError("no recording device");
+    } else {
+        for (auto _ : state) {
+            IDirect3DTexture8* texture = nullptr;
+            if (D3DXCreateTextureFromFileA(device, path.c_str(), &texture) != D3D_OK) {
+                state.SkipWithError("texture from file failed");
+                break;
+            }
+            texture->Release();
+        }
+        device->Release();
+    }
+    if (direct3d != nullptr) direct3d->Release();
+    std::filesystem::remove(path);
+}
+
+void BM_Jpeg1024TextureFromFile(benchmark::State& state) { RunFromFile(state, Jpeg(), "lumare-bench-1024.jpg"); }
+void BM_Png1024TextureFromFile(benchmark::State& state) { RunFromFile(state, Png(), "lumare-bench-1024.png"); }
+
 }  // namespace
 
+BENCHMARK(BM_Jpeg1024TextureFromFile)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Png1024TextureFromFile)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Jpeg1024DecodeAndMips)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Png1024DecodeAndMips)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Jpeg1024DecodeOnly)->Unit(benchmark::kMillisecond);

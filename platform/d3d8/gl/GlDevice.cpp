@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 
 namespace d3d8gl {
 namespace {
@@ -28,6 +30,10 @@ DWORD FloatBits(float f) {
 
 constexpr std::size_t kStreamVertexBytes = 8u << 20;
 constexpr std::size_t kStreamIndexBytes = 2u << 20;
+
+// Sizes a device of the platform's era offered; keeping to them bounds what a bad request
+// can allocate (every resource keeps a system-memory copy).
+constexpr UINT kMaxBufferBytes = 256u << 20;
 
 } // namespace
 
@@ -104,11 +110,15 @@ bool GlDevice::Initialise(std::string& error) {
             limits_.anisotropic = true;
     }
     limits_.clipControl = major * 10 + minor >= 45 || clipControlExtension;
+    // Lets the path for drivers without clip control be exercised where clip control exists.
+    const char* noClipControl = std::getenv("LUMARE_GL_NO_CLIP_CONTROL");
+    if (noClipControl != nullptr && noClipControl[0] == '1') limits_.clipControl = false;
     glGetIntegerv(GL_MAX_SAMPLES, &limits_.maxSamples);
     float range[2] = {1.0f, 1.0f};
     glGetFloatv(GL_ALIASED_POINT_SIZE_RANGE, range);
     limits_.maxPointSize = range[1];
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &limits_.maxTextureSize);
+    limits_.maxTextureSize = std::min(limits_.maxTextureSize, kMaxTextureSize);
     if (limits_.anisotropic) glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY, &limits_.maxAnisotropy);
     glGetError(); // queries above may be unknown to older drivers; nothing depends on them failing
 
@@ -595,7 +605,12 @@ HRESULT GlDevice::CreateTexture(UINT width, UINT height, UINT levels, DWORD usag
     for (UINT w = width, h = height; w > 1 || h > 1; w = std::max(1u, w / 2), h = std::max(1u, h / 2)) ++full;
     if (levels == 0 || levels > full) levels = full;
     Activate();
-    *texture = new GlTexture(this, width, height, levels, usage, format, pool);
+    // Level memory is allocated up front: an impossible size is a refusal, not a crash.
+    try {
+        *texture = new GlTexture(this, width, height, levels, usage, format, pool);
+    } catch (const std::bad_alloc&) {
+        return D3DERR_OUTOFVIDEOMEMORY;
+    }
     return D3D_OK;
 }
 
@@ -603,8 +618,13 @@ HRESULT GlDevice::CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPOO
     if (!buffer) return D3DERR_INVALIDCALL;
     *buffer = nullptr;
     if (length == 0 || pool == D3DPOOL_SCRATCH) return D3DERR_INVALIDCALL;
+    if (length > kMaxBufferBytes) return D3DERR_OUTOFVIDEOMEMORY;
     Activate();
-    *buffer = new GlVertexBuffer(this, length, usage, fvf, pool);
+    try {
+        *buffer = new GlVertexBuffer(this, length, usage, fvf, pool);
+    } catch (const std::bad_alloc&) {
+        return D3DERR_OUTOFVIDEOMEMORY;
+    }
     return D3D_OK;
 }
 
@@ -614,8 +634,13 @@ HRESULT GlDevice::CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT format, 
     *buffer = nullptr;
     if (length == 0 || (format != D3DFMT_INDEX16 && format != D3DFMT_INDEX32) || pool == D3DPOOL_SCRATCH)
         return D3DERR_INVALIDCALL;
+    if (length > kMaxBufferBytes) return D3DERR_OUTOFVIDEOMEMORY;
     Activate();
-    *buffer = new GlIndexBuffer(this, length, usage, format, pool);
+    try {
+        *buffer = new GlIndexBuffer(this, length, usage, format, pool);
+    } catch (const std::bad_alloc&) {
+        return D3DERR_OUTOFVIDEOMEMORY;
+    }
     return D3D_OK;
 }
 

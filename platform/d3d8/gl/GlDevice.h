@@ -30,6 +30,8 @@ namespace d3d8gl {
 // next device call makes its own current again.
 void ForgetCurrentContext();
 
+inline constexpr int kMaxTextureSize = 4096;
+
 struct GlLimits {
     int maxSamples = 4;
     float maxPointSize = 64.0f;
@@ -130,6 +132,9 @@ public:
     // Reports a request the device cannot honour, once per kind; counted in the stats.
     void Unsupported(const std::string& what);
     D3D8GlStats Stats() const;
+    // Every distinct draw state seen so far, and the replay of such a list (see the extras).
+    std::vector<std::uint32_t> RecordedStates() const;
+    bool PrepareStates(const std::uint32_t* data, std::size_t count);
     void SetWarmUp(bool on) { warmUp_ = on; }
 
 private:
@@ -156,6 +161,8 @@ private:
     void BindTarget();
     void ResetViewportToTarget();
     bool PrepareDraw(D3DPRIMITIVETYPE type);
+    void RecordState(D3DPRIMITIVETYPE type);
+    HRESULT WarmDraw(D3DPRIMITIVETYPE type);
     void BuildKey(D3DPRIMITIVETYPE type, FixedFunctionKey& key);
     void UpdateBlock();
     void ApplyRasterState();
@@ -235,6 +242,8 @@ private:
 
     D3D8GlStats stats_{};
     std::set<std::string> reported_;
+    std::vector<std::uint32_t> recorded_;
+    std::set<std::uint64_t> recordedHashes_;
 };
 
 } // namespace d3d8gl

@@ -38,6 +38,7 @@ GlLimits ProbeLimits() {
         glGetFloatv(GL_ALIASED_POINT_SIZE_RANGE, range);
         limits.maxPointSize = range[1];
         glGetIntegerv(GL_MAX_TEXTURE_SIZE, &limits.maxTextureSize);
+        limits.maxTextureSize = std::min(limits.maxTextureSize, kMaxTextureSize);
         glGetError();
         context.reset();
         ForgetCurrentContext();
@@ -302,4 +303,14 @@ bool D3D8GlFinish(IDirect3DDevice8* device) {
     gl->Activate();
     glFinish();
     return true;
+}
+
+std::vector<std::uint32_t> D3D8GlRecordedStates(IDirect3DDevice8* device) {
+    auto* gl = dynamic_cast<d3d8gl::GlDevice*>(device);
+    return gl ? gl->RecordedStates() : std::vector<std::uint32_t>();
+}
+
+bool D3D8GlPrepareStates(IDirect3DDevice8* device, const std::uint32_t* data, std::size_t count) {
+    auto* gl = dynamic_cast<d3d8gl::GlDevice*>(device);
+    return gl && gl->PrepareStates(data, count);
 }

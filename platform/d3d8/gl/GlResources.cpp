@@ -196,7 +196,6 @@ HRESULT GlSurface::UnlockRect() {
 GlTexture::GlTexture(GlDevice* device, UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format,
                      D3DPOOL pool)
     : device_(device), usage_(usage), format_(format), pool_(pool) {
-    device_->AddRef();
     levels_.resize(levels);
     for (UINT i = 0; i < levels; ++i) {
         Level& l = levels_[i];
@@ -205,6 +204,7 @@ GlTexture::GlTexture(GlDevice* device, UINT width, UINT height, UINT levels, DWO
         if (!IsRenderTarget()) l.memory.resize(static_cast<std::size_t>(LevelPitch(i)) * l.height);
     }
     for (UINT i = 0; i < levels; ++i) levels_[i].surface = std::make_unique<GlSurface>(this, i);
+    device_->AddRef(); // only once nothing above can throw any more
     if (IsRenderTarget()) {
         CreateGl();
         anyDirty_ = false;

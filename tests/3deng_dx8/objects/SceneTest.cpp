@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
+#include <set>
 #include <vector>
 
 #include "3deng_dx8/objects/CatmullRomPath.h"
@@ -228,18 +230,17 @@ TEST_F(SceneTest, ShadowPassesCountVolumesInTheStencil) {
                            mark);
     auto start = std::find(calls.begin(), calls.end(), rec::LightEnable(1, FALSE));
     ASSERT_NE(start, calls.end());
+    // The objects' own texture-stage and material states are checked elsewhere: keep the draws
+    // and the switches the shadow passes use.
+    const std::set<DWORD> switches = {D3DRS_ALPHABLENDENABLE, D3DRS_ZWRITEENABLE, D3DRS_COLORWRITEENABLE,
+                                      D3DRS_LIGHTING,         D3DRS_CULLMODE,     D3DRS_STENCILENABLE,
+                                      D3DRS_STENCILFUNC,      D3DRS_STENCILPASS,  D3DRS_STENCILFAIL,
+                                      D3DRS_STENCILZFAIL,     D3DRS_STENCILREF};
     RecordLog::List shadow;
     for (auto it = start; it != calls.end(); ++it) {
-        // The objects' own draws are checked elsewhere: keep the draws and the switches here.
-        if (it->op == RecordOp::SetRenderState && it->args[0] != D3DRS_ALPHABLENDENABLE &&
-            it->args[0] != D3DRS_ZWRITEENABLE && it->args[0] != D3DRS_COLORWRITEENABLE &&
-            it->args[0] != D3DRS_LIGHTING && it->args[0] != D3DRS_CULLMODE && it->args[0] != D3DRS_STENCILENABLE &&
-            it->args[0] != D3DRS_STENCILFUNC && it->args[0] != D3DRS_STENCILPASS && it->args[0] != D3DRS_STENCILFAIL &&
-            it->args[0] != D3DRS_STENCILZFAIL && it->args[0] != D3DRS_STENCILREF) {
-            continue;
-        }
+        if (it->op == RecordOp::SetRenderState && !switches.contains(it->args[0])) continue;
         RecordedCall call = *it;
-        if (call.op == RecordOp::DrawPrimitiveUP) call.objects[0] = nullptr;
+        if (call.op == RecordOp::DrawPrimitiveUP) call.objects[0] = nullptr;  // the volume's memory
         shadow.push_back(call);
     }
     const RecordedCall volumeDraw = rec::DrawPrimitiveUP(D3DPT_TRIANGLELIST, 8, nullptr, 68);

@@ -251,6 +251,7 @@ void BM_SmallDrawsWithRedundantStates(benchmark::State& state) {
     state.counters["draws_per_s"] = benchmark::Counter(double(draws), benchmark::Counter::kIsIterationInvariantRate);
     state.counters["device_calls_dropped_pct"] =
         100.0 * double(after.stateCallsUnchanged - before.stateCallsUnchanged) / double(after.stateCalls - before.stateCalls);
+    state.counters["ms_per_program_build"] = after.programCompiles ? after.programCompileMs / double(after.programCompiles) : 0.0;
     state.counters["gl_calls_skipped_pct"] =
         100.0 * double(after.glStateSkipped - before.glStateSkipped) /
         double((after.glStateSkipped - before.glStateSkipped) + (after.glStateIssued - before.glStateIssued));

@@ -250,3 +250,93 @@ TEST_F(RasterTest, RedundantStatesAreFilteredAndCounted) {
 
 } // namespace
 } // namespace gltest
+
+namespace gltest {
+namespace {
+
+// The same conventions on the path for drivers without clip control (y flipped and z rewritten
+// in the shader, front face turned), forced through the device's switch for it.
+class NoClipControlTest : public GlDeviceTest {
+protected:
+    void SetUp() override {
+        setenv("LUMARE_GL_NO_CLIP_CONTROL", "1", 1);
+        GlDeviceTest::SetUp();
+        unsetenv("LUMARE_GL_NO_CLIP_CONTROL");
+    }
+};
+
+TEST_F(NoClipControlTest, OrientationCullingDepthAndRenderToTextureHold) {
+    UseClipSpace();
+    device_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+    Draw(Quad(-1, 0, 1, 1, 0.5f, 0xFFFF0000)); // upper half of clip space: the first rows
+    EXPECT_TRUE(Near(Pixel(64, 10), 1, 0, 0, 0));
+    EXPECT_TRUE(Near(Pixel(64, 118), 0, 0, 0, 0));
+    EXPECT_TRUE(Near(Pixel(0, 0), 1, 0, 0, 0)) << "the top-left pixel is covered";
+
+    // Depth 0..1 maps as with clip control: 0.3 in front of 0.6, and z = 0 and z = 1 are kept.
+    Draw(Quad(-1, -1, 1, 1, 0.3f, 0xFF00FF00));
+    Draw(Quad(-1, -1, 1, 1, 0.6f, 0xFF0000FF));
+    EXPECT_TRUE(Near(Pixel(64, 64), 0, 1, 0, 0));
+    device_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+    Draw(Quad(-1, -1, 0, 1, 0.0f, 0xFFFFFFFF));
+    Draw(Quad(0, -1, 1, 1, 1.0f, 0xFFFFFFFF));
+    EXPECT_EQ(Pixel(32, 64).r, 255);
+    EXPECT_EQ(Pixel(96, 64).r, 255);
+
+    // Clockwise on screen is still the front.
+    const Vertex cw[3] = {{-0.9f, 0.9f, 0.5f}, {-0.1f, -0.9f, 0.5f}, {-0.9f, -0.9f, 0.5f}};
+    device_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+    device_->SetRenderState(D3DRS_CULLMODE, D3DCULL_CCW);
+    device_->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, cw, sizeof(Vertex));
+    EXPECT_EQ(Pixel(20, 100).r, 255);
+    device_->SetRenderState(D3DRS_CULLMODE, D3DCULL_CW);
+    device_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+    device_->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, cw, sizeof(Vertex));
+    EXPECT_EQ(Pixel(20, 100).r, 0);
+    device_->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+
+    // A texture rendered on this path reads back top row first and maps the same way.
+    IDirect3DTexture8* target = nullptr;
+    ASSERT_EQ(device_->CreateTexture(64, 64, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &target),
+              D3D_OK);
+    IDirect3DSurface8* level = nullptr;
+    IDirect3DSurface8* backBuffer = nullptr;
+    IDirect3DSurface8* depth = nullptr;
+    target->GetSurfaceLevel(0, &level);
+    device_->GetRenderTarget(&backBuffer);
+    device_->GetDepthStencilSurface(&depth);
+    device_->SetRenderTarget(level, nullptr);
+    device_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFFFF0000, 1.0f, 0);
+    Draw(Quad(-1, 0, 0, 1, 0.5f, 0xFF00FF00));
+    device_->SetRenderTarget(backBuffer, depth);
+    device_->SetTexture(0, target);
+    device_->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    Draw(Quad(-1, -1, 1, 1, 0.5f));
+    EXPECT_TRUE(Near(Pixel(20, 20), 0, 1, 0, 0));
+    EXPECT_TRUE(Near(Pixel(100, 100), 1, 0, 0, 0));
+    D3DLOCKED_RECT lr{};
+    ASSERT_EQ(target->LockRect(0, &lr, nullptr, D3DLOCK_READONLY), D3D_OK);
+    EXPECT_EQ(static_cast<const DWORD*>(lr.pBits)[0] & 0x00FFFFFFu, 0x0000FF00u);
+    target->UnlockRect(0);
+
+    // Sprite corners keep u left to right and v top to bottom.
+    IDirect3DTexture8* quads = MakeTexture(2, 2, {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF});
+    device_->SetTexture(0, quads);
+    device_->SetRenderState(D3DRS_POINTSPRITEENABLE, TRUE);
+    device_->SetRenderState(D3DRS_POINTSIZE, FloatBits(64.0f));
+    device_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+    Vertex point{0.0f, 0.0f, 0.5f};
+    device_->DrawPrimitiveUP(D3DPT_POINTLIST, 1, &point, sizeof point);
+    EXPECT_TRUE(Near(Pixel(48, 48), 1, 0, 0, 0));
+    EXPECT_TRUE(Near(Pixel(80, 80), 1, 1, 1, 0));
+
+    device_->SetTexture(0, nullptr);
+    quads->Release();
+    level->Release();
+    target->Release();
+    backBuffer->Release();
+    depth->Release();
+}
+
+} // namespace
+} // namespace gltest
