@@ -16,8 +16,9 @@ cmake --build "$dir" --target fuzz_loader fuzz_seeds -j2
 rm -rf "$dir/seeds"
 "$dir/tests/fuzz/fuzz_seeds" "$dir/seeds"
 mkdir -p "$dir/corpus" "$dir/artifacts"
-# The corpus grows from run to run; the seeds are rewritten each time.
+# The corpus grows from run to run; the seeds are rewritten each time. The image layer's line
+# for every map the fuzzed scenes name is dropped from the log; the fuzzer's status is kept.
 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
 "$dir/tests/fuzz/fuzz_loader" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
   -dict=tests/fuzz/chunks.dict -artifact_prefix="$dir/artifacts/" -print_final_stats=1 \
-  "$dir/corpus" "$dir/seeds"
+  "$dir/corpus" "$dir/seeds" 2>&1 | { grep -v '^image: ' || true; }
