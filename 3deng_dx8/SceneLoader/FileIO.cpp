@@ -12,9 +12,12 @@ ReaderState g_reader;
 
 // Every primitive goes through here: the counter moves by the full size asked for,
 // and a short read sets eof with the missing bytes left at zero.
-void ReadField(SceneFile& file, void* destination, std::size_t count) {
-    std::memset(destination, 0, count);
-    if (file.Read(destination, count) < count) g_reader.eof = true;
+[[gnu::always_inline]] inline void ReadField(SceneFile& file, void* destination, std::size_t count) {
+    std::size_t got = file.Read(destination, count);
+    if (got < count) {
+        std::memset(static_cast<unsigned char*>(destination) + got, 0, count - got);
+        g_reader.eof = true;
+    }
     g_reader.filePosition += static_cast<std::uint32_t>(count);
 }
 }  // namespace
@@ -43,7 +46,7 @@ bool SceneFile::Refill() {
     return bufferFill_ > 0;
 }
 
-std::size_t SceneFile::Read(void* destination, std::size_t count) {
+std::size_t SceneFile::ReadAcross(void* destination, std::size_t count) {
     auto* out = static_cast<unsigned char*>(destination);
     std::size_t got = 0;
     while (got < count) {
@@ -182,7 +185,17 @@ Percentage ReadPercentChunk(SceneFile& file) {
         case Chunk_Percent_Float: {
             float f = ReadFloat(file);
             p.fraction = f;
-            p.percent = static_cast<std::int32_t>(f * 100.0f);
+            // Truncated toward zero; a value no 32-bit integer holds saturates (not a number
+            // gives 0), as converting it would be undefined.
+            float scaled = f * 100.0f;
+            if (scaled != scaled)
+                p.percent = 0;
+            else if (scaled >= 2147483648.0f)
+                p.percent = INT32_MAX;
+            else if (scaled < -2147483648.0f)
+                p.percent = INT32_MIN;
+            else
+                p.percent = static_cast<std::int32_t>(scaled);
             break;
         }
         default:

@@ -9,6 +9,7 @@
 // the program; callers decide what `eof` means.
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -44,8 +45,17 @@ public:
     SceneFile(const SceneFile&) = delete;
     SceneFile& operator=(const SceneFile&) = delete;
 
-    // Copies up to `count` bytes; returns how many there were.
-    std::size_t Read(void* destination, std::size_t count);
+    // Copies up to `count` bytes; returns how many there were. Inline for the common case of a
+    // field that lies wholly in the buffer: the loader reads files a few bytes at a time.
+    std::size_t Read(void* destination, std::size_t count) {
+        if (count <= bufferFill_ - bufferPos_) {
+            std::memcpy(destination, buffer_.get() + bufferPos_, count);
+            bufferPos_ += count;
+            offset_ += count;
+            return count;
+        }
+        return ReadAcross(destination, count);
+    }
     // Moves forward; moving past the end is allowed (later reads then get nothing).
     void Skip(std::uint64_t count);
 
@@ -57,6 +67,7 @@ public:
 private:
     SceneFile(std::FILE* handle, std::string path, std::uint64_t size);
     bool Refill();
+    std::size_t ReadAcross(void* destination, std::size_t count);
 
     std::FILE* handle_;
     std::string path_;

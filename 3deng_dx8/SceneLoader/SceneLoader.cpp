@@ -447,6 +447,12 @@ int ReadObject(SceneFile& file, const Chunk& objectChunk, LoadedItem& item) {
     ReaderState& reader = LoaderReader();
     reader.filePosition = 6;
     std::string name = ReadName(file);
+    // An object with nothing after its name: the next header would be the one of whatever
+    // follows the object, which would then be lost.
+    if (objectChunk.length - reader.filePosition < 6) {
+        Skip(file, objectChunk.length - reader.filePosition);
+        return LoadedNothing;
+    }
     Chunk chunk;
     if (!NextChunk(file, chunk)) DataError("!eof");
     switch (chunk.id) {

@@ -207,6 +207,8 @@ bool FillFractalNoise(NoiseVolume& volume, float a, float b, float c, float d, f
 
         float f = std::pow(2.0f, a);
         const float octaves = std::log2(std::pow(2.0f, b) / std::pow(2.0f, a)) / std::log2(c) + 1.0f;
+        // A factor c of 1 or less would never reach the last frequency.
+        if (!(octaves <= 64.0f)) FatalError("octaves <= 64", "clouds");
         NoiseOctave octave;
         for (int i = 0; static_cast<float>(i) < octaves; ++i) {
             const float amplitude = std::pow(c, -(static_cast<float>(i) * d));

@@ -128,9 +128,16 @@ HWND CreateWindowEx(DWORD exStyle, LPCSTR className, LPCSTR title, DWORD style, 
     if (!Decorated(style)) {
         flags |= SDL_WINDOW_BORDERLESS;
     }
-    SDL_Window* sdl = SDL_CreateWindow(title == nullptr ? "" : title, client.left, client.top,
-                                       std::max(1, int(client.right - client.left)),
-                                       std::max(1, int(client.bottom - client.top)), flags);
+    const int clientWidth = std::max(1, int(client.right - client.left));
+    const int clientHeight = std::max(1, int(client.bottom - client.top));
+    // A GL-capable window lets the device draw into it directly, with vertical sync; a display
+    // without GL (SDL's dummy driver in tests) still gets a plain window.
+    SDL_Window* sdl = SDL_CreateWindow(title == nullptr ? "" : title, client.left, client.top, clientWidth,
+                                       clientHeight, flags | SDL_WINDOW_OPENGL);
+    if (sdl == nullptr) {
+        sdl = SDL_CreateWindow(title == nullptr ? "" : title, client.left, client.top, clientWidth, clientHeight,
+                               flags);
+    }
     if (sdl == nullptr) {
         return nullptr;
     }

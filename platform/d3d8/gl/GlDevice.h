@@ -132,6 +132,9 @@ public:
     // Reports a request the device cannot honour, once per kind; counted in the stats.
     void Unsupported(const std::string& what);
     D3D8GlStats Stats() const;
+    // Every distinct draw state seen so far, and the replay of such a list (see the extras).
+    std::vector<std::uint32_t> RecordedStates() const;
+    bool PrepareStates(const std::uint32_t* data, std::size_t count);
     void SetWarmUp(bool on) { warmUp_ = on; }
 
 private:
@@ -158,6 +161,7 @@ private:
     void BindTarget();
     void ResetViewportToTarget();
     bool PrepareDraw(D3DPRIMITIVETYPE type);
+    void RecordState(D3DPRIMITIVETYPE type);
     HRESULT WarmDraw(D3DPRIMITIVETYPE type);
     void BuildKey(D3DPRIMITIVETYPE type, FixedFunctionKey& key);
     void UpdateBlock();
@@ -238,6 +242,8 @@ private:
 
     D3D8GlStats stats_{};
     std::set<std::string> reported_;
+    std::vector<std::uint32_t> recorded_;
+    std::set<std::uint64_t> recordedHashes_;
 };
 
 } // namespace d3d8gl

@@ -3,7 +3,9 @@
 // shell, tools, tests and benchmarks); the engine never needs it.
 #include "platform/d3d8/d3d8.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 struct D3D8GlStats {
     std::uint64_t draws = 0;               // draw calls that reached GL
@@ -24,6 +26,14 @@ bool D3D8GlGetStats(IDirect3DDevice8* device, D3D8GlStats* stats);
 // rasterise nothing. Running a scene's frames once this way at load time means no frame of the
 // show stalls on a program build later.
 bool D3D8GlSetWarmUp(IDirect3DDevice8* device, bool on);
+
+// Every distinct draw state the device has drawn with, as plain numbers: a list that another run
+// (of the same program version) can hand to D3D8GlPrepareStates at load time.
+std::vector<std::uint32_t> D3D8GlRecordedStates(IDirect3DDevice8* device);
+
+// Builds the programs, and the driver's code, for recorded draw states without drawing and
+// without changing the device's state. False for a list this device cannot read.
+bool D3D8GlPrepareStates(IDirect3DDevice8* device, const std::uint32_t* data, std::size_t count);
 
 // Waits until GL has finished every command given so far (benchmarks time real work with it).
 bool D3D8GlFinish(IDirect3DDevice8* device);

@@ -304,3 +304,13 @@ bool D3D8GlFinish(IDirect3DDevice8* device) {
     glFinish();
     return true;
 }
+
+std::vector<std::uint32_t> D3D8GlRecordedStates(IDirect3DDevice8* device) {
+    auto* gl = dynamic_cast<d3d8gl::GlDevice*>(device);
+    return gl ? gl->RecordedStates() : std::vector<std::uint32_t>();
+}
+
+bool D3D8GlPrepareStates(IDirect3DDevice8* device, const std::uint32_t* data, std::size_t count) {
+    auto* gl = dynamic_cast<d3d8gl::GlDevice*>(device);
+    return gl && gl->PrepareStates(data, count);
+}

@@ -427,6 +427,7 @@ bool GlDevice::PrepareDraw(D3DPRIMITIVETYPE type) {
     // never culled: switching between points and other primitives changes both.
     if ((type == D3DPT_POINTLIST) != (keyPrimitive_ == D3DPT_POINTLIST)) dirty_ |= kDirtyKey | kDirtyRaster;
     keyPrimitive_ = type;
+    if (dirty_ & (kDirtyKey | kDirtyRaster | kDirtySamplers)) RecordState(type);
     if (dirty_ & kDirtyKey) {
         BuildKey(type, key_);
         program_ = programs_->Get(key_);
@@ -469,6 +470,81 @@ std::size_t GlDevice::StreamUpload(GLuint buffer, std::size_t& head, std::size_t
     const std::size_t at = head;
     head += size;
     return at;
+}
+
+namespace {
+// A recorded draw state: a header, then the render states and the stage states as the device
+// holds them. The header's first word names the layout, so a list from another version of the
+// device is refused instead of misread.
+constexpr std::uint32_t kStateLayout = 0x4C53'0001u;
+constexpr std::size_t kHeaderWords = 5; // layout, primitive, FVF, textured stages, light types
+constexpr std::size_t kStateWords = kHeaderWords + D3DRS_STATE_COUNT + kMaxStages * D3DTSS_STATE_COUNT;
+} // namespace
+
+void GlDevice::RecordState(D3DPRIMITIVETYPE type) {
+    std::uint32_t textured = 0, lightTypes = 0;
+    int lights = 0;
+    for (int s = 0; s < kMaxStages; ++s) textured |= textures_[s] ? 1u << s : 0u;
+    for (const LightSlot& slot : lights_) {
+        if (slot.enabled && lights < kMaxLights) lightTypes |= static_cast<std::uint32_t>(slot.light.Type & 3) << (4 * lights++);
+    }
+    std::uint32_t words[kStateWords];
+    const std::uint32_t header[kHeaderWords] = {kStateLayout, static_cast<std::uint32_t>(type), fvf_, textured,
+                                                lightTypes | static_cast<std::uint32_t>(lights) << 28};
+    std::memcpy(words, header, sizeof header);
+    std::memcpy(words + kHeaderWords, renderStates_, sizeof renderStates_);
+    std::memcpy(words + kHeaderWords + D3DRS_STATE_COUNT, stageStates_, sizeof stageStates_);
+    std::uint64_t h = 1469598103934665603ull;
+    for (const std::uint32_t w : words) h = (h ^ w) * 1099511628211ull;
+    if (recordedHashes_.insert(h).second) recorded_.insert(recorded_.end(), words, words + kStateWords);
+}
+
+std::vector<std::uint32_t> GlDevice::RecordedStates() const { return recorded_; }
+
+bool GlDevice::PrepareStates(const std::uint32_t* data, std::size_t count) {
+    if (count % kStateWords != 0 || (count > 0 && data == nullptr)) return false;
+    for (std::size_t at = 0; at < count; at += kStateWords) {
+        if (data[at] != kStateLayout) return false;
+    }
+    Activate();
+    // Everything a draw reads is saved, replaced by each recorded state, and put back.
+    DWORD savedRender[D3DRS_STATE_COUNT];
+    DWORD savedStage[kMaxStages][D3DTSS_STATE_COUNT];
+    std::memcpy(savedRender, renderStates_, sizeof savedRender);
+    std::memcpy(savedStage, stageStates_, sizeof savedStage);
+    GlTexture* savedTextures[kMaxStages];
+    std::memcpy(savedTextures, textures_, sizeof savedTextures);
+    const DWORD savedFvf = fvf_;
+    const std::vector<LightSlot> savedLights = lights_;
+    const bool savedWarmUp = warmUp_;
+    IDirect3DTexture8* stand = nullptr;
+    CreateTexture(1, 1, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &stand);
+    auto* standIn = static_cast<GlTexture*>(stand);
+    for (std::size_t at = 0; at < count; at += kStateWords) {
+        const std::uint32_t* w = data + at;
+        const auto type = static_cast<D3DPRIMITIVETYPE>(w[1]);
+        fvf_ = w[2];
+        for (int s = 0; s < kMaxStages; ++s) textures_[s] = (w[3] >> s) & 1u ? standIn : nullptr;
+        const int lights = static_cast<int>(w[4] >> 28);
+        lights_.assign(kMaxLights, LightSlot{});
+        for (int i = 0; i < lights && i < kMaxLights; ++i) {
+            lights_[i].enabled = true;
+            lights_[i].light.Type = static_cast<D3DLIGHTTYPE>((w[4] >> (4 * i)) & 3);
+        }
+        std::memcpy(renderStates_, w + kHeaderWords, sizeof renderStates_);
+        std::memcpy(stageStates_, w + kHeaderWords + D3DRS_STATE_COUNT, sizeof stageStates_);
+        dirty_ = kDirtyAll;
+        if (PrepareDraw(type)) WarmDraw(type);
+    }
+    std::memcpy(renderStates_, savedRender, sizeof savedRender);
+    std::memcpy(stageStates_, savedStage, sizeof savedStage);
+    std::memcpy(textures_, savedTextures, sizeof savedTextures);
+    fvf_ = savedFvf;
+    lights_ = savedLights;
+    warmUp_ = savedWarmUp;
+    dirty_ = kDirtyAll;
+    if (stand) stand->Release();
+    return true;
 }
 
 HRESULT GlDevice::WarmDraw(D3DPRIMITIVETYPE type) {

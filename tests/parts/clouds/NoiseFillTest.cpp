@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "3deng_dx8/FatalError.h"
 #include "3deng_dx8/math/Random.h"
 #include "parts/clouds/NoiseFill.h"
 #include "parts/clouds/NoiseFrames.h"
@@ -92,6 +93,20 @@ TEST(NoiseFill, FastFillsEqualTheReferenceOnOddShapes) {
             EXPECT_GT(hi, 0.5f);
         }
     }
+}
+
+TEST(NoiseFill, ParametersBeyondTheTablesOrWithoutAnEndAreFatal) {
+    SetRandState(1);
+    auto tables = std::make_unique<NoiseTables>();
+    const FatalErrorHandler previous = SetFatalErrorHandler(ThrowingFatalErrorHandler);
+    NoiseVolume v;
+    ASSERT_TRUE(v.Init(8, 8, 2));
+    // 2^13 cells would index past the permutation table.
+    EXPECT_THROW(FillGradientNoise(v, *tables, 13.0f, 13.0f, 2.0f, 1.0f, 1.0f), FatalErrorException);
+    // A frequency factor of 1 never reaches the last octave.
+    EXPECT_THROW(FillValueNoise(v, 1.0f, 2.0f, 1.0f, 1.0f, 1.0f), FatalErrorException);
+    EXPECT_TRUE(FillGradientNoise(v, *tables, 12.0f, 12.0f, 2.0f, 1.0f, 1.0f)) << "4096 cells still fit";
+    SetFatalErrorHandler(previous);
 }
 
 // The show's volumes as the reference computes them (a few seconds each), made on first use and

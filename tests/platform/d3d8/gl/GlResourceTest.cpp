@@ -112,6 +112,78 @@ TEST_F(ResourceTest, WarmUpBuildsProgramsWithoutDrawing) {
     EXPECT_EQ(Pixel(64, 64).r, 255);
 }
 
+// Draws three different set-ups: lit and textured, blended without texture, and sprites.
+void DrawSetups(IDirect3DDevice8* device, IDirect3DTexture8* texture) {
+    const std::vector<Vertex> quad = Quad(-1, -1, 1, 1, 0.5f, 0x80FFFFFF);
+    D3DLIGHT8 light{};
+    light.Type = D3DLIGHT_POINT;
+    light.Diffuse = {1, 1, 1, 1};
+    light.Range = 100.0f;
+    light.Attenuation0 = 1.0f;
+    device->SetLight(0, &light);
+    device->LightEnable(0, TRUE);
+    device->SetTexture(0, texture);
+    device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 2, quad.data(), sizeof(Vertex));
+    device->SetTexture(0, nullptr);
+    device->SetRenderState(D3DRS_LIGHTING, FALSE);
+    device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+    device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 2, quad.data(), sizeof(Vertex));
+    device->SetRenderState(D3DRS_POINTSPRITEENABLE, TRUE);
+    device->DrawPrimitiveUP(D3DPT_POINTLIST, 1, quad.data(), sizeof(Vertex));
+    device->SetRenderState(D3DRS_POINTSPRITEENABLE, FALSE);
+    device->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+    device->SetRenderState(D3DRS_LIGHTING, TRUE);
+}
+
+TEST_F(ResourceTest, RecordedStatesPrepareAnotherDeviceWithoutTouchingItsState) {
+    const D3DMATRIX id = Identity();
+    device_->SetTransform(D3DTS_PROJECTION, &id);
+    IDirect3DTexture8* texture = MakeTexture(1, 1, {0xFFFFFFFF});
+    DrawSetups(device_, texture);
+    const std::vector<std::uint32_t> states = D3D8GlRecordedStates(device_);
+    ASSERT_FALSE(states.empty());
+    D3D8GlStats first{};
+    D3D8GlGetStats(device_, &first);
+
+    // A second device, as a later run of the program would have.
+    D3DPRESENT_PARAMETERS pp{};
+    pp.BackBufferWidth = pp.BackBufferHeight = kSize;
+    pp.BackBufferFormat = D3DFMT_X8R8G8B8;
+    pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
+    pp.Windowed = TRUE;
+    pp.EnableAutoDepthStencil = TRUE;
+    pp.AutoDepthStencilFormat = D3DFMT_D24S8;
+    IDirect3DDevice8* other = nullptr;
+    ASSERT_EQ(d3d_->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &other), D3D_OK);
+    other->SetVertexShader(kVertexFormat);
+    other->SetTransform(D3DTS_PROJECTION, &id);
+    std::vector<std::uint32_t> broken = states;
+    broken[0] ^= 1u;
+    EXPECT_FALSE(D3D8GlPrepareStates(other, broken.data(), broken.size()));
+    ASSERT_TRUE(D3D8GlPrepareStates(other, states.data(), states.size()));
+    D3D8GlStats prepared{};
+    D3D8GlGetStats(other, &prepared);
+    EXPECT_EQ(prepared.programCompiles, first.programCompiles);
+    EXPECT_EQ(prepared.draws, 0u) << "nothing was drawn";
+    DWORD blend = 1;
+    other->GetRenderState(D3DRS_ALPHABLENDENABLE, &blend);
+    EXPECT_EQ(blend, DWORD(FALSE)) << "the device's own state is back";
+
+    IDirect3DTexture8* otherTexture = nullptr;
+    other->CreateTexture(1, 1, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &otherTexture);
+    DrawSetups(other, otherTexture);
+    D3D8GlStats after{};
+    D3D8GlGetStats(other, &after);
+    EXPECT_EQ(after.programCompiles, prepared.programCompiles) << "every program was ready";
+    other->SetTexture(0, nullptr);
+    otherTexture->Release();
+    EXPECT_EQ(other->Release(), 0u);
+    device_->SetTexture(0, nullptr);
+    texture->Release();
+}
+
 TEST(GlDeviceCreation, MultisampledBackBufferResolvesEdges) {
     IDirect3D8* d3d = Direct3DCreate8(D3D_SDK_VERSION);
     ASSERT_NE(d3d, nullptr);

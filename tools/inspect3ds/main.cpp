@@ -1,0 +1,129 @@
+// inspect3ds: shows what the scene loader makes of a 3DS file, and whether the file provides
+// what an effect of the show needs. Loads on the recording device: no display is needed.
+//
+//   inspect3ds [--json] [--check heart|scroller] [--data FOLDER] FILE
+//
+// Texture maps are looked up under FOLDER (default: the folder of FILE), as the show looks them
+// up under its data folder. Exit status: 0 fine, 1 items missing for --check, 2 bad usage or a
+// file that cannot be loaded.
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <string>
+
+#include "3deng_dx8/3dengine/EngineException.h"
+#include "3deng_dx8/FatalError.h"
+#include "3deng_dx8/SceneLoader/SceneLoader.h"
+#include "3deng_dx8/objects/Scene.h"
+#include "tools/inspect3ds/EffectNeeds.h"
+#include "tools/inspect3ds/RecordContext.h"
+#include "tools/inspect3ds/ReportOutput.h"
+
+namespace {
+
+constexpr int kMissing = 1;
+constexpr int kFailed = 2;
+
+int Usage(const char* problem) {
+    std::fprintf(stderr, "inspect3ds: %s\nusage: inspect3ds [--json] [--check heart|scroller] [--data FOLDER] FILE\n",
+                 problem);
+    return kFailed;
+}
+
+int Fail(const std::string& file, const std::string& problem) {
+    std::fprintf(stderr, "inspect3ds: %s: %s\n", file.c_str(), problem.c_str());
+    return kFailed;
+}
+
+std::string FolderOf(const std::string& file) {
+    std::size_t slash = file.find_last_of('/');
+    return slash == std::string::npos ? std::string() : file.substr(0, slash + 1);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    bool json = false;
+    std::optional<Effect> check;
+    std::optional<std::string> dataFolder;
+    std::string file;
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (arg == "--json") {
+            json = true;
+        } else if (arg == "--check" || arg == "--data") {
+            if (i + 1 >= argc) return Usage((arg + " needs a value").c_str());
+            std::string value = argv[++i];
+            if (arg == "--data") {
+                dataFolder = value.empty() || value.back() == '/' ? value : value + "/";
+            } else {
+                check = ParseEffect(value);
+                if (!check) return Usage(("unknown effect \"" + value + "\" (heart or scroller)").c_str());
+            }
+        } else if (arg == "--help" || arg == "-h") {
+            Usage("shows what the scene loader makes of a 3DS file");
+            return 0;
+        } else if (!arg.empty() && arg[0] == '-') {
+            return Usage(("unknown option " + arg).c_str());
+        } else if (!file.empty()) {
+            return Usage("only one file at a time");
+        } else {
+            file = arg;
+        }
+    }
+    if (file.empty()) return Usage("no file given");
+
+    // The loader treats a file it cannot open as fatal; say it plainly first.
+    struct stat info {};
+    if (stat(file.c_str(), &info) != 0) return Fail(file, std::string("cannot open: ") + std::strerror(errno));
+    if (!S_ISREG(info.st_mode)) return Fail(file, "not a regular file");
+    std::FILE* probe = std::fopen(file.c_str(), "rb");
+    if (!probe) return Fail(file, std::string("cannot open: ") + std::strerror(errno));
+    unsigned char head[2] = {};
+    std::size_t got = std::fread(head, 1, 2, probe);
+    std::fclose(probe);
+    if (got < 2 || head[0] != 0x4D || head[1] != 0x4D)
+        return Fail(file, "not a 3DS scene: it does not begin with the main chunk (0x4D4D)");
+
+    // A broken file is reported and ends the program here, not in the loader.
+    SetFatalErrorHandler(ThrowingFatalErrorHandler);
+    try {
+        RecordContext context(false);
+        SetLoaderContext(context.Get());
+        SetDataFolder(dataFolder.value_or(FolderOf(file)));
+        std::unique_ptr<Scene> scene;
+        if (!LoadScene(file, scene)) {
+            return Fail(file, "not a 3DS scene: it holds no editor chunk (0x3D3D)");
+        }
+        SceneReport report = MakeSceneReport(file, *scene);
+        std::string out = json ? ReportJson(report) : ReportText(report);
+        std::fwrite(out.data(), 1, out.size(), stdout);
+        std::fflush(stdout);
+        SetLoaderContext(nullptr);
+        scene.reset();
+
+        if (check) {
+            std::vector<std::string> missing = MissingItems(report, *check);
+            if (!missing.empty()) {
+                std::string list;
+                for (const std::string& item : missing) list += (list.empty() ? "" : ", ") + item;
+                std::fprintf(stderr, "inspect3ds: %s: missing for the %s effect: %s\n", file.c_str(),
+                             EffectName(*check), list.c_str());
+                return kMissing;
+            }
+            std::fprintf(stderr, "inspect3ds: %s: provides everything the %s effect needs\n", file.c_str(),
+                         EffectName(*check));
+        }
+        return 0;
+    } catch (const FatalErrorException& e) {
+        return Fail(file, std::string("broken scene file: ") + e.what());
+    } catch (const EngineInitException& e) {
+        return Fail(file, "cannot make the recording device: " + e.Reason());
+    } catch (const std::bad_alloc&) {
+        return Fail(file, "out of memory while loading");
+    }
+}
