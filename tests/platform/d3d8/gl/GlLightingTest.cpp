@@ -41,15 +41,15 @@ Result Light(const D3DLIGHT8& l, const D3DMATERIAL8& m, Vec p, Vec n, bool specu
         }
     }
     const float nDotL = Dot(n, toLight);
-    float spec = 0.0f;
+    float specularTerm = 0.0f;
     if (specular && nDotL > 0.0f) {
         const Vec view = localViewer ? Normalize(p) * -1.0f : Vec{0, 0, -1};
         const float nDotH = Dot(n, Normalize(toLight + view));
-        if (nDotH > 0.0f) spec = std::pow(nDotH, m.Power) * factor;
+        if (nDotH > 0.0f) specularTerm = std::pow(nDotH, m.Power) * factor;
     }
     const float diffuse = std::max(nDotL, 0.0f) * factor;
     auto channel = [&](float me, float ma, float la, float md, float ld, float ms, float ls) {
-        return std::clamp(me + ma * la * factor + md * ld * diffuse, 0.0f, 1.0f) + std::clamp(ms * ls * spec, 0.0f, 1.0f);
+        return std::clamp(me + ma * la * factor + md * ld * diffuse, 0.0f, 1.0f) + std::clamp(ms * ls * specularTerm, 0.0f, 1.0f);
     };
     return {channel(m.Emissive.r, m.Ambient.r, l.Ambient.r, m.Diffuse.r, l.Diffuse.r, m.Specular.r, l.Specular.r),
             channel(m.Emissive.g, m.Ambient.g, l.Ambient.g, m.Diffuse.g, l.Diffuse.g, m.Specular.g, l.Specular.g),
