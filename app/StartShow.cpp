@@ -127,5 +127,6 @@ bool StartShow() {
 
     ShowClock.Start();
     ReportStartUpPhases();
+    Show.started = true;
     return true;
 }

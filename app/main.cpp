@@ -3,6 +3,7 @@
 #include <string>
 
 #include "app/Entry.h"
+#include "app/ShowState.h"
 #include "parts/Rehearsal.h"
 #include "platform/d3d8/gl/GlDeviceExtras.h"
 #include "platform/win32/SdlWindow.h"
@@ -21,5 +22,7 @@ int main() {
     // is rehearsed with it drawing nothing, so that no frame of the show waits for one.
     SetRehearsalSwitch(D3D8GlSetWarmUp);
     char commandLine[] = "";
-    return WinMain(GetModuleHandle(nullptr), nullptr, commandLine, 1);
+    const int code = WinMain(GetModuleHandle(nullptr), nullptr, commandLine, 1);
+    // A show that could not start has failed, whatever the entry returns.
+    return Show.started ? code : 1;
 }
