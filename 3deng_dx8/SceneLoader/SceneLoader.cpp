@@ -1,6 +1,7 @@
 #include "3deng_dx8/SceneLoader/SceneLoader.h"
 
 #include <cmath>
+#include <cstdio>
 #include <vector>
 
 #include "3deng_dx8/3dengine/GraphicsContext.h"
@@ -141,6 +142,17 @@ Percentage ReadPercentIn(SceneFile& file) {
     Percentage p = ReadPercentChunk(file);
     if (file.Offset() > g_loader.bounds.End()) DataError("count fits inside its chunk");
     return p;
+}
+
+// A name from a file, quoted, fit for one line of a message whatever bytes it holds.
+std::string PrintableName(const std::string& name) {
+    std::string text = "\"";
+    for (std::size_t i = 0; i < name.size() && i < 40; ++i) {
+        unsigned char c = static_cast<unsigned char>(name[i]);
+        text += c >= 0x20 && c < 0x7F ? static_cast<char>(c) : '?';
+    }
+    if (name.size() > 40) text += "...";
+    return text + "\"";
 }
 
 float RowLength(const Vector3& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
@@ -548,7 +560,12 @@ bool LoadScene(const std::string& fileName, std::unique_ptr<Scene>& sceneOut) {
     }
     file.reset();
 
-    if (!ReadNormals(g_loader.sceneFileName + ".normals", *scene)) {
+    const std::string cacheName = g_loader.sceneFileName + ".normals";
+    std::string refusal;
+    if (!ReadNormals(cacheName, *scene, &refusal)) {
+        // An absent cache is the ordinary case; one that is there and unusable is worth a line.
+        if (!refusal.empty())
+            std::fprintf(stderr, "normals: %s: %s; the normals are computed\n", cacheName.c_str(), refusal.c_str());
         for (Object* object : scene->Objects()) object->GetMesh()->ComputeNormals();
         if (g_loader.writeNormalsCache) WriteNormals(g_loader.sceneFileName + ".normals", *scene);
     }
@@ -579,27 +596,37 @@ bool LoadObject(const std::string& fileName, const std::string& name, std::uniqu
     return false;
 }
 
-bool ReadNormals(const std::string& fileName, Scene& scene) {
+bool ReadNormals(const std::string& fileName, Scene& scene, std::string* refusal) {
     std::unique_ptr<SceneFile> file = SceneFile::Open(fileName);
     if (!file) return false;
+    auto refuse = [refusal](std::string why) {
+        if (refusal) *refusal = std::move(why);
+        return false;
+    };
     ReaderState& reader = LoaderReader();
     reader.eof = false;
     reader.filePosition = 0;
     const std::uint64_t size = file->Size();
 
     dword count = ReadDword(*file);
-    if (reader.eof || count != scene.Objects().size()) return false;
+    if (reader.eof) return refuse(size == 0 ? "empty file" : "shorter than its object count");
+    if (count != scene.Objects().size())
+        return refuse("holds " + std::to_string(count) + " objects, the scene has " +
+                      std::to_string(scene.Objects().size()));
     if (reader.filePosition >= size) return true;
     for (;;) {
         std::string name = ReadString(*file);
         dword vertexCount = ReadDword(*file);
         // A record cut short by the end of the file does not fit, whatever it says.
-        if (reader.eof) return false;
+        if (reader.eof) return refuse("ends inside a record");
         Object* object = scene.FindObject(name);
-        if (!object) return false;
+        if (!object) return refuse("names an object the scene lacks (" + PrintableName(name) + ")");
         TriMesh* mesh = object->GetMesh();
-        if (vertexCount != mesh->VertexCount(0)) return false;
-        if (file->Remaining() < 12ull * vertexCount) return false;
+        if (vertexCount != mesh->VertexCount(0))
+            return refuse("gives " + std::to_string(vertexCount) + " normals for " + PrintableName(name) +
+                          ", which has " + std::to_string(mesh->VertexCount(0)) + " vertices");
+        if (file->Remaining() < 12ull * vertexCount)
+            return refuse("ends inside the normals of " + PrintableName(name));
         Vertex* vertices = mesh->EditVertices();
         for (dword i = 0; i < vertexCount; ++i) vertices[i].normal = ReadVector(*file, false);
         if (reader.filePosition >= size) return true;
