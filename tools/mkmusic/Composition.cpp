@@ -236,7 +236,7 @@ void Arrange(Song& s) {
         g.Note(kLiftRow + r, kSnare, Midi("C4"), kSnareDrum, 14 + r * 2, 0x78);
         g.Note(kLiftRow + r, kArp, climb[static_cast<std::size_t>(r)].midi, kPluck, 24 + r, 0x98);
     }
-    g.Note(kLiftRow - 2, kFx, Midi("C4"), kSwell, 52, 0x80);
+    g.Note(kNightRow - 16, kFx, Midi("C4"), kSwell, 52, 0x80);  // two seconds, peaking at the night
 
     // Night: a deep, soft arrival; then only the pad and a slow bell tune, the strings
     // returning quietly, the pulse coming back under the last bars.
