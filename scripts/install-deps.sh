@@ -13,6 +13,8 @@ packages=(
   libpng-dev libjpeg62-turbo-dev zlib1g-dev libopenmpt-dev
   # measuring the music (loudness, true peak) and drawing its spectrogram
   libebur128-dev sox
+  # the data generator: typesetting and its font
+  libfreetype-dev libharfbuzz-dev fonts-ebgaramond
   # a display for window tests, and pictures for looking at renders
   xvfb xauth
   # benchmark-only peers
