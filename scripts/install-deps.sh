@@ -13,6 +13,8 @@ packages=(
   libpng-dev libjpeg62-turbo-dev zlib1g-dev libopenmpt-dev
   # a display for window tests, and pictures for looking at renders
   xvfb xauth
+  # the capture tool: video encoding and the frame-time plot
+  ffmpeg gnuplot-nox
   # benchmark-only peers
   libassimp-dev lib3ds-dev libnoise-dev libstb-dev
 )
