@@ -190,7 +190,7 @@ bool WriteReport(const std::string& folder, const ReportInput& input, std::strin
 std::string ReportSummaryText(const ReportInput& in) {
     std::string text;
     double total = 0.0;
-    for (const StartupPhase& p : in.phases) {
+    for (const ReportPhase& p : in.phases) {
         char line[160];
         std::snprintf(line, sizeof line, "  start-up: %-36s %9.1f ms\n", p.name.c_str(), p.ms);
         text += line;

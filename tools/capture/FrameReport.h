@@ -14,7 +14,7 @@ struct FrameTiming {
     std::uint32_t parts = 0;  // bit i: ReportInput::parts[i] was on the timeline
 };
 
-struct StartupPhase {
+struct ReportPhase {
     std::string name;
     double ms = 0.0;
 };
@@ -34,7 +34,7 @@ struct ReportInput {
     double to = 0.0;
     double wallSeconds = 0.0;
     std::string loadAverage;  // /proc/loadavg when the capture started
-    std::vector<StartupPhase> phases;
+    std::vector<ReportPhase> phases;
     std::vector<PartWindow> parts;
     std::vector<FrameTiming> frames;
 };

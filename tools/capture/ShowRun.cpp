@@ -12,6 +12,8 @@
 #include "app/ShowState.h"
 #include "app/StartShow.h"
 #include "app/timeline/Part.h"
+#include "parts/Rehearsal.h"
+#include "parts/StartUpPhases.h"
 #include "platform/d3d8/gl/GlDeviceExtras.h"
 #include "platform/win32/Clock.h"
 #include "platform/win32/Hooks.h"
@@ -35,9 +37,6 @@ struct Run {
     bool closing = false;
     std::string error;
     std::vector<std::uint8_t> frame;
-    Steady::time_point startShowBegan;
-    bool loadingPictureSeen = false;
-    double loadingPictureMs = 0.0;
 };
 
 Run* run = nullptr;
@@ -48,13 +47,6 @@ void NoSleep(DWORD) {}
 
 // Nobody is there to close a box; its text has already gone to standard error.
 int AnswerBox(HWND, LPCSTR, LPCSTR, UINT) { return IDOK; }
-
-void NotePresent(IDirect3DDevice8*) {
-    if (run != nullptr && !run->loadingPictureSeen) {
-        run->loadingPictureSeen = true;
-        run->loadingPictureMs = MsSince(run->startShowBegan);
-    }
-}
 
 bool ReadBackBuffer(IDirect3DDevice8* device, int width, int height, std::vector<std::uint8_t>& out,
                     std::string& error) {
@@ -207,22 +199,14 @@ bool RunShow(const ShowRunSettings& settings, const FramePixels& pixels, const F
     SetEventHandler(EventKind::Close, OnClose);
     result.phases.push_back({"display and window", MsSince(began)});
 
-    D3D8GlSetPresentObserver(NotePresent);
-    state.startShowBegan = Steady::now();
-    const bool started = StartShow();
-    const double startShowMs = MsSince(state.startShowBegan);
-    D3D8GlSetPresentObserver(nullptr);
-    if (!started) {
+    // As the show's entry does: start-up rehearses the effects with the device drawing nothing.
+    SetRehearsalSwitch(D3D8GlSetWarmUp);
+    if (!StartShow()) {
         error = "the show could not start (the reason is above)";
         run = nullptr;
         return false;
     }
-    if (state.loadingPictureSeen) {
-        result.phases.push_back({"engine, device and loading picture", state.loadingPictureMs});
-        result.phases.push_back({"effects, timeline and music", startShowMs - state.loadingPictureMs});
-    } else {
-        result.phases.push_back({"start-up", startShowMs});
-    }
+    for (const StartUpPhase& phase : StartUpPhases()) result.phases.push_back({phase.name, phase.ms});
     NotePart(Show.heartPart, "HeartPart");
     NotePart(Show.scrollerPart, "ScrollerPart");
 

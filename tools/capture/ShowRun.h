@@ -21,7 +21,7 @@ struct ShowRunSettings {
 };
 
 struct ShowRunResult {
-    std::vector<StartupPhase> phases;
+    std::vector<ReportPhase> phases;
     std::vector<FrameTiming> timings;  // the frames of the range
     std::vector<PartWindow> parts;     // the effects on the timeline
 };

@@ -15,7 +15,6 @@ namespace d3d8gl {
 namespace {
 
 thread_local GlDevice* currentDevice = nullptr;
-D3D8GlPresentObserver presentObserver = nullptr;
 
 D3DMATRIX Identity() {
     D3DMATRIX m{};
@@ -951,12 +950,6 @@ HRESULT GlDevice::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR
 }
 
 HRESULT GlDevice::Present(const RECT* sourceRect, const RECT* destRect, HWND, const RGNDATA*) {
-    struct Observed {
-        GlDevice* device;
-        ~Observed() {
-            if (presentObserver != nullptr) presentObserver(device);
-        }
-    } observed{this};
     Activate();
     if (!context_->HasWindow()) {
         if (window_ != nullptr) return PresentToSurface(sourceRect, destRect);
@@ -1019,5 +1012,3 @@ HRESULT GlDevice::PresentToSurface(const RECT* sourceRect, const RECT* destRect)
 }
 
 } // namespace d3d8gl
-
-void D3D8GlSetPresentObserver(D3D8GlPresentObserver observer) { d3d8gl::presentObserver = observer; }

@@ -44,8 +44,3 @@ bool D3D8GlFinish(IDirect3DDevice8* device);
 // windowed device of any size can be asked for). Its devices draw offscreen and Present shows
 // nothing. 0 x 0 goes back to the usual adapters.
 void D3D8GlUseOffscreenAdapter(unsigned width, unsigned height);
-
-// Called at the end of every Present of every OpenGL device; null removes it. Tools time
-// start-up by the frames it shows (the loading picture is the first).
-using D3D8GlPresentObserver = void (*)(IDirect3DDevice8* device);
-void D3D8GlSetPresentObserver(D3D8GlPresentObserver observer);

@@ -70,15 +70,18 @@ std::string Join(const std::vector<std::string>& times) {
 class Capture_ : public ::testing::Test {
 protected:
     void SetUp() override {
+        // The show stops at start-up without its scenes; the build generates them.
+        if (!ShowHasData()) GTEST_SKIP() << "the show's data is not generated in " << kShow;
         scratch.Enter("capture");
-        // Without the generated data the show still runs, on cleared frames.
-        show = ShowHasData() ? kShow : scratch.Path() / "show";
-        fs::create_directories(show / "data");
+        entered = true;
     }
-    void TearDown() override { scratch.Leave(); }
+    void TearDown() override {
+        if (entered) scratch.Leave();
+    }
 
     ScratchDirectory scratch;
-    fs::path show;
+    bool entered = false;
+    const fs::path show = kShow;
 };
 
 TEST_F(Capture_, TwoCapturesOfARangeAreIdenticalAndUndrawnLeadInChangesNothing) {
@@ -111,7 +114,6 @@ TEST_F(Capture_, TwoCapturesOfARangeAreIdenticalAndUndrawnLeadInChangesNothing) 
 // and the mean difference is small. On failure the new frame and an amplified difference are
 // kept under the build folder.
 TEST_F(Capture_, CaptureGoldenFramesMatchTheReferences) {
-    if (!ShowHasData()) GTEST_SKIP() << "the show's data is not generated in " << kShow;
     const bool update = std::getenv("LUMARE_UPDATE_GOLDEN") != nullptr;
     if (!update && !fs::exists(kGolden / StillName(kGoldenTimes[0]))) {
         GTEST_SKIP() << "no reference frames in " << kGolden << "; make them with LUMARE_UPDATE_GOLDEN=1";

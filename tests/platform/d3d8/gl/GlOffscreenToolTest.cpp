@@ -1,5 +1,5 @@
 // What tools that draw without showing get from the OpenGL device: an offscreen adapter of any
-// size, whatever displays are open, and a call at the end of every Present.
+// size, whatever displays are open, whose frames stay readable after Present.
 #include "platform/d3d8/d3d8.h"
 #include "platform/d3d8/gl/GlDeviceExtras.h"
 
@@ -18,10 +18,7 @@ bool HasMode(IDirect3D8* d3d, UINT w, UINT h) {
     return false;
 }
 
-IDirect3DDevice8* observed = nullptr;
-int presents = 0;
-
-TEST(GlOffscreenTool, AskedSizeIsOfferedOffscreenAndEveryPresentIsObserved) {
+TEST(GlOffscreenTool, AskedSizeIsOfferedOffscreenAndTheFrameIsReadAfterPresent) {
     D3D8GlUseOffscreenAdapter(200, 150);
     IDirect3D8* d3d = Direct3DCreate8(D3D_SDK_VERSION);
     D3D8GlUseOffscreenAdapter(0, 0);
@@ -38,19 +35,8 @@ TEST(GlOffscreenTool, AskedSizeIsOfferedOffscreenAndEveryPresentIsObserved) {
     pp.Windowed = TRUE;
     IDirect3DDevice8* device = nullptr;
     ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &device), D3D_OK);
-    D3D8GlSetPresentObserver([](IDirect3DDevice8* d) {
-        observed = d;
-        ++presents;
-    });
     EXPECT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF102030, 1.0f, 0), D3D_OK);
     EXPECT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
-    EXPECT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
-    D3D8GlSetPresentObserver(nullptr);
-    EXPECT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
-    EXPECT_EQ(presents, 2);
-    EXPECT_EQ(observed, device);
-
-    // The frame stays readable after Present.
     IDirect3DSurface8* back = nullptr;
     ASSERT_EQ(device->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &back), D3D_OK);
     D3DLOCKED_RECT locked{};
