@@ -199,6 +199,7 @@ std::string ReportSummaryText(const ReportInput& in) {
     char line[160];
     std::snprintf(line, sizeof line, "  start-up: %-36s %9.1f ms\n", "total", total);
     text += line;
+    if (in.frames.empty()) return text + "  no frames timed: the range is empty\n";
     text += Line("whole range", Select(in, 0));
     for (std::size_t i = 0; i < in.parts.size(); ++i) {
         text += Line(in.parts[i].name.c_str(), Select(in, 1u << i));

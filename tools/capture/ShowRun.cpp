@@ -123,7 +123,7 @@ void CaptureFrame() {
         D3D8GlFinish(device);
         finishMs = MsSince(began);
     }
-    if (n == 0) r.result->phases.push_back({"first frame (frame 0)", finishMs});
+    if (n == 0) r.result->phases.push_back({draw ? "first frame" : "first frame (not drawn)", finishMs});
     if (n >= plan.totalFrames) {
         r.closing = true;  // OnFrame asked for the close at 112 s
         return;
