@@ -17,6 +17,8 @@ packages=(
   libfreetype-dev libharfbuzz-dev fonts-ebgaramond
   # a display for window tests, and pictures for looking at renders
   xvfb xauth
+  # the capture tool: video encoding and the frame-time plot
+  ffmpeg gnuplot-nox
   # benchmark-only peers
   libassimp-dev lib3ds-dev libnoise-dev libstb-dev
 )
