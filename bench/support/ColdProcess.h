@@ -6,12 +6,16 @@
 // subject, round-robin so that a change in the machine's load hits every subject alike, and
 // prints the median and the spread.
 //
+// The warm figures are the steady state of repeated operations once the process holds the memory
+// they need (see RunChild).
+//
 // Page faults and peak resident size come from getrusage: the kernel counts them, so other
 // work on the machine does not distort them the way it distorts times. Times are wall and
 // processor (user + system) time of the child alone.
 //
 // Header-only: each benchmark program is one folder of sources.
 #include <fcntl.h>
+#include <malloc.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -85,6 +89,12 @@ inline int RunChild(const Operation& op, int warmRuns) {
     getrusage(RUSAGE_SELF, &after);
     if (op.release) op.release();
 
+    // The steady state is that of memory the process already holds: the allocator is told to
+    // keep what is freed (glibc hands large blocks back to the system at once by default, and
+    // every later run would fault them in again). The warm figures are the median over runs,
+    // the first of which still faults.
+    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 1024 * 1024 * 1024);
     std::vector<double> walls, cpus, faults;
     for (int i = 0; i < warmRuns; ++i) {
         rusage b{}, a{};

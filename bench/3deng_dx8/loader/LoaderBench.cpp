@@ -136,7 +136,7 @@ struct Layout {
 
 constexpr Layout kLayouts[] = {{"faceted", 16, true}, {"strips", 8, false}};
 
-std::string WriteLayout(const Layout& layout, std::size_t& triangles) {
+std::string WriteLayout(const Layout& layout, const std::string& folder, std::size_t& triangles) {
     ChunkWriter w;
     w.Begin(0x4D4D);
     w.Begin(0x3D3D);
@@ -154,9 +154,10 @@ std::string WriteLayout(const Layout& layout, std::size_t& triangles) {
     }
     w.End();
     w.End();
-    std::string path = (std::filesystem::temp_directory_path() /
-                        ("lumare-bench-" + std::to_string(::getpid()) + "-" + layout.name + ".3ds"))
-                           .string();
+    std::string path = folder.empty() ? (std::filesystem::temp_directory_path() /
+                                         ("lumare-bench-" + std::to_string(::getpid()) + "-" + layout.name + ".3ds"))
+                                            .string()
+                                      : folder + "/" + layout.name + ".3ds";
     if (!w.Save(path)) {
         std::fprintf(stderr, "cannot write %s\n", path.c_str());
         std::exit(1);
@@ -260,11 +261,13 @@ int Child(int argc, char** argv) {
 int main(int argc, char** argv) {
     if (argc > 1 && std::strcmp(argv[1], "--subject") == 0) return Child(argc, argv);
     int processes = 7, warm = 5;
+    std::string keepIn;  // with --files, the files are written there, kept, and nothing is run
     for (int i = 1; i + 1 < argc; i += 2) {
         if (std::strcmp(argv[i], "--processes") == 0) processes = std::max(1, std::atoi(argv[i + 1]));
         else if (std::strcmp(argv[i], "--warm") == 0) warm = std::max(1, std::atoi(argv[i + 1]));
+        else if (std::strcmp(argv[i], "--files") == 0) keepIn = argv[i + 1];
         else {
-            std::fprintf(stderr, "usage: %s [--processes N] [--warm N]\n", argv[0]);
+            std::fprintf(stderr, "usage: %s [--processes N] [--warm N] [--files FOLDER]\n", argv[0]);
             return 1;
         }
     }
@@ -278,13 +281,22 @@ int main(int argc, char** argv) {
     std::vector<cold::Subject> subjects;
     for (const Layout& layout : kLayouts) {
         std::size_t triangles = 0;
-        std::string path = WriteLayout(layout, triangles);
+        std::string path = WriteLayout(layout, keepIn, triangles);
         files.push_back({path, double(std::filesystem::file_size(path)) / 1e6});
         std::printf("%s: %d meshes, %zu triangles, %.1f MB\n", layout.name, layout.meshes, triangles, files.back().mb);
         for (const char* who : {"ours", "assimp", "lib3ds"})
             subjects.push_back({std::string(who) + "/" + layout.name,
                                 {"--subject", who, path, std::to_string(triangles), std::to_string(warm)},
                                 {}});
+    }
+    if (!keepIn.empty()) {
+        // For profilers: one subject alone is `--subject ours FILE TRIANGLES WARM_RUNS`.
+        for (const cold::Subject& s : subjects) {
+            std::printf("%s:", s.label.c_str());
+            for (const std::string& a : s.args) std::printf(" %s", a.c_str());
+            std::printf("\n");
+        }
+        return 0;
     }
     std::printf("load average before: %s\n", cold::LoadAverage().c_str());
     std::printf("each subject: %d fresh processes; cold = the first load in the process, warm = median of the "
