@@ -36,10 +36,11 @@ extern char** environ;
 namespace cold {
 
 // One timed operation. Returns the bytes of data the operation's result keeps (0 when not
-// known); `release` (untimed) frees the result before the next run.
+// known). Untimed around it: `prepare` before each run (its input), `release` after it.
 struct Operation {
     std::function<std::size_t()> run;
     std::function<void()> release;
+    std::function<void()> prepare;
 };
 
 struct Sample {
@@ -81,6 +82,7 @@ inline double Median(std::vector<double> v) {
 // In the child: the first run cold, then `warmRuns` more; writes the figures line.
 inline int RunChild(const Operation& op, int warmRuns) {
     rusage before{}, after{};
+    if (op.prepare) op.prepare();
     const double base = ResidentMb();
     getrusage(RUSAGE_SELF, &before);
     const double wall0 = WallMs(), cpu0 = CpuMs();
@@ -98,6 +100,7 @@ inline int RunChild(const Operation& op, int warmRuns) {
     std::vector<double> walls, cpus, faults;
     for (int i = 0; i < warmRuns; ++i) {
         rusage b{}, a{};
+        if (op.prepare) op.prepare();
         getrusage(RUSAGE_SELF, &b);
         const double w0 = WallMs(), c0 = CpuMs();
         op.run();
