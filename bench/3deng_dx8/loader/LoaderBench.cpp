@@ -196,7 +196,8 @@ cold::Operation OursLoad(const std::string& path, std::size_t triangles) {
                 if (loaded != triangles) Fail("wrong triangle count");
                 return KeptBytes(*scene);
             },
-            [] { scene.reset(); }};
+            [] { scene.reset(); },
+            {}};
 }
 
 cold::Operation AssimpLoad(const std::string& path, std::size_t triangles) {
@@ -210,7 +211,8 @@ cold::Operation AssimpLoad(const std::string& path, std::size_t triangles) {
                 if (loaded != triangles || !scene->mMeshes[0]->mNormals) Fail("wrong triangle count or no normals");
                 return std::size_t(0);
             },
-            [] { importer.reset(); }};
+            [] { importer.reset(); },
+            {}};
 }
 
 cold::Operation Lib3dsLoad(const std::string& path, std::size_t triangles) {
@@ -233,7 +235,8 @@ cold::Operation Lib3dsLoad(const std::string& path, std::size_t triangles) {
                 lib3ds_file_free(file);
                 file = nullptr;
                 normals.clear();
-            }};
+            },
+            {}};
 }
 
 int Child(int argc, char** argv) {
