@@ -2,10 +2,11 @@
 // each sample in a fresh process (bench/support/ColdProcess.h), phase by phase.
 //
 // Two subjects, run round-robin:
-//  - phases: the operations start-up runs, in its order, each timed on its own: configuration,
-//    (with the engine object, as start-up makes them together), device, loading picture, the day scene (LoadScene), the night objects (LoadObject), the
-//    cloud frames, the music, the show clock. Then the data phases once more in the same
-//    process: the steady state beside the cold figures.
+//  - phases: the operations start-up runs, in its order, each timed on its own: the engine
+//    object and the configuration (start-up makes them together), the device, the loading
+//    picture, the day scene (LoadScene), the night objects (LoadObject), the cloud frames, the
+//    music, the show clock. Then the data phases once more in the same process: the steady
+//    state beside the cold figures.
 //  - StartShow: the shell's own start-up as one operation, whatever it holds today.
 // The show folder is build/show when its scenes are there (the generated data), else a fixture
 // folder written here with the 3DS writer (two scenes; no picture and no music: those phases
