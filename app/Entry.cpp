@@ -1,5 +1,8 @@
 #include "app/Entry.h"
 
+#include <string>
+
+#include "3deng_dx8/FatalError.h"
 #include "app/EventRegistry.h"
 #include "app/FrameCallbacks.h"
 #include "app/MessageLoop.h"
@@ -7,7 +10,22 @@
 #include "app/ShowState.h"
 #include "app/StartShow.h"
 
+namespace {
+
+// Broken or incomplete show data ends the program (FatalError exits after this): say why in a
+// box the user sees, not only on standard error.
+void ShowDataError(const std::string& message) {
+    MessageBox(Show.window, message.c_str(), "Fatal Error", MB_ICONERROR);
+}
+
+}  // namespace
+
 int WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+    const FatalErrorHandler previous = SetFatalErrorHandler(ShowDataError);
+    struct Restore {
+        FatalErrorHandler handler;
+        ~Restore() { SetFatalErrorHandler(handler); }
+    } restore{previous};
     RegisterShellClass();
     Show.window = OpenShellWindow("Lumare for Tarvosk & Imrel", CenterOnScreenX, CenterOnScreenY,
                                   100, 50, 1);

@@ -3,6 +3,7 @@
 #include "3deng_dx8/3dengine/GraphicsContext.h"
 #include "app/ShellWindow.h"
 #include "app/ShowState.h"
+#include "platform/fmod/fmod.h"
 
 void OnFrame() {
     const float seconds = static_cast<float>(ShowClock.ElapsedMs()) * 0.001f;
@@ -30,6 +31,9 @@ LRESULT OnKey(HWND window, WPARAM key) {
 
 int OnClose(int, int) {
     ShowCursor(TRUE);
+    FMUSIC_FreeSong(Show.song);
+    Show.song = nullptr;
+    FSOUND_Close();
     Show.demo.reset();
     return 0;
 }

@@ -11,6 +11,6 @@ void OnFrame();
 // Escape asks for the close; every key is consumed with result 0.
 LRESULT OnKey(HWND window, WPARAM key);
 
-// The shutdown, inside the window's close handling: shows the cursor again and frees the
-// timeline's lists. Both arguments are ignored; returns 0.
+// The shutdown, inside the window's close handling: shows the cursor again, frees the song and
+// closes the sound, and frees the timeline's lists. Both arguments are ignored; returns 0.
 int OnClose(int, int);

@@ -2,4 +2,3 @@
 
 ShowState Show;
 Timer ShowClock;
-Color ClearColor(1.0f, 1.0f, 1.0f, 1.0f);

@@ -4,14 +4,15 @@
 #include <cstdint>
 #include <memory>
 
-#include "3deng_dx8/math/Color.h"
 #include "app/timeline/DemoSystem.h"
 #include "app/timeline/Timer.h"
+#include "parts/ClearColor.h"
 #include "platform/win32/WinUser.h"
 
 class Engine;
 class GraphicsContext;
 class Part;
+struct FMUSIC_MODULE;
 
 // The show ends when ShowClock reaches this many seconds.
 inline constexpr float ShowLength = 112.0f;
@@ -30,12 +31,12 @@ struct ShowState {
     // The two effects, never destroyed.
     Part* heartPart = nullptr;
     Part* scrollerPart = nullptr;
+    // The music; null when it could not be loaded (the show then runs silently). Freed by the
+    // shutdown.
+    FMUSIC_MODULE* song = nullptr;
 };
 
 extern ShowState Show;
 
 // The show's own clock, started last in start-up; the 112-second limit reads it.
 extern Timer ShowClock;
-
-// The colour each frame is cleared to; opaque white until the effects change it.
-extern Color ClearColor;

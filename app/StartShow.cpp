@@ -1,6 +1,8 @@
 #include "app/StartShow.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 
 #include "3deng_dx8/3dengine/Engine.h"
@@ -13,6 +15,12 @@
 #include "3deng_dx8/textureman/TextureManager.h"
 #include "app/ShellWindow.h"
 #include "app/ShowState.h"
+#include "parts/Programme.h"
+#include "parts/Rehearsal.h"
+#include "parts/StartUpPhases.h"
+#include "parts/heart/HeartPart.h"
+#include "parts/scroller/ScrollerPart.h"
+#include "platform/fmod/fmod.h"
 
 namespace {
 
@@ -52,9 +60,32 @@ void ShowLoadingPicture(GraphicsContext& context) {
     context.SetDepthTest(true);
 }
 
+// The results are ignored: without a sound device or module the show runs silently (the sound
+// layer says why on standard error).
+void StartMusic() {
+    FSOUND_SetHWND(Show.window);
+    FSOUND_SetOutput(FSOUND_OUTPUT_DSOUND);
+    FSOUND_SetBufferSize(200);
+    FSOUND_Init(44100, 32, FSOUND_INIT_GLOBALFOCUS);
+    Show.song = FMUSIC_LoadSong("data/ZEP-MOON.XM");
+    FMUSIC_SetMasterVolume(Show.song, 250);
+    FMUSIC_PlaySong(Show.song);
+}
+
+// A quiet show prints nothing; LUMARE_TIMINGS=1 lists start-up's phases on standard error.
+void ReportStartUpPhases() {
+    const char* wanted = std::getenv("LUMARE_TIMINGS");
+    if (wanted == nullptr || std::strcmp(wanted, "1") != 0) return;
+    for (const StartUpPhase& phase : StartUpPhases()) {
+        std::fprintf(stderr, "lumare: start-up %-16s %8.1f ms\n", phase.name.c_str(), phase.ms);
+    }
+    std::fprintf(stderr, "lumare: start-up %-16s %8.1f ms\n", "total", StartUpTotalMs());
+}
+
 }  // namespace
 
 bool StartShow() {
+    BeginStartUpPhases();
     EngineSettings settings;
     try {
         Show.engine = new Engine;
@@ -78,11 +109,23 @@ bool StartShow() {
     ShowCursor(FALSE);
 
     Show.demo = std::make_unique<DemoSystem>(Show.context);
+    EndStartUpPhase("engine");
 
     ShowLoadingPicture(*Show.context);
+    EndStartUpPhase("loading picture");
+
+    const Programme programme = BuildProgramme(Show.context, *Show.demo);
+    Show.heartPart = programme.heart;
+    Show.scrollerPart = programme.scroller;
+    RehearseProgramme(*Show.context, programme);
+    EndStartUpPhase("warm-up");
 
     Show.demo->Start();
 
+    StartMusic();
+    EndStartUpPhase("music");
+
     ShowClock.Start();
+    ReportStartUpPhases();
     return true;
 }

@@ -40,7 +40,8 @@ endfunction()
 
 # lumare_tests(<name> [LINK <deps>...])
 # One GoogleTest executable per test folder, from every .cpp in it; tests run from the
-# repository root so they can reach ../shared beside it.
+# repository root and read their data files from the repository (tests/data), never from
+# anything beside it.
 function(lumare_tests name)
   cmake_parse_arguments(A "" "" "LINK" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
@@ -52,7 +53,6 @@ function(lumare_tests name)
   target_link_libraries(test_${name} PRIVATE ${A_LINK} GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(test_${name} PRIVATE
     LUMARE_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
-    LUMARE_SHARED_DIR="${PROJECT_SOURCE_DIR}/../shared"
     LUMARE_BUILD_DIR="${PROJECT_BINARY_DIR}")
   gtest_discover_tests(test_${name} WORKING_DIRECTORY ${PROJECT_SOURCE_DIR} DISCOVERY_TIMEOUT 60)
 endfunction()
@@ -68,6 +68,5 @@ function(lumare_bench name)
   target_include_directories(bench_${name} PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(bench_${name} PRIVATE ${A_LINK})
   target_compile_definitions(bench_${name} PRIVATE
-    LUMARE_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
-    LUMARE_SHARED_DIR="${PROJECT_SOURCE_DIR}/../shared")
+    LUMARE_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
 endfunction()

@@ -1,13 +1,12 @@
 #pragma once
-// The scene items each effect of the show looks up by name. A file that lacks one of them
-// loads without complaint and then breaks the effect, so the inspector checks them up front.
+// The inspector's side of the effects' needs: the names each effect looks up are the effects'
+// own list (parts/EffectNeeds.h); here they are checked against a scene report.
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "parts/EffectNeeds.h"
 #include "tools/inspect3ds/SceneReport.h"
-
-enum class Effect { Heart, Scroller };
 
 // "heart" or "scroller"; nothing for any other word.
 std::optional<Effect> ParseEffect(const std::string& word);

@@ -6,11 +6,7 @@
 // Texture maps are looked up under FOLDER (default: the folder of FILE), as the show looks them
 // up under its data folder. Exit status: 0 fine, 1 items missing for --check, 2 bad usage or a
 // file that cannot be loaded.
-#include <sys/stat.h>
-
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <memory>
 #include <new>
 #include <string>
@@ -22,6 +18,7 @@
 #include "tools/inspect3ds/EffectNeeds.h"
 #include "tools/inspect3ds/RecordContext.h"
 #include "tools/inspect3ds/ReportOutput.h"
+#include "tools/inspect3ds/SceneFileCheck.h"
 
 namespace {
 
@@ -78,16 +75,7 @@ int main(int argc, char** argv) {
     if (file.empty()) return Usage("no file given");
 
     // The loader treats a file it cannot open as fatal; say it plainly first.
-    struct stat info {};
-    if (stat(file.c_str(), &info) != 0) return Fail(file, std::string("cannot open: ") + std::strerror(errno));
-    if (!S_ISREG(info.st_mode)) return Fail(file, "not a regular file");
-    std::FILE* probe = std::fopen(file.c_str(), "rb");
-    if (!probe) return Fail(file, std::string("cannot open: ") + std::strerror(errno));
-    unsigned char head[2] = {};
-    std::size_t got = std::fread(head, 1, 2, probe);
-    std::fclose(probe);
-    if (got < 2 || head[0] != 0x4D || head[1] != 0x4D)
-        return Fail(file, "not a 3DS scene: it does not begin with the main chunk (0x4D4D)");
+    if (std::string problem = SceneFileProblem(file); !problem.empty()) return Fail(file, problem);
 
     // A broken file is reported and ends the program here, not in the loader.
     SetFatalErrorHandler(ThrowingFatalErrorHandler);

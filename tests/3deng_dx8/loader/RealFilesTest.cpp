@@ -17,7 +17,7 @@
 
 namespace {
 
-const std::string kFolder = LUMARE_SHARED_DIR "/real3ds";
+const std::string kFolder = LUMARE_SOURCE_DIR "/tests/data/real3ds";
 
 // Just enough JSON for facts.json: objects, arrays, strings, numbers, true, false, null.
 struct Json {

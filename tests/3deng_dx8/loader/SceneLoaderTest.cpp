@@ -277,7 +277,7 @@ TEST_F(LoaderTest, MapNamesStayBelowTheDataFolder) {
 }
 
 TEST_F(LoaderTest, MapsLoadThroughTheTextureCache) {
-    SetDataFolder(std::string(LUMARE_SHARED_DIR) + "/real3ds/");
+    SetDataFolder(std::string(LUMARE_SOURCE_DIR) + "/tests/data/real3ds/");
     SceneDesc desc;
     MaterialDesc a, b, climbing, missing;
     a.name = "A";

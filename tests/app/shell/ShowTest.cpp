@@ -1,4 +1,4 @@
-// The show around the message loop: start-up as far as it goes today, the frame callback on
+// The show around the message loop: start-up with the fixture show data, the frame callback on
 // a virtual clock, the Escape key and the shutdown. The device is the recording one, the
 // window a dummy-driver window (1024 x 768 screen, classic frame metrics).
 #include <SDL.h>
@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "3deng_dx8/3dengine/GraphicsContext.h"
+#include "3deng_dx8/FatalError.h"
 #include "3deng_dx8/math/Matrix.h"
 #include "3deng_dx8/textureman/TextureManager.h"
 #include "app/Entry.h"
@@ -22,6 +23,9 @@
 #include "app/ShellWindow.h"
 #include "app/ShowState.h"
 #include "app/StartShow.h"
+#include "app/timeline/Part.h"
+#include "parts/clouds/NoiseFrames.h"
+#include "parts/scroller/ScrollerPart.h"
 #include "platform/d3d8/record/RecordConfig.h"
 #include "platform/d3d8/record/RecordLog.h"
 #include "platform/win32/Clock.h"
@@ -30,6 +34,7 @@
 #include "tests/support/ScratchDirectory.h"
 #include "platform/win32/WinUser.h"
 #include "tests/platform/d3dx/ImageEncode.h"
+#include "tests/support/ShowData.h"
 
 namespace {
 
@@ -87,7 +92,9 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(dummyVideo);
         scratch.Enter("show");
-        WriteLoadingPicture();
+        WriteShowData();
+        previousHandler = SetFatalErrorHandler(ThrowingFatalErrorHandler);
+        ResetScrollerTimes();
         UseSmallAdapter();
         RecordCalls().Clear();
         boxes.clear();
@@ -109,6 +116,8 @@ protected:
         cursorBefore = CursorCount();
     }
     void TearDown() override {
+        FreeEffects();
+        SetFatalErrorHandler(previousHandler);
         SetMessageBoxHook(nullptr);
         SetSleepHook(nullptr);
         DestroyWindow(Show.window);
@@ -120,12 +129,15 @@ protected:
         }
         scratch.Leave();
     }
-    static void WriteLoadingPicture() {
-        std::filesystem::create_directories("data");
-        const std::vector<std::uint8_t> grey(8 * 8, 128);
-        const std::vector<std::uint8_t> jpeg = EncodeJpeg(8, 8, 1, grey, 90, false);
-        std::ofstream("data/loading.jpg", std::ios::binary)
-            .write(reinterpret_cast<const char*>(jpeg.data()), static_cast<std::streamsize>(jpeg.size()));
+    // The show keeps its effects and clouds to the end; a test that starts it again gives back
+    // the last ones (the context and its cached pictures stay, as in the show).
+    static void FreeEffects() {
+        delete Show.heartPart;
+        delete Show.scrollerPart;
+        Show.heartPart = Show.scrollerPart = nullptr;
+        for (std::uint32_t i = 0; i < NoiseFrames.count; ++i) NoiseFrames.textures[i]->Release();
+        delete[] NoiseFrames.textures;
+        NoiseFrames = NoiseFrameSet{};
     }
     void WriteConfig(const std::string& text) {
         std::ofstream("k3dinit.conf", std::ios::binary) << text;
@@ -140,6 +152,7 @@ protected:
     ScopedClockSource clockSource{virtualClock};
     ScratchDirectory scratch;
     int cursorBefore = 0;
+    FatalErrorHandler previousHandler = nullptr;
 };
 
 TEST_F(Show_, StartUpFailureShowsTheFatalErrorBoxAndChangesNothing) {
@@ -309,7 +322,7 @@ TEST_F(Show_, FramesClearToClearColorAndPresentWithoutSceneBrackets) {
     const std::size_t mark = RecordCalls().Size();
     OnFrame();
     OnFrame();
-    const auto calls = RecordCalls().Since(mark);
+    const auto calls = RecordCalls().Only({RecordOp::Clear, RecordOp::Present, RecordOp::BeginScene, RecordOp::EndScene}, mark);
     ASSERT_EQ(calls.size(), 6u) << RecordCalls().Describe(mark);
     for (int frame = 0; frame < 2; ++frame) {
         SCOPED_TRACE(frame);
@@ -343,13 +356,19 @@ TEST_F(Show_, EveryEndingShutsDownOnce) {
         closes = 0;
         cursorBefore = CursorCount();
         ShowClock = Timer();
+        FreeEffects();
         ASSERT_TRUE(StartShow());
         static int atFrame = 0;
+        // Counted frame by frame, and the log emptied, so 112 seconds of effects stay small.
+        static std::size_t presents = 0;
+        presents = 0;
         static SDL_WindowEventID windowEvent = SDL_WINDOWEVENT_NONE;
         atFrame = c.atFrame;
         windowEvent = c.windowEvent;
         SetSleepHook([](DWORD ms) {
             clock->AdvanceMs(ms);
+            presents += RecordCalls().Count(RecordOp::Present);
+            RecordCalls().Clear();
             static int frame = 0;
             if (atFrame == 0) {
                 frame = 0;
@@ -372,9 +391,8 @@ TEST_F(Show_, EveryEndingShutsDownOnce) {
                 SDL_PushEvent(&event);
             }
         });
-        const std::size_t presentsBefore = RecordCalls().Count(RecordOp::Present);
+        RecordCalls().Clear();
         EXPECT_EQ(RunMessageLoop(1), 0);
-        const std::size_t presents = RecordCalls().Count(RecordOp::Present) - presentsBefore;
         EXPECT_EQ(closes, 1);
         EXPECT_FALSE(IsWindow(Show.window));
         EXPECT_EQ(Show.demo, nullptr);
@@ -388,22 +406,72 @@ TEST_F(Show_, EveryEndingShutsDownOnce) {
     }
 }
 
-// At 112 seconds the frame asks for the close instead of drawing, and the close is handled
-// before the loop calls the frame again: exactly one frame passes without drawing.
-TEST_F(Show_, TheTimeLimitCostsExactlyOneFrameWithoutDrawing) {
+// Live particles the day effect draws in the frame at show time t (ms), 10 ms a frame, from the
+// fireworks' own numbers: particle systems step every 40 ms (the first frame at least 1/30 s after
+// the last step); a trail emits 20 a step, a burst 130, 120, ... 10; a trail stops emitting after
+// its flight of 4 s (20, 12, 4, then none, the change coming after that frame's step); a particle
+// lives 60 (trail) or 80 (burst) steps. Slot i is made anew in every frame of the seconds
+// 3i + 12k, and the one made at 990 ms into such a second flies.
+std::size_t ExpectedParticles(std::uint32_t t) {
+    if (t >= 45000) return 0;
+    const auto live = [](std::int64_t lastStep, std::int64_t lifetime, auto emitted) {
+        std::size_t n = 0;
+        for (std::int64_t j = std::max<std::int64_t>(0, lastStep - lifetime + 1); j <= lastStep; ++j) n += emitted(j);
+        return n;
+    };
+    std::size_t total = 0;
+    const std::int64_t second = t / 1000;
+    for (std::int64_t i = 0; i < 4; ++i) {
+        if (second < 3 * i) continue;
+        const std::int64_t launch = 3 * i + (second - 3 * i) / 12 * 12;
+        if (second == launch) {
+            total += 20;
+            continue;
+        }
+        const std::int64_t made = launch * 1000 + 990;
+        total += live((t - made) / 40, 60, [](std::int64_t j) -> std::size_t {
+            return j <= 101 ? 20 : j == 102 ? 12 : j == 103 ? 4 : 0;
+        });
+        if (t >= made + 4000) {
+            total += live((t - made - 4000) / 40, 80,
+                          [](std::int64_t j) -> std::size_t { return j <= 12 ? static_cast<std::size_t>(130 - 10 * j) : 0; });
+        }
+    }
+    return total;
+}
+
+// The whole show on the virtual clock with the fixture data: every frame plays without a fatal
+// error and draws the particles the fireworks' arithmetic gives. At 112 seconds the frame asks
+// for the close instead of drawing, and the close is handled before the loop calls the frame
+// again: exactly one frame passes without drawing.
+TEST_F(Show_, TheWholeShowPlaysAndTheTimeLimitCostsExactlyOneFrameWithoutDrawing) {
     WriteConfig(WindowedConfig);
     ASSERT_TRUE(StartShow());
-    const std::size_t startUpPresents = RecordCalls().Count(RecordOp::Present);
     static int frames = 0;
     static int framesWithoutDrawing = 0;
     static std::size_t callsInLastFrame = 0;
+    static std::size_t presents = 0;
+    static std::vector<std::string> wrongParticles;
     frames = framesWithoutDrawing = 0;
+    presents = 0;
+    wrongParticles.clear();
     SetIdleHandler([] {
         ++frames;
-        const std::size_t mark = RecordCalls().Size();
+        RecordCalls().Clear();  // frame by frame, so 112 seconds of effects stay small
+        const DWORD t = ShowClock.ElapsedMs();
         OnFrame();
-        callsInLastFrame = RecordCalls().Size() - mark;
-        if (RecordCalls().Only({RecordOp::Present}, mark).empty()) {
+        std::size_t particles = 0;
+        for (const RecordedCall& call : RecordCalls().Only({RecordOp::DrawPrimitive})) {
+            if (call.args[0] == D3DPT_POINTLIST) particles += call.args[2];
+        }
+        if (t < 112000 && particles != ExpectedParticles(t) && wrongParticles.size() < 10) {
+            wrongParticles.push_back(std::to_string(t) + " ms: " + std::to_string(particles) + " particles, expected " +
+                                     std::to_string(ExpectedParticles(t)));
+        }
+        callsInLastFrame = RecordCalls().Size();
+        const std::size_t presented = RecordCalls().Count(RecordOp::Present);
+        presents += presented;
+        if (presented == 0) {
             ++framesWithoutDrawing;
         }
     });
@@ -411,7 +479,9 @@ TEST_F(Show_, TheTimeLimitCostsExactlyOneFrameWithoutDrawing) {
     EXPECT_EQ(frames, 11201);
     EXPECT_EQ(framesWithoutDrawing, 1);
     EXPECT_EQ(callsInLastFrame, 0u) << "the last frame touched the device";
-    EXPECT_EQ(RecordCalls().Count(RecordOp::Present) - startUpPresents, 11200u);
+    EXPECT_EQ(presents, 11200u);
+    EXPECT_TRUE(wrongParticles.empty()) << testing::PrintToString(wrongParticles);
+    EXPECT_EQ(ClearColor, ScrollerPart::Black) << "the night ends black";
     EXPECT_EQ(ShowClock.ElapsedMs(), 112000u);
     EXPECT_EQ(closes, 1);
 }

@@ -1,0 +1,67 @@
+#include "tools/view3ds/OffscreenContext.h"
+
+#include <cstring>
+#include <string>
+
+#include "3deng_dx8/3dengine/Engine.h"
+#include "3deng_dx8/3dengine/GraphicsContext.h"
+
+OffscreenContext::OffscreenContext(std::uint32_t width, std::uint32_t height) : width_(width), height_(height) {
+    engine_ = std::make_unique<Engine>();
+    // Any mode the offscreen adapter lists will do: the context then draws into our own target.
+    EngineSettings settings;
+    settings.width = 640;
+    settings.height = 480;
+    settings.bpp = 32;
+    settings.device = D3DDEVTYPE_HAL;
+    settings.tnl = true;
+    settings.zbufferdepth = 24;
+    settings.flipchain = 1;
+    settings.dontcareabout = DontCareRefresh | DontCareZBufferDepth;
+    context_.reset(engine_->CreateContext(nullptr, 0, settings));
+    if (!context_) throw EngineInitException("OpenGL device: " + engine_->LastFailureReason());
+
+    IDirect3DDevice8* device = context_->GetDevice();
+    const std::string size = std::to_string(width) + "x" + std::to_string(height);
+    IDirect3DSurface8* target = nullptr;
+    if (device->CreateRenderTarget(width, height, D3DFMT_X8R8G8B8, D3DMULTISAMPLE_NONE, TRUE, &target) != D3D_OK) {
+        throw EngineInitException("the OpenGL device cannot make a " + size + " picture");
+    }
+    IDirect3DSurface8* depth = nullptr;
+    if (device->CreateDepthStencilSurface(width, height, D3DFMT_D24S8, D3DMULTISAMPLE_NONE, &depth) != D3D_OK) {
+        target->Release();
+        throw EngineInitException("the OpenGL device cannot make a " + size + " depth and stencil buffer");
+    }
+    // The context holds one reference to each default surface; ours take their places.
+    if (context_->defaultRenderTarget) context_->defaultRenderTarget->Release();
+    if (context_->defaultDepthStencil) context_->defaultDepthStencil->Release();
+    context_->defaultRenderTarget = target;
+    context_->defaultDepthStencil = depth;
+    context_->RestoreRenderTarget();
+}
+
+// The context goes before the engine (members are destroyed in reverse order).
+OffscreenContext::~OffscreenContext() = default;
+
+void OffscreenContext::BeginFrame(D3DCOLOR background) {
+    context_->ClearTarget(background);
+    context_->ClearDepth(1.0f, 0);
+    context_->GetDevice()->BeginScene();
+}
+
+void OffscreenContext::EndFrame() { context_->GetDevice()->EndScene(); }
+
+std::vector<std::uint32_t> OffscreenContext::Pixels() const {
+    std::vector<std::uint32_t> pixels;
+    IDirect3DSurface8* target = context_->defaultRenderTarget;
+    D3DLOCKED_RECT locked{};
+    if (target->LockRect(&locked, nullptr, D3DLOCK_READONLY) != D3D_OK) return pixels;
+    pixels.resize(std::size_t(width_) * height_);
+    for (std::uint32_t y = 0; y < height_; ++y) {
+        const auto* row = static_cast<const std::uint8_t*>(locked.pBits) + std::ptrdiff_t(y) * locked.Pitch;
+        std::memcpy(&pixels[std::size_t(y) * width_], row, std::size_t(width_) * 4);
+    }
+    target->UnlockRect();
+    for (std::uint32_t& p : pixels) p &= 0x00FFFFFFu;
+    return pixels;
+}

@@ -1,0 +1,10 @@
+#pragma once
+// Writing a picture as an 8-bit RGB PNG.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// `pixels` are 0x00RRGGBB, rows top first, width x height of them. Returns an empty string on
+// success, otherwise what went wrong (the file may then be partly written).
+std::string WritePng(const std::string& path, const std::vector<std::uint32_t>& pixels, std::uint32_t width,
+                     std::uint32_t height);
