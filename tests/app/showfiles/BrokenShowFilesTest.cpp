@@ -197,22 +197,24 @@ void AbsurdVertexCount(Bytes& b) {
     PutLe32(b, at + 1, 0xFFFFFFF0u);
 }
 
-// A JPEG's frame header claims 65535 x 65535 pixels.
+// A JPEG's frame header claims 40000 x 40000 pixels (within what the format allows).
 void AbsurdJpegSize(Bytes& b) {
     for (std::size_t at = 2; at + 9 < b.size(); ++at) {
         if (b[at] == 0xFF && (b[at + 1] == 0xC0 || b[at + 1] == 0xC1 || b[at + 1] == 0xC2)) {
-            b[at + 5] = b[at + 6] = b[at + 7] = b[at + 8] = 0xFF;
+            b[at + 5] = b[at + 7] = 40000 >> 8;
+            b[at + 6] = b[at + 8] = 40000 & 0xFF;
             return;
         }
     }
     FAIL() << "no frame header";
 }
 
-// A PNG's header claims 16777215 x 16777215 pixels, its checksum made to match.
+// A PNG's header claims 40000 x 40000 pixels (within what the format allows), its checksum
+// made to match.
 void AbsurdPngSize(Bytes& b) {
     ASSERT_GE(b.size(), 33u);
-    PutBe32(b, 16, 0x00FFFFFFu);
-    PutBe32(b, 20, 0x00FFFFFFu);
+    PutBe32(b, 16, 40000);
+    PutBe32(b, 20, 40000);
     PutBe32(b, 29, static_cast<std::uint32_t>(crc32(crc32(0, nullptr, 0), b.data() + 12, 17)));
 }
 
