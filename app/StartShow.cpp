@@ -16,6 +16,7 @@
 #include "app/ShellWindow.h"
 #include "app/ShowState.h"
 #include "parts/Programme.h"
+#include "parts/Rehearsal.h"
 #include "parts/StartUpPhases.h"
 #include "parts/heart/HeartPart.h"
 #include "parts/scroller/ScrollerPart.h"
@@ -116,6 +117,8 @@ bool StartShow() {
     const Programme programme = BuildProgramme(Show.context, *Show.demo);
     Show.heartPart = programme.heart;
     Show.scrollerPart = programme.scroller;
+    RehearseProgramme(*Show.context, programme);
+    EndStartUpPhase("warm-up");
 
     Show.demo->Start();
 

@@ -3,6 +3,8 @@
 #include <string>
 
 #include "app/Entry.h"
+#include "parts/Rehearsal.h"
+#include "platform/d3d8/gl/GlDeviceExtras.h"
 #include "platform/win32/SdlWindow.h"
 
 int main() {
@@ -15,6 +17,9 @@ int main() {
                      reason.c_str());
         return 1;
     }
+    // The OpenGL device builds a program at the first draw of each state combination: the show
+    // is rehearsed with it drawing nothing, so that no frame of the show waits for one.
+    SetRehearsalSwitch(D3D8GlSetWarmUp);
     char commandLine[] = "";
     return WinMain(GetModuleHandle(nullptr), nullptr, commandLine, 1);
 }
