@@ -11,8 +11,12 @@ packages=(
   # platform layers: window, GL device, images, music
   libsdl2-dev libgl-dev libegl-dev libgl1-mesa-dri libegl-mesa0
   libpng-dev libjpeg62-turbo-dev zlib1g-dev libopenmpt-dev
+  # the data generator: typesetting and its font
+  libfreetype-dev libharfbuzz-dev fonts-ebgaramond
   # a display for window tests, and pictures for looking at renders
   xvfb xauth
+  # the capture tool: video encoding and the frame-time plot
+  ffmpeg gnuplot-nox
   # benchmark-only peers
   libassimp-dev lib3ds-dev libnoise-dev libstb-dev
 )

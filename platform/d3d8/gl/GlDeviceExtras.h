@@ -37,3 +37,10 @@ bool D3D8GlPrepareStates(IDirect3DDevice8* device, const std::uint32_t* data, st
 
 // Waits until GL has finished every command given so far (benchmarks time real work with it).
 bool D3D8GlFinish(IDirect3DDevice8* device);
+
+// For tools that draw the show without showing it (the capture tool), called before the device
+// API is opened: every IDirect3D8 created afterwards offers one offscreen adapter only, whatever
+// displays are open, with `width` x `height` among its modes besides the common ones (so a
+// windowed device of any size can be asked for). Its devices draw offscreen and Present shows
+// nothing. 0 x 0 goes back to the usual adapters.
+void D3D8GlUseOffscreenAdapter(unsigned width, unsigned height);

@@ -17,6 +17,12 @@
 namespace d3d8gl {
 namespace {
 
+// Set by D3D8GlUseOffscreenAdapter; read when an IDirect3D8 is created.
+struct OffscreenRequest {
+    bool only = false;
+    UINT width = 0, height = 0;
+} offscreenRequest;
+
 struct Adapter {
     std::string name;
     int display = -1; // SDL display index; -1 = offscreen
@@ -70,7 +76,7 @@ void AddCommonSizes(std::vector<D3DDISPLAYMODE>& modes, UINT maxW, UINT maxH, UI
 
 std::vector<Adapter> EnumerateAdapters() {
     std::vector<Adapter> adapters;
-    if (SDL_WasInit(SDL_INIT_VIDEO)) {
+    if (SDL_WasInit(SDL_INIT_VIDEO) && !offscreenRequest.only) {
         const int displays = SDL_GetNumVideoDisplays();
         for (int d = 0; d < displays; ++d) {
             Adapter a;
@@ -100,6 +106,10 @@ std::vector<Adapter> EnumerateAdapters() {
         a.name = "Offscreen OpenGL (EGL)";
         a.desktop = {1920, 1080, 60, D3DFMT_X8R8G8B8};
         AddCommonSizes(a.modes, 1920, 1080, 60);
+        if (offscreenRequest.only) {
+            AddMode(a.modes, offscreenRequest.width, offscreenRequest.height, 60, D3DFMT_X8R8G8B8);
+            AddMode(a.modes, offscreenRequest.width, offscreenRequest.height, 60, D3DFMT_R5G6B5);
+        }
         adapters.push_back(std::move(a));
     }
     return adapters;
@@ -313,4 +323,8 @@ std::vector<std::uint32_t> D3D8GlRecordedStates(IDirect3DDevice8* device) {
 bool D3D8GlPrepareStates(IDirect3DDevice8* device, const std::uint32_t* data, std::size_t count) {
     auto* gl = dynamic_cast<d3d8gl::GlDevice*>(device);
     return gl && gl->PrepareStates(data, count);
+}
+
+void D3D8GlUseOffscreenAdapter(unsigned width, unsigned height) {
+    d3d8gl::offscreenRequest = {width > 0 && height > 0, width, height};
 }

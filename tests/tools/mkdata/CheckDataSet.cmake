@@ -1,0 +1,36 @@
+# Runs mkdata twice into fresh folders, compares every file byte for byte, and asks the scene
+# inspector whether each scene file holds what its effect needs.
+file(REMOVE_RECURSE ${WORK})
+foreach(run a b)
+  execute_process(COMMAND ${MKDATA} ${WORK}/${run} RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "mkdata failed (${rc}) writing ${WORK}/${run}")
+  endif()
+endforeach()
+
+file(GLOB made RELATIVE ${WORK}/a ${WORK}/a/*)
+list(LENGTH made count)
+if(count LESS 15)
+  message(FATAL_ERROR "mkdata made only ${count} files: ${made}")
+endif()
+foreach(name IN LISTS made)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${WORK}/a/${name} ${WORK}/b/${name} RESULT_VARIABLE differ)
+  if(NOT differ EQUAL 0)
+    message(FATAL_ERROR "${name} differs between two runs of mkdata")
+  endif()
+endforeach()
+
+foreach(check "heart;tourta.3ds" "scroller;orvennia.3ds")
+  list(GET check 0 effect)
+  list(GET check 1 scene)
+  execute_process(COMMAND ${INSPECT} --check ${effect} ${WORK}/a/${scene} RESULT_VARIABLE rc OUTPUT_VARIABLE out
+                  ERROR_VARIABLE err)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "${scene} does not serve the ${effect} effect:\n${out}${err}")
+  endif()
+  # Every map a material names was loaded from the folder.
+  if(out MATCHES "not loaded")
+    message(FATAL_ERROR "${scene} names a map that is not in the data set:\n${out}")
+  endif()
+endforeach()
+file(REMOVE_RECURSE ${WORK})

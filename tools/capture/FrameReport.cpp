@@ -1,0 +1,208 @@
+#include "tools/capture/FrameReport.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "tools/capture/Process.h"
+
+namespace {
+
+constexpr double kFrameBudgetMs = 1000.0 / 60.0;
+
+std::string Number(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3f", value);
+    return text;
+}
+
+std::string Quoted(const std::string& text) {
+    std::string out = "\"";
+    for (char c : text) {
+        if (c == '"' || c == '\\') out += '\\';
+        if (static_cast<unsigned char>(c) < 0x20) {
+            out += ' ';
+            continue;
+        }
+        out += c;
+    }
+    return out + "\"";
+}
+
+std::string SummaryJson(const Summary& s) {
+    return "{\"median\": " + Number(s.median) + ", \"p99\": " + Number(s.p99) + ", \"max\": " + Number(s.max) + "}";
+}
+
+std::string TimesJson(const std::vector<const FrameTiming*>& frames) {
+    std::vector<double> cpu, finish;
+    for (const FrameTiming* f : frames) {
+        cpu.push_back(f->cpuMs);
+        finish.push_back(f->finishMs);
+    }
+    return "\"frames\": " + std::to_string(frames.size()) + ", \"cpu_ms\": " + SummaryJson(Summarise(cpu)) +
+           ", \"finish_ms\": " + SummaryJson(Summarise(finish));
+}
+
+std::vector<const FrameTiming*> Select(const ReportInput& input, std::uint32_t partMask) {
+    std::vector<const FrameTiming*> out;
+    for (const FrameTiming& f : input.frames) {
+        if (partMask == 0 || (f.parts & partMask) != 0) out.push_back(&f);
+    }
+    return out;
+}
+
+std::string PartsOf(const ReportInput& input, std::uint32_t mask) {
+    std::string names;
+    for (std::size_t i = 0; i < input.parts.size(); ++i) {
+        if (mask & (1u << i)) names += (names.empty() ? "" : "+") + input.parts[i].name;
+    }
+    return names.empty() ? "-" : names;
+}
+
+bool WriteFile(const std::string& path, const std::string& text, std::string& error) {
+    std::ofstream out(path, std::ios::binary);
+    out << text;
+    out.flush();
+    if (!out) {
+        error = path + ": cannot write (" + std::strerror(errno) + ")";
+        return false;
+    }
+    return true;
+}
+
+std::string Json(const ReportInput& in) {
+    std::ostringstream j;
+    j << "{\n  \"size\": " << Quoted(std::to_string(in.width) + "x" + std::to_string(in.height))
+      << ",\n  \"fps\": " << in.fps << ",\n  \"device\": " << Quoted(in.gpu ? "gpu" : "software")
+      << ",\n  \"from_s\": " << Number(in.from) << ",\n  \"to_s\": " << Number(in.to)
+      << ",\n  \"capture_wall_s\": " << Number(in.wallSeconds) << ",\n  \"load_average_at_start\": "
+      << Quoted(in.loadAverage) << ",\n  \"startup\": [";
+    double total = 0.0;
+    for (std::size_t i = 0; i < in.phases.size(); ++i) {
+        total += in.phases[i].ms;
+        j << (i ? "," : "") << "\n    {\"phase\": " << Quoted(in.phases[i].name) << ", \"ms\": " << Number(in.phases[i].ms)
+          << "}";
+    }
+    j << "\n  ],\n  \"startup_total_ms\": " << Number(total);
+    j << ",\n  \"whole\": {" << TimesJson(Select(in, 0)) << "}";
+    j << ",\n  \"effects\": [";
+    for (std::size_t i = 0; i < in.parts.size(); ++i) {
+        const PartWindow& p = in.parts[i];
+        j << (i ? "," : "") << "\n    {\"name\": " << Quoted(p.name) << ", \"start_s\": " << Number(p.startMs / 1000.0)
+          << ", \"end_s\": " << Number(p.endMs / 1000.0) << ", " << TimesJson(Select(in, 1u << i)) << "}";
+    }
+    j << "\n  ],\n  \"seconds\": [";
+    std::size_t at = 0;
+    bool first = true;
+    while (at < in.frames.size()) {
+        const int second = static_cast<int>(std::floor(in.frames[at].seconds));
+        std::vector<const FrameTiming*> group;
+        while (at < in.frames.size() && static_cast<int>(std::floor(in.frames[at].seconds)) == second) {
+            group.push_back(&in.frames[at++]);
+        }
+        j << (first ? "" : ",") << "\n    {\"second\": " << second << ", " << TimesJson(group) << "}";
+        first = false;
+    }
+    j << "\n  ]\n}\n";
+    return j.str();
+}
+
+std::string Csv(const ReportInput& in) {
+    std::ostringstream c;
+    c << "frame,time_s,cpu_ms,finish_ms,effects\n";
+    for (const FrameTiming& f : in.frames) {
+        c << f.frame << "," << Number(f.seconds) << "," << Number(f.cpuMs) << "," << Number(f.finishMs) << ","
+          << PartsOf(in, f.parts) << "\n";
+    }
+    return c.str();
+}
+
+std::string PlotScript(const ReportInput& in) {
+    std::ostringstream g;
+    g << "# Frame times over the show; run again with: gnuplot report.gp (in this folder)\n"
+      << "set terminal pngcairo size 1400,600 font 'sans,10'\n"
+      << "set output 'report.png'\n"
+      << "set datafile separator ','\n"
+      << "set title 'Lumare: frame times at " << in.width << "x" << in.height << ", " << in.fps << " fps, "
+      << (in.gpu ? "GPU" : "software rasteriser") << "'\n"
+      << "set xlabel 'show time (s)'\nset ylabel 'ms'\nset grid\nset key below horizontal\n"
+      << "set xrange [" << Number(in.from) << ":" << Number(in.to) << "]\nset yrange [0:*]\n";
+    for (const PartWindow& p : in.parts) {
+        g << "set arrow from " << Number(p.startMs / 1000.0) << ", graph 0 to " << Number(p.startMs / 1000.0)
+          << ", graph 1 nohead dt 3 lc rgb '#888888'\n"
+          << "set label " << Quoted(p.name) << " at " << Number(p.startMs / 1000.0) << ", graph 0.97 offset 0.5,0\n";
+    }
+    g << "plot 'frames.csv' skip 1 using 2:4 with lines lc rgb '#d04020' title 'finished (glFinish)', \\\n"
+      << "     'frames.csv' skip 1 using 2:3 with lines lc rgb '#2060c0' title 'CPU (frame callback)', \\\n"
+      << "     " << Number(kFrameBudgetMs) << " with lines dt 2 lc rgb '#000000' title '16.7 ms'\n";
+    return g.str();
+}
+
+std::string Line(const char* label, const std::vector<const FrameTiming*>& frames) {
+    std::vector<double> cpu, finish;
+    for (const FrameTiming* f : frames) {
+        cpu.push_back(f->cpuMs);
+        finish.push_back(f->finishMs);
+    }
+    const Summary c = Summarise(cpu), d = Summarise(finish);
+    char text[256];
+    std::snprintf(text, sizeof text, "  %-14s %6zu frames  finished: median %6.2f  p99 %6.2f  max %7.2f ms   "
+                  "CPU: median %6.2f  p99 %6.2f  max %7.2f ms\n",
+                  label, frames.size(), d.median, d.p99, d.max, c.median, c.p99, c.max);
+    return text;
+}
+
+}  // namespace
+
+Summary Summarise(std::vector<double> values) {
+    Summary s;
+    s.count = values.size();
+    if (values.empty()) return s;
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    s.median = n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2.0;
+    const std::size_t rank = static_cast<std::size_t>(std::ceil(0.99 * static_cast<double>(n)));
+    s.p99 = values[std::max<std::size_t>(rank, 1) - 1];
+    s.max = values.back();
+    return s;
+}
+
+bool WriteReport(const std::string& folder, const ReportInput& input, std::string& error) {
+    if (!WriteFile(folder + "/report.json", Json(input), error) || !WriteFile(folder + "/frames.csv", Csv(input), error) ||
+        !WriteFile(folder + "/report.gp", PlotScript(input), error)) {
+        return false;
+    }
+    if (input.frames.empty()) return true;
+    const std::string script = folder + "/report.gp";
+    // gnuplot writes report.png next to its script: run it inside the folder.
+    const int status = RunProgram({"sh", "-c", "cd \"$1\" && exec gnuplot report.gp", "sh", folder});
+    if (status != 0) {
+        error = script + ": gnuplot failed (status " + std::to_string(status) + "); report.png was not drawn";
+        return false;
+    }
+    return true;
+}
+
+std::string ReportSummaryText(const ReportInput& in) {
+    std::string text;
+    double total = 0.0;
+    for (const ReportPhase& p : in.phases) {
+        char line[160];
+        std::snprintf(line, sizeof line, "  start-up: %-36s %9.1f ms\n", p.name.c_str(), p.ms);
+        text += line;
+        total += p.ms;
+    }
+    char line[160];
+    std::snprintf(line, sizeof line, "  start-up: %-36s %9.1f ms\n", "total", total);
+    text += line;
+    if (in.frames.empty()) return text + "  no frames timed: the range is empty\n";
+    text += Line("whole range", Select(in, 0));
+    for (std::size_t i = 0; i < in.parts.size(); ++i) {
+        text += Line(in.parts[i].name.c_str(), Select(in, 1u << i));
+    }
+    return text;
+}
