@@ -19,7 +19,13 @@ std::uint64_t programsBeforeShow = 0;
 bool RehearseOnGl(IDirect3DDevice8* device, bool on) {
     const bool done = D3D8GlSetWarmUp(device, on);
     D3D8GlStats stats;
-    if (!on && D3D8GlGetStats(device, &stats)) programsBeforeShow = stats.programCompiles;
+    if (!on && D3D8GlGetStats(device, &stats)) {
+        programsBeforeShow = stats.programCompiles;
+        if (TimingsWanted()) {
+            std::fprintf(stderr, "lumare: warm-up built %llu draw programs in %.1f ms\n",
+                         static_cast<unsigned long long>(stats.programCompiles), stats.programCompileMs);
+        }
+    }
     return done;
 }
 
