@@ -27,6 +27,8 @@
 #include "parts/clouds/NoiseFrames.h"
 #include "parts/scroller/ScrollerPart.h"
 #include "platform/d3d8/record/RecordConfig.h"
+#include "platform/fmod/SoundLayer.h"
+#include "platform/fmod/fmod.h"
 #include "platform/d3d8/record/RecordLog.h"
 #include "platform/win32/Clock.h"
 #include "platform/win32/Hooks.h"
@@ -39,6 +41,8 @@
 namespace {
 
 const bool dummyVideo = (setenv("SDL_VIDEODRIVER", "dummy", 1), true);
+// A device that consumes the music in real time and plays nothing.
+const bool dummyAudio = (setenv("SDL_AUDIODRIVER", "dummy", 1), true);
 
 const char* const WindowedConfig =
     "fullscreen = false\n"
@@ -90,7 +94,7 @@ void UseSmallAdapter() {
 class Show_ : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(dummyVideo);
+        ASSERT_TRUE(dummyVideo && dummyAudio);
         scratch.Enter("show");
         WriteShowData();
         previousHandler = SetFatalErrorHandler(ThrowingFatalErrorHandler);
@@ -132,6 +136,8 @@ protected:
     // The show keeps its effects and clouds to the end; a test that starts it again gives back
     // the last ones (the context and its cached pictures stay, as in the show).
     static void FreeEffects() {
+        FSOUND_Close();
+        Show.song = nullptr;
         delete Show.heartPart;
         delete Show.scrollerPart;
         Show.heartPart = Show.scrollerPart = nullptr;
@@ -222,6 +228,25 @@ TEST_F(Show_, EntryEndsWithZeroWithoutTheLoopWhenStartUpFails) {
     DestroyWindow(Show.window);
 }
 
+// Incomplete show data ends the program before the show: a "Fatal Error" box (and standard error)
+// names the scene file and every missing item, and the exit status is not 0.
+TEST_F(Show_, IncompleteDataEndsTheProgramNamingTheFileAndEveryMissingItem) {
+    WriteConfig(WindowedConfig);
+    WriteShowData({"Heart", "CTarg2", "camera"});
+    DestroyWindow(Show.window);  // the entry opens its own
+    char commandLine[] = "";
+    EXPECT_EXIT(
+        {
+            SetMessageBoxHook([](HWND, LPCSTR, LPCSTR caption, UINT type) {
+                if (std::string(caption) == "Fatal Error" && type == MB_ICONERROR) std::fprintf(stderr, "[box]\n");
+                return IDOK;
+            });
+            WinMain(GetModuleHandle(nullptr), nullptr, commandLine, 1);
+        },
+        testing::ExitedWithCode(1),
+        "Fatal Error: .*HeartPart.*a camera, object \"Heart\", path \"CTarg2\".*data/tourta.3ds.*\n\\[box\\]");
+}
+
 TEST_F(Show_, StartUpFitsTheWindowHidesTheCursorAndStartsTheClocks) {
     WriteConfig(WindowedConfig);
     ASSERT_TRUE(StartShow()) << (boxes.empty() ? "" : boxes[0].text);
@@ -242,6 +267,24 @@ TEST_F(Show_, StartUpFitsTheWindowHidesTheCursorAndStartsTheClocks) {
     EXPECT_EQ(ShowClock.ElapsedMs(), 0u);
     virtualClock.AdvanceMs(1234);
     EXPECT_EQ(ShowClock.ElapsedMs(), 1234u);
+}
+
+// The music starts with start-up (200 ms of buffer at 44100 Hz) and the shutdown frees it and
+// closes the sound.
+TEST_F(Show_, TheMusicPlaysFromStartUpToTheShutdown) {
+    WriteConfig(WindowedConfig);
+    ASSERT_TRUE(StartShow());
+    ASSERT_NE(Show.song, nullptr);
+    EXPECT_TRUE(FMUSIC_IsPlaying(Show.song));
+    const lumare::sound::SoundLayerReport playing = lumare::sound::QuerySoundLayer();
+    EXPECT_TRUE(playing.deviceOpen);
+    EXPECT_EQ(playing.requestedFrames, 8820);
+    EXPECT_EQ(playing.songs, 1);
+    OnClose(0, 0);
+    EXPECT_EQ(Show.song, nullptr);
+    const lumare::sound::SoundLayerReport closed = lumare::sound::QuerySoundLayer();
+    EXPECT_FALSE(closed.initialised);
+    EXPECT_EQ(closed.songs, 0);
 }
 
 const RecordedCall* LastState(D3DRENDERSTATETYPE state) {
