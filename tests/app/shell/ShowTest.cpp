@@ -487,45 +487,70 @@ std::size_t ExpectedParticles(std::uint32_t t) {
 // error and draws the particles the fireworks' arithmetic gives. At 112 seconds the frame asks
 // for the close instead of drawing, and the close is handled before the loop calls the frame
 // again: exactly one frame passes without drawing.
-TEST_F(Show_, TheWholeShowPlaysAndTheTimeLimitCostsExactlyOneFrameWithoutDrawing) {
-    WriteConfig(WindowedConfig);
-    ASSERT_TRUE(StartShow());
-    static int frames = 0;
-    static int framesWithoutDrawing = 0;
-    static std::size_t callsInLastFrame = 0;
-    static std::size_t presents = 0;
-    static std::vector<std::string> wrongParticles;
-    frames = framesWithoutDrawing = 0;
-    presents = 0;
-    wrongParticles.clear();
+struct WholeShow {
+    int frames = 0;
+    int framesWithoutDrawing = 0;
+    std::size_t callsInLastFrame = 0;
+    std::size_t presents = 0;
+    std::vector<std::string> wrongParticles;
+};
+
+// Runs the message loop to its end, frame by frame counting what was drawn; the log is emptied
+// every frame, so 112 seconds of effects stay small.
+WholeShow RunWholeShow() {
+    static WholeShow run;
+    run = WholeShow{};
     SetIdleHandler([] {
-        ++frames;
-        RecordCalls().Clear();  // frame by frame, so 112 seconds of effects stay small
+        ++run.frames;
+        RecordCalls().Clear();
         const DWORD t = ShowClock.ElapsedMs();
         OnFrame();
         std::size_t particles = 0;
         for (const RecordedCall& call : RecordCalls().Only({RecordOp::DrawPrimitive})) {
             if (call.args[0] == D3DPT_POINTLIST) particles += call.args[2];
         }
-        if (t < 112000 && particles != ExpectedParticles(t) && wrongParticles.size() < 10) {
-            wrongParticles.push_back(std::to_string(t) + " ms: " + std::to_string(particles) + " particles, expected " +
-                                     std::to_string(ExpectedParticles(t)));
+        if (t < 112000 && particles != ExpectedParticles(t) && run.wrongParticles.size() < 10) {
+            run.wrongParticles.push_back(std::to_string(t) + " ms: " + std::to_string(particles) +
+                                         " particles, expected " + std::to_string(ExpectedParticles(t)));
         }
-        callsInLastFrame = RecordCalls().Size();
+        run.callsInLastFrame = RecordCalls().Size();
         const std::size_t presented = RecordCalls().Count(RecordOp::Present);
-        presents += presented;
+        run.presents += presented;
         if (presented == 0) {
-            ++framesWithoutDrawing;
+            ++run.framesWithoutDrawing;
         }
     });
     EXPECT_EQ(RunMessageLoop(1), 0);
-    EXPECT_EQ(frames, 11201);
-    EXPECT_EQ(framesWithoutDrawing, 1);
-    EXPECT_EQ(callsInLastFrame, 0u) << "the last frame touched the device";
-    EXPECT_EQ(presents, 11200u);
-    EXPECT_TRUE(wrongParticles.empty()) << testing::PrintToString(wrongParticles);
+    return run;
+}
+
+TEST_F(Show_, TheWholeShowPlaysAndTheTimeLimitCostsExactlyOneFrameWithoutDrawing) {
+    WriteConfig(WindowedConfig);
+    ASSERT_TRUE(StartShow());
+    const WholeShow run = RunWholeShow();
+    EXPECT_EQ(run.frames, 11201);
+    EXPECT_EQ(run.framesWithoutDrawing, 1);
+    EXPECT_EQ(run.callsInLastFrame, 0u) << "the last frame touched the device";
+    EXPECT_EQ(run.presents, 11200u);
+    EXPECT_TRUE(run.wrongParticles.empty()) << testing::PrintToString(run.wrongParticles);
     EXPECT_EQ(ClearColor, ScrollerPart::Black) << "the night ends black";
     EXPECT_EQ(ShowClock.ElapsedMs(), 112000u);
+    EXPECT_EQ(closes, 1);
+}
+
+// The same with the show's own data, as the build generates it (skipped when it has not).
+TEST_F(Show_, TheWholeShowPlaysWithTheGeneratedData) {
+    const std::filesystem::path generated = std::filesystem::path(LUMARE_BUILD_DIR) / "show" / "data";
+    for (const char* file : {"tourta.3ds", "orvennia.3ds"}) {
+        if (!std::filesystem::exists(generated / file)) GTEST_SKIP() << "the show's data is not generated in " << generated;
+    }
+    std::filesystem::remove_all("data");
+    std::filesystem::copy(generated, "data", std::filesystem::copy_options::recursive);
+    WriteConfig(WindowedConfig);
+    ASSERT_TRUE(StartShow());
+    const WholeShow run = RunWholeShow();
+    EXPECT_EQ(run.presents, 11200u);
+    EXPECT_TRUE(run.wrongParticles.empty()) << testing::PrintToString(run.wrongParticles);
     EXPECT_EQ(closes, 1);
 }
 
