@@ -58,6 +58,16 @@ std::unique_ptr<Camera> OrbitCamera(const Bounds& bounds, float degrees) {
     return camera;
 }
 
+bool KeepOnlyObject(Scene& scene, const std::string& name) {
+    Object* kept = scene.FindObject(name);
+    if (!kept) return false;
+    for (Object* object : scene.objects) {
+        if (object != kept) delete object;
+    }
+    scene.objects.assign(1, kept);
+    return true;
+}
+
 void UseCamera(Scene& scene, std::unique_ptr<Camera> camera) {
     scene.cameras.push_back(camera.get());
     scene.activeCamera = camera.release();

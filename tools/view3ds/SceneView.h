@@ -27,6 +27,10 @@ Bounds SceneBounds(const Scene& scene);
 // around the box fits the scene's view. Empty bounds are taken as a unit box at the origin.
 std::unique_ptr<Camera> OrbitCamera(const Bounds& bounds, float degrees);
 
+// Keeps only the first object named `name` (as the effects find it) and deletes the others;
+// false, with nothing changed, when there is no such object.
+bool KeepOnlyObject(Scene& scene, const std::string& name);
+
 // Makes `camera` the scene's active one; the scene owns it from then on.
 void UseCamera(Scene& scene, std::unique_ptr<Camera> camera);
 

@@ -1,7 +1,8 @@
 // view3ds: draws a 3DS file through the engine (LoadScene, then the scene's own Render) on the
 // offscreen OpenGL device, and writes the picture as a PNG. No display is needed.
 //
-//   view3ds [--orbit DEGREES] [--size WxH] [--shadows] [--headlight] [--data FOLDER] [--out FILE.png] FILE
+//   view3ds [--orbit DEGREES] [--size WxH] [--shadows] [--headlight] [--object NAME] [--data FOLDER]
+//           [--out FILE.png] FILE
 //
 // Exit status: 0 written, 2 bad usage, a file that cannot be loaded, or no picture made.
 #include <algorithm>
@@ -31,14 +32,15 @@ constexpr std::uint32_t kMaxSide = 8192;
 constexpr D3DCOLOR kBackground = 0xFF404850;
 
 const char* const kUsage =
-    "usage: view3ds [--orbit DEGREES] [--size WxH] [--shadows] [--headlight] [--data FOLDER]\n"
-    "               [--out FILE.png] FILE\n"
+    "usage: view3ds [--orbit DEGREES] [--size WxH] [--shadows] [--headlight] [--object NAME]\n"
+    "               [--data FOLDER] [--out FILE.png] FILE\n"
     "  Draws FILE through the engine and writes the picture as a PNG.\n"
     "  --orbit DEGREES  look from a circle around the scene (0 looks along +z, 90 along +x),\n"
     "                   25 degrees above its middle; without it, from the file's first camera\n"
     "  --size WxH       picture size (default 640x480); the scene's view is always 4:3\n"
     "  --shadows        stencil shadows: every object casts, for the lights the file marks\n"
     "  --headlight      add a white light at the camera (for files without lights of their own)\n"
+    "  --object NAME    draw only the mesh object of that name (best seen with --orbit)\n"
     "  --data FOLDER    where the texture maps are (default: the folder of FILE)\n"
     "  --out FILE.png   the picture (default: FILE's name with .png, in this folder)\n";
 
@@ -91,11 +93,11 @@ int main(int argc, char** argv) {
     std::uint32_t width = 640, height = 480;
     bool shadows = false;
     bool headlight = false;
-    std::optional<std::string> dataFolder, output;
+    std::optional<std::string> dataFolder, output, object;
     std::string file;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (arg == "--orbit" || arg == "--size" || arg == "--data" || arg == "--out") {
+        if (arg == "--orbit" || arg == "--size" || arg == "--data" || arg == "--out" || arg == "--object") {
             if (i + 1 >= argc) return Usage(arg + " needs a value");
             const std::string value = argv[++i];
             if (arg == "--orbit") {
@@ -106,6 +108,8 @@ int main(int argc, char** argv) {
                 if (!ParseSize(value, width, height))
                     return Usage("--size takes WIDTHxHEIGHT, each 1 to " + std::to_string(kMaxSide) + ", not \"" +
                                  value + "\"");
+            } else if (arg == "--object") {
+                object = value;
             } else if (arg == "--data") {
                 dataFolder = value.empty() || value.back() == '/' ? value : value + "/";
             } else {
@@ -148,6 +152,8 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "view3ds: %s: map \"%s\" is not below the data folder, drawn untextured\n",
                              file.c_str(), name.c_str());
         }
+        if (object && !KeepOnlyObject(*scene, *object))
+            return Fail(file, "no mesh object named \"" + *object + "\"");
         if (orbit || !scene->ActiveCamera()) {
             if (!orbit) std::fprintf(stderr, "view3ds: %s: the file has no camera; looking from --orbit 0\n", file.c_str());
             UseCamera(*scene, OrbitCamera(SceneBounds(*scene), orbit.value_or(0.0f)));

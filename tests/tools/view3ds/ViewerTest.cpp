@@ -106,7 +106,8 @@ TEST_F(Viewer, DrawsTheFileFromItsCameraWithAndWithoutShadows) {
     ASSERT_EQ(Run("--size 160x120 --out plain.png box.3ds"), 0) << errors;
     ASSERT_EQ(Run("--shadows --size 160x120 --out shadows.png box.3ds"), 0) << errors;
     EXPECT_EQ(errors, "");
-    const Picture plain = ReadPng("plain.png"), shadows = ReadPng("shadows.png");
+    ASSERT_EQ(Run("--object Box --size 160x120 --out box.png box.3ds"), 0) << errors;
+    const Picture plain = ReadPng("plain.png"), shadows = ReadPng("shadows.png"), box = ReadPng("box.png");
     ASSERT_EQ(plain.width, 160u);
     ASSERT_EQ(plain.height, 120u);
     ASSERT_EQ(shadows.width, 160u);
@@ -119,12 +120,15 @@ TEST_F(Viewer, DrawsTheFileFromItsCameraWithAndWithoutShadows) {
     Where(-6, -5, 0, x, y);
     EXPECT_TRUE(Near(plain.At(x, y), lit)) << "floor away from the box";
     EXPECT_TRUE(Near(shadows.At(x, y), lit)) << "floor away from the box, shadows on";
+    ASSERT_EQ(box.width, 160u);
+    EXPECT_EQ(box.At(x, y), 0x404850u) << "only the box drawn";
     Where(0, -1, 0, x, y);
     EXPECT_TRUE(Near(plain.At(x, y), lit)) << "floor under the box";
     EXPECT_TRUE(Near(shadows.At(x, y), dark)) << "floor under the box, shadows on";
     Where(0, 0, kBoxTop, x, y);
     const std::uint32_t top = plain.At(x, y);
     EXPECT_GT(top & 0xFF, top >> 16) << "the box's top is blue";
+    EXPECT_EQ(box.At(x, y), top) << "the box alone, as in the whole scene";
 }
 
 TEST_F(Viewer, MissingMapsDrawUntexturedAndAreNamedOnce) {
@@ -166,6 +170,7 @@ TEST_F(Viewer, BadInputIsAMessageAndAStatus) {
         {"--size 0x10 good.3ds", 2, "--size"},
         {"--size 640 good.3ds", 2, "--size"},
         {"--orbit north good.3ds", 2, "--orbit"},
+        {"--object Nope good.3ds", 2, "no mesh object named \"Nope\""},
         {"--out", 2, "--out needs a value"},
         {"--out nowhere/x.png good.3ds", 2, "nowhere/x.png"},
         {"", 2, "no file given"},
