@@ -2,6 +2,7 @@
 // closes; SDL's audio thread renders every playing song into the device buffer. They share the
 // song list and each song's play state under one mutex; everything else is the window thread's.
 #include <SDL.h>
+#include <dlfcn.h>
 #include <libopenmpt/libopenmpt.h>
 
 #include <algorithm>
@@ -86,12 +87,28 @@ int NearestPowerOfTwo(int frames) {
     return below < 32768 && frames * frames > below * above ? above : below;
 }
 
+// ALSA writes its own complaints to standard error (eight lines when a machine has no sound
+// card); SDL's error text already says why the device failed, so ALSA's are dropped.
+void QuietAlsa(const char*, int, const char*, int, const char*, ...) {}
+
+void SilenceAlsaMessages() {
+    const char* driver = SDL_GetCurrentAudioDriver();
+    if (driver == nullptr || std::string(driver) != "alsa") return;
+    void* alsa = dlopen("libasound.so.2", RTLD_LAZY | RTLD_NOLOAD);
+    if (alsa == nullptr) return;
+    using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+    using SetHandler = int (*)(Handler);
+    if (auto set = reinterpret_cast<SetHandler>(dlsym(alsa, "snd_lib_error_set_handler"))) set(QuietAlsa);
+    dlclose(alsa);
+}
+
 bool OpenDevice(SoundLayer& layer, int mixRate) {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         std::fprintf(stderr, "sound: no audio output (%s); the show runs silently\n", SDL_GetError());
         return false;
     }
     layer.ownsAudioSubsystem = true;
+    SilenceAlsaMessages();
     SDL_AudioSpec want{};
     want.freq = mixRate;
     want.format = AUDIO_F32SYS;

@@ -100,7 +100,7 @@ Voice Bell() {
                                          strike * std::sin(3.5 * w + 0.8 * std::sin(7.0 * w)) +
                                          0.12 * body * std::sin(2.0 * w);
     }
-    FadeEdges(s, 16, 2000);
+    FadeEdges(s, 100, 2000);  // a felt mallet, not a click
     Voice v;
     v.frames = ToFrames(s, 0.95, 1.6);
     v.fundamentalHz = f;
@@ -125,7 +125,7 @@ Voice Pluck(std::uint32_t seed) {
         previous = current;
     }
     // Karplus-Strong averaging lowers the pitch by half a frame: 44100 / 168.5 Hz.
-    FadeEdges(s, 8, 3000);
+    FadeEdges(s, 40, 3000);
     Voice v;
     v.frames = ToFrames(s, 0.95, 1.6);
     v.fundamentalHz = static_cast<double>(kRate) / (kPeriod + 0.5);
