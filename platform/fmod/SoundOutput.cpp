@@ -35,6 +35,7 @@ struct SoundLayer {
     bool initialised = false;
     bool ownsAudioSubsystem = false;
     SDL_AudioDeviceID device = 0;
+    bool deviceRunning = false;
     int mixRate = 0;
     int requestedFrames = 0;
     int bufferFrames = 0;
@@ -131,7 +132,8 @@ bool OpenDevice(SoundLayer& layer, int mixRate) {
     layer.mixRate = have.freq;
     layer.bufferFrames = have.samples;
     layer.scratch.assign(static_cast<std::size_t>(have.samples) * 2, 0.0f);
-    SDL_PauseAudioDevice(layer.device, 0);
+    // The device stays paused until a song plays: its first buffer then starts with the song,
+    // not after a buffer of silence queued at set-up.
     return true;
 }
 
@@ -182,6 +184,7 @@ void FSOUND_Close() {
     // Closing waits for a running callback to end; it takes the lock itself, so it is not held here.
     if (layer.device != 0) SDL_CloseAudioDevice(layer.device);
     layer.device = 0;
+    layer.deviceRunning = false;
     std::vector<std::unique_ptr<FMUSIC_MODULE>> songs;
     {
         std::lock_guard<std::mutex> hold(layer.lock);
@@ -231,11 +234,19 @@ signed char FMUSIC_FreeSong(FMUSIC_MODULE* song) {
 
 signed char FMUSIC_PlaySong(FMUSIC_MODULE* song) {
     SoundLayer& layer = Layer();
-    std::lock_guard<std::mutex> hold(layer.lock);
-    FMUSIC_MODULE* held = Find(layer, song);
-    if (held == nullptr || !layer.initialised) return kFalse;
-    openmpt_module_set_position_seconds(held->module.get(), 0.0);
-    held->playing = true;
+    {
+        std::lock_guard<std::mutex> hold(layer.lock);
+        FMUSIC_MODULE* held = Find(layer, song);
+        if (held == nullptr || !layer.initialised) return kFalse;
+        openmpt_module_set_position_seconds(held->module.get(), 0.0);
+        held->playing = true;
+    }
+    // Outside the lock: unpausing waits for SDL's device lock, which a running callback holds
+    // while it waits for ours.
+    if (layer.device != 0 && !layer.deviceRunning) {
+        SDL_PauseAudioDevice(layer.device, 0);
+        layer.deviceRunning = true;
+    }
     return kTrue;
 }
 

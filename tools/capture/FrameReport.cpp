@@ -38,13 +38,15 @@ std::string SummaryJson(const Summary& s) {
 }
 
 std::string TimesJson(const std::vector<const FrameTiming*>& frames) {
-    std::vector<double> cpu, finish;
+    std::vector<double> cpu, finish, process;
     for (const FrameTiming* f : frames) {
         cpu.push_back(f->cpuMs);
         finish.push_back(f->finishMs);
+        process.push_back(f->processCpuMs);
     }
     return "\"frames\": " + std::to_string(frames.size()) + ", \"cpu_ms\": " + SummaryJson(Summarise(cpu)) +
-           ", \"finish_ms\": " + SummaryJson(Summarise(finish));
+           ", \"finish_ms\": " + SummaryJson(Summarise(finish)) +
+           ", \"process_cpu_ms\": " + SummaryJson(Summarise(process));
 }
 
 std::vector<const FrameTiming*> Select(const ReportInput& input, std::uint32_t partMask) {
@@ -113,10 +115,10 @@ std::string Json(const ReportInput& in) {
 
 std::string Csv(const ReportInput& in) {
     std::ostringstream c;
-    c << "frame,time_s,cpu_ms,finish_ms,effects\n";
+    c << "frame,time_s,cpu_ms,finish_ms,process_cpu_ms,effects\n";
     for (const FrameTiming& f : in.frames) {
         c << f.frame << "," << Number(f.seconds) << "," << Number(f.cpuMs) << "," << Number(f.finishMs) << ","
-          << PartsOf(in, f.parts) << "\n";
+          << Number(f.processCpuMs) << "," << PartsOf(in, f.parts) << "\n";
     }
     return c.str();
 }
@@ -136,23 +138,25 @@ std::string PlotScript(const ReportInput& in) {
           << ", graph 1 nohead dt 3 lc rgb '#888888'\n"
           << "set label " << Quoted(p.name) << " at " << Number(p.startMs / 1000.0) << ", graph 0.97 offset 0.5,0\n";
     }
-    g << "plot 'frames.csv' skip 1 using 2:4 with lines lc rgb '#d04020' title 'finished (glFinish)', \\\n"
+    g << "plot 'frames.csv' skip 1 using 2:5 with lines lc rgb '#b0b0b0' title 'processor time, all threads', \\\n"
+      << "     'frames.csv' skip 1 using 2:4 with lines lc rgb '#d04020' title 'finished (glFinish)', \\\n"
       << "     'frames.csv' skip 1 using 2:3 with lines lc rgb '#2060c0' title 'CPU (frame callback)', \\\n"
       << "     " << Number(kFrameBudgetMs) << " with lines dt 2 lc rgb '#000000' title '16.7 ms'\n";
     return g.str();
 }
 
 std::string Line(const char* label, const std::vector<const FrameTiming*>& frames) {
-    std::vector<double> cpu, finish;
+    std::vector<double> cpu, finish, process;
     for (const FrameTiming* f : frames) {
         cpu.push_back(f->cpuMs);
         finish.push_back(f->finishMs);
+        process.push_back(f->processCpuMs);
     }
-    const Summary c = Summarise(cpu), d = Summarise(finish);
-    char text[256];
+    const Summary c = Summarise(cpu), d = Summarise(finish), p = Summarise(process);
+    char text[320];
     std::snprintf(text, sizeof text, "  %-14s %6zu frames  finished: median %6.2f  p99 %6.2f  max %7.2f ms   "
-                  "CPU: median %6.2f  p99 %6.2f  max %7.2f ms\n",
-                  label, frames.size(), d.median, d.p99, d.max, c.median, c.p99, c.max);
+                  "CPU: median %6.2f  p99 %6.2f  max %7.2f ms   all threads: median %6.2f  p99 %6.2f ms\n",
+                  label, frames.size(), d.median, d.p99, d.max, c.median, c.p99, c.max, p.median, p.p99);
     return text;
 }
 
