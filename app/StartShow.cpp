@@ -1,8 +1,6 @@
 #include "app/StartShow.h"
 
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <memory>
 
 #include "3deng_dx8/3dengine/Engine.h"
@@ -13,6 +11,7 @@
 #include "3deng_dx8/objects/Material.h"
 #include "3deng_dx8/objects/Object.h"
 #include "3deng_dx8/textureman/TextureManager.h"
+#include "app/FrameLog.h"
 #include "app/ShellWindow.h"
 #include "app/ShowState.h"
 #include "parts/Programme.h"
@@ -74,8 +73,7 @@ void StartMusic() {
 
 // A quiet show prints nothing; LUMARE_TIMINGS=1 lists start-up's phases on standard error.
 void ReportStartUpPhases() {
-    const char* wanted = std::getenv("LUMARE_TIMINGS");
-    if (wanted == nullptr || std::strcmp(wanted, "1") != 0) return;
+    if (!TimingsWanted()) return;
     for (const StartUpPhase& phase : StartUpPhases()) {
         std::fprintf(stderr, "lumare: start-up %-16s %8.1f ms\n", phase.name.c_str(), phase.ms);
     }

@@ -11,6 +11,8 @@ packages=(
   # platform layers: window, GL device, images, music
   libsdl2-dev libgl-dev libegl-dev libgl1-mesa-dri libegl-mesa0
   libpng-dev libjpeg62-turbo-dev zlib1g-dev libopenmpt-dev
+  # measuring the music (loudness, true peak) and drawing its spectrogram
+  libebur128-dev sox
   # the data generator: typesetting and its font
   libfreetype-dev libharfbuzz-dev fonts-ebgaramond
   # a display for window tests, and pictures for looking at renders

@@ -1,6 +1,7 @@
 #include "3deng_dx8/3dgeom/TriMesh.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "3deng_dx8/FatalError.h"
 
@@ -13,12 +14,16 @@ TriMesh::~TriMesh() {
     for (Copy& copy : copies_) ReleaseBuffers(copy);
 }
 
-void TriMesh::SetData(const Vertex* vertices, const Triangle* triangles, std::uint32_t vertexCount,
-                      std::uint32_t triangleCount) {
+void TriMesh::ResetForNewData() {
     for (Copy& copy : copies_) {
         copy.buffersValid = false;
         copy.adjacencyBuilt = false;
     }
+}
+
+void TriMesh::SetData(const Vertex* vertices, const Triangle* triangles, std::uint32_t vertexCount,
+                      std::uint32_t triangleCount) {
+    ResetForNewData();
     Copy& master = copies_[0];
     if (vertices) {
         master.vertices.assign(vertices, vertices + vertexCount);
@@ -30,6 +35,17 @@ void TriMesh::SetData(const Vertex* vertices, const Triangle* triangles, std::ui
     } else {
         master.triangles.assign(triangleCount, Triangle());
     }
+    SyncCopies();
+}
+
+void TriMesh::SetData(std::vector<Vertex>&& vertices, std::vector<Triangle>&& triangles) {
+    ResetForNewData();
+    Copy& master = copies_[0];
+    master.vertices = std::move(vertices);
+    master.triangles = std::move(triangles);
+    // Room the caller reserved and never used would be kept for the mesh's whole life.
+    master.vertices.shrink_to_fit();
+    master.triangles.shrink_to_fit();
     SyncCopies();
 }
 
@@ -79,8 +95,49 @@ void TriMesh::InvalidateBuffers() {
 
 std::span<const std::uint32_t> TriMesh::AdjacentTriangles(std::uint32_t vertex) const {
     const Copy& master = copies_[0];
-    if (!master.adjTriangles || vertex >= master.adjTriangles->size()) return {};
-    return (*master.adjTriangles)[vertex];
+    if (!master.adjTriangles || vertex + 1 >= master.adjTriangles->first.size()) return {};
+    const AdjacencyLists& lists = *master.adjTriangles;
+    return std::span<const std::uint32_t>(lists.triangles.data() + lists.first[vertex],
+                                          lists.first[vertex + 1] - lists.first[vertex]);
+}
+
+// The first computation after SetData: lists and sums together, in one pass over the triangles
+// after counting. Appending each triangle to its vertices' lists in triangle order keeps every
+// list increasing, and each sum takes its face normals in that same order.
+void TriMesh::BuildAdjacencyAndSums() {
+    Copy& master = copies_[0];
+    std::vector<Vertex>& vertices = master.vertices;
+    const std::vector<Triangle>& triangles = master.triangles;
+    const std::size_t vertexCount = vertices.size();
+
+    auto lists = std::make_unique<AdjacencyLists>();
+    std::vector<std::uint32_t>& first = lists->first;
+    first.assign(vertexCount + 1, 0);
+    // A vertex named twice by one triangle counts it once.
+    auto forEachDistinct = [](const Triangle& t, auto&& visit) {
+        const std::uint16_t i0 = t.indices[0], i1 = t.indices[1], i2 = t.indices[2];
+        visit(i0);
+        if (i1 != i0) visit(i1);
+        if (i2 != i0 && i2 != i1) visit(i2);
+    };
+    for (const Triangle& t : triangles) forEachDistinct(t, [&](std::uint16_t v) { ++first[v + 1]; });
+    for (std::size_t v = 0; v < vertexCount; ++v) first[v + 1] += first[v];
+    lists->triangles.resize(first[vertexCount]);
+
+    // first[v] serves as vertex v's write position, so that no third array is needed; it ends
+    // at the start of v + 1's list and is moved back one vertex afterwards.
+    for (Vertex& v : vertices) v.normal = Vector3();
+    std::uint32_t* refs = lists->triangles.data();
+    for (std::uint32_t t = 0; t < triangles.size(); ++t) {
+        const Triangle& tri = triangles[t];
+        forEachDistinct(tri, [&](std::uint16_t v) {
+            refs[first[v]++] = t;
+            vertices[v].normal = vertices[v].normal + tri.normal;
+        });
+    }
+    for (std::size_t v = vertexCount; v > 0; --v) first[v] = first[v - 1];
+    first[0] = 0;
+    master.adjTriangles = std::move(lists);
 }
 
 void TriMesh::ComputeNormals() {
@@ -98,45 +155,29 @@ void TriMesh::ComputeNormals() {
         t.ComputeFaceNormal(vertices.data(), false);
     }
 
-    // Sums start at zero and take the face normals of each vertex's triangles in increasing
-    // triangle order, both when the lists are built and when they are walked, so the first and
-    // every later computation give the same bits.
-    std::vector<Vector3> sums(vertexCount);
+    // Each vertex's sum is gathered in its own normal. Sums start at zero and take the face
+    // normals of the vertex's triangles in increasing triangle order, both when the lists are
+    // built and when they are walked, so the first and every later computation give the same
+    // bits.
     if (master.adjacencyBuilt) {
         if (!master.adjTriangles) FatalError("AdjTriangles[0]", "3dgeom");
         const AdjacencyLists& lists = *master.adjTriangles;
+        const std::uint32_t* refs = lists.triangles.data();
         for (std::uint32_t v = 0; v < vertexCount; ++v) {
             Vector3 s;
-            for (std::uint32_t t : lists[v]) s = s + master.triangles[t].normal;
-            sums[v] = s;
+            for (std::uint32_t k = lists.first[v]; k < lists.first[v + 1]; ++k)
+                s = s + master.triangles[refs[k]].normal;
+            vertices[v].normal = s;
         }
     } else {
-        // One pass over the triangles instead of a search per vertex: appending each triangle
-        // to its vertices' lists in triangle order keeps every list increasing.
-        master.adjTriangles = std::make_unique<AdjacencyLists>(vertexCount);
-        AdjacencyLists& lists = *master.adjTriangles;
-        for (std::uint32_t t = 0; t < master.triangles.size(); ++t) {
-            const Triangle& tri = master.triangles[t];
-            const std::uint16_t i0 = tri.indices[0], i1 = tri.indices[1], i2 = tri.indices[2];
-            // A vertex named twice by one triangle counts it once.
-            lists[i0].push_back(t);
-            sums[i0] = sums[i0] + tri.normal;
-            if (i1 != i0) {
-                lists[i1].push_back(t);
-                sums[i1] = sums[i1] + tri.normal;
-            }
-            if (i2 != i0 && i2 != i1) {
-                lists[i2].push_back(t);
-                sums[i2] = sums[i2] + tri.normal;
-            }
-        }
+        BuildAdjacencyAndSums();
     }
 
-    for (std::uint32_t v = 0; v < vertexCount; ++v) {
-        const Vector3& s = sums[v];
+    for (Vertex& v : vertices) {
+        const Vector3 s = v.normal;
         const float length = s.Length();
         // A vertex without triangles (or whose faces cancel out) would get 0 * (1/0) = NaN.
-        vertices[v].normal = length != 0.0f ? s * (1.0f / length) : Vector3();
+        v.normal = length != 0.0f ? s * (1.0f / length) : Vector3();
     }
 
     master.adjacencyBuilt = true;

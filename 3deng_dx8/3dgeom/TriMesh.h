@@ -30,6 +30,9 @@ public:
     // duplicates them into the other copies. Invalidates buffers and adjacency.
     void SetData(const Vertex* vertices, const Triangle* triangles, std::uint32_t vertexCount,
                  std::uint32_t triangleCount);
+    // The same, taking over the arrays instead of copying them: a loader hands its records to
+    // the mesh without holding them twice.
+    void SetData(std::vector<Vertex>&& vertices, std::vector<Triangle>&& triangles);
 
     Vertex* Vertices(std::uint8_t copy);
     const Vertex* Vertices(std::uint8_t copy) const;
@@ -66,7 +69,13 @@ public:
     IDirect3DIndexBuffer8* IndexBuffer(std::uint8_t copy);
 
 private:
-    using AdjacencyLists = std::vector<std::vector<std::uint32_t>>;
+    // Every vertex's list in one array, in vertex order; vertex v's list is
+    // triangles[first[v]] up to triangles[first[v + 1]]. Two allocations per mesh instead of
+    // one per vertex.
+    struct AdjacencyLists {
+        std::vector<std::uint32_t> first;  // vertex count + 1 offsets
+        std::vector<std::uint32_t> triangles;
+    };
 
     struct Copy {
         std::vector<Vertex> vertices;
@@ -80,6 +89,8 @@ private:
 
     void ReleaseBuffers(Copy& copy);
     void InvalidateBuffers();
+    void ResetForNewData();
+    void BuildAdjacencyAndSums();
 
     GraphicsContext* context_;
     std::vector<Copy> copies_;

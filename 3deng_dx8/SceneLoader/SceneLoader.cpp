@@ -1,6 +1,7 @@
 #include "3deng_dx8/SceneLoader/SceneLoader.h"
 
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "3deng_dx8/3dengine/GraphicsContext.h"
@@ -231,8 +232,7 @@ int ReadMesh(SceneFile& file, const Chunk& objectChunk, const std::string& name,
 
     auto object = std::make_unique<Object>(g_loader.context, 1);
     object->name = name;
-    object->GetMesh()->SetData(vertices.data(), triangles.data(), static_cast<std::uint32_t>(vertices.size()),
-                               static_cast<std::uint32_t>(triangles.size()));
+    object->GetMesh()->SetData(std::move(vertices), std::move(triangles));
     object->material = material;
     object->SetRotation(Matrix4x4(rotation));
     object->SetTranslation(origin.x, origin.y, origin.z);

@@ -1,6 +1,8 @@
 // Loading a large scene with smooth normals: our loader, libassimp (3DS import plus
 // aiProcess_GenSmoothNormals) and lib3ds (load plus lib3ds_mesh_calculate_normals), on the same
-// generated file, in one run, with the ratios to ours at the end.
+// generated file, in one run. The show loads each scene once, in a fresh process, so the
+// figures that count are those of the first load in a fresh process (bench/support/ColdProcess.h);
+// the steady state of repeated loads is printed beside them.
 //
 // Two layouts of about 500,000 triangles, every mesh near the format's 65,535-vertex limit:
 //  - faceted: 16 meshes of 16,383 quads with corners of their own (65,532 vertices, 32,766
@@ -8,7 +10,6 @@
 //  - strips: 8 meshes of 127 strips of 257 quads whose vertices the quads of a strip share
 //    (65,532 vertices, 65,278 triangles each: the face count is a 16-bit word too).
 // Every face is in smoothing group 1, so all three compute smooth normals.
-#include <benchmark/benchmark.h>
 #include <lib3ds/file.h>
 #include <lib3ds/mesh.h>
 #include <unistd.h>
@@ -16,10 +17,12 @@
 #include <assimp/Importer.hpp>
 #include <assimp/postprocess.h>
 #include <assimp/scene.h>
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,6 +32,7 @@
 #include "3deng_dx8/objects/Scene.h"
 #include "tools/3ds/ChunkWriter.h"
 #include "tools/3ds/SceneWriter.h"
+#include "bench/support/ColdProcess.h"
 #include "tools/inspect3ds/RecordContext.h"
 
 namespace {
@@ -132,7 +136,7 @@ struct Layout {
 
 constexpr Layout kLayouts[] = {{"faceted", 16, true}, {"strips", 8, false}};
 
-std::string WriteLayout(const Layout& layout, std::size_t& triangles) {
+std::string WriteLayout(const Layout& layout, const std::string& folder, std::size_t& triangles) {
     ChunkWriter w;
     w.Begin(0x4D4D);
     w.Begin(0x3D3D);
@@ -150,9 +154,10 @@ std::string WriteLayout(const Layout& layout, std::size_t& triangles) {
     }
     w.End();
     w.End();
-    std::string path = (std::filesystem::temp_directory_path() /
-                        ("lumare-bench-" + std::to_string(::getpid()) + "-" + layout.name + ".3ds"))
-                           .string();
+    std::string path = folder.empty() ? (std::filesystem::temp_directory_path() /
+                                         ("lumare-bench-" + std::to_string(::getpid()) + "-" + layout.name + ".3ds"))
+                                            .string()
+                                      : folder + "/" + layout.name + ".3ds";
     if (!w.Save(path)) {
         std::fprintf(stderr, "cannot write %s\n", path.c_str());
         std::exit(1);
@@ -160,118 +165,172 @@ std::string WriteLayout(const Layout& layout, std::size_t& triangles) {
     return path;
 }
 
-void LoadWithOurs(benchmark::State& state, const std::string& path, std::size_t triangles) {
-    for (auto _ : state) {
-        std::unique_ptr<Scene> scene;
-        if (!LoadScene(path, scene)) state.SkipWithError("LoadScene failed");
-        std::size_t loaded = 0;
-        for (Object* object : scene->Objects()) loaded += object->GetMesh()->TriangleCount(0);
-        if (loaded != triangles) state.SkipWithError("wrong triangle count");
-        benchmark::DoNotOptimize(scene->Objects().front()->GetMesh()->Vertices(0)[0].normal);
-    }
+// One load of a file by each subject, with the result freed untimed afterwards. A load that
+// does not give every triangle with normals ends the child with an error.
+[[noreturn]] void Fail(const char* what) {
+    std::fprintf(stderr, "%s\n", what);
+    std::exit(2);
 }
 
-void LoadWithAssimp(benchmark::State& state, const std::string& path, std::size_t triangles) {
-    for (auto _ : state) {
-        Assimp::Importer importer;
-        const aiScene* scene = importer.ReadFile(path, aiProcess_GenSmoothNormals);
-        if (!scene) {
-            state.SkipWithError(importer.GetErrorString());
-            break;
+// Vertices and triangles in the meshes and in the device's buffers, and the adjacency lists.
+std::size_t KeptBytes(const Scene& scene) {
+    std::size_t bytes = 0;
+    for (Object* object : scene.Objects()) {
+        const TriMesh& mesh = *object->GetMesh();
+        const std::size_t v = mesh.VertexCount(0), t = mesh.TriangleCount(0);
+        bytes += 2 * v * sizeof(Vertex) + t * (sizeof(Triangle) + 6);
+        if (mesh.AdjacencyBuilt()) {
+            bytes += (v + 1) * sizeof(std::uint32_t);
+            for (std::uint32_t i = 0; i < v; ++i) bytes += mesh.AdjacentTriangles(i).size() * sizeof(std::uint32_t);
         }
-        std::size_t loaded = 0;
-        for (unsigned i = 0; i < scene->mNumMeshes; ++i) loaded += scene->mMeshes[i]->mNumFaces;
-        if (loaded != triangles || !scene->mMeshes[0]->mNormals) state.SkipWithError("wrong triangle count or no normals");
-        benchmark::DoNotOptimize(scene->mMeshes[0]->mNormals[0]);
     }
+    return bytes;
 }
 
-void LoadWithLib3ds(benchmark::State& state, const std::string& path, std::size_t triangles) {
-    std::unique_ptr<Lib3dsVector[]> normals;
-    std::size_t capacity = 0;
-    for (auto _ : state) {
-        Lib3dsFile* file = lib3ds_file_load(path.c_str());
-        if (!file) {
-            state.SkipWithError("lib3ds_file_load failed");
-            break;
-        }
-        std::size_t loaded = 0;
-        for (Lib3dsMesh* mesh = file->meshes; mesh; mesh = mesh->next) {
-            if (3 * std::size_t(mesh->faces) > capacity) {
-                capacity = 3 * std::size_t(mesh->faces);
-                normals.reset(new Lib3dsVector[capacity]);
-            }
-            lib3ds_mesh_calculate_normals(mesh, normals.get());
-            loaded += mesh->faces;
-            benchmark::DoNotOptimize(normals[0][0]);
-        }
-        if (loaded != triangles) state.SkipWithError("wrong triangle count");
-        lib3ds_file_free(file);
-    }
+cold::Operation OursLoad(const std::string& path, std::size_t triangles) {
+    static std::unique_ptr<Scene> scene;
+    return {[=] {
+                if (!LoadScene(path, scene)) Fail("LoadScene failed");
+                std::size_t loaded = 0;
+                for (Object* object : scene->Objects()) loaded += object->GetMesh()->TriangleCount(0);
+                if (loaded != triangles) Fail("wrong triangle count");
+                return KeptBytes(*scene);
+            },
+            [] { scene.reset(); },
+            {}};
 }
 
-// Keeps the times of every run by name, for the ratios printed at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    struct Times {
-        double real = 0;  // seconds
-        double cpu = 0;
-    };
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
-            const double unit = benchmark::GetTimeUnitMultiplier(run.time_unit);
-            times[run.benchmark_name()] = {run.GetAdjustedRealTime() / unit, run.GetAdjustedCPUTime() / unit};
-        }
+cold::Operation AssimpLoad(const std::string& path, std::size_t triangles) {
+    static std::unique_ptr<Assimp::Importer> importer;
+    return {[=] {
+                importer = std::make_unique<Assimp::Importer>();
+                const aiScene* scene = importer->ReadFile(path, aiProcess_GenSmoothNormals);
+                if (!scene) Fail(importer->GetErrorString());
+                std::size_t loaded = 0;
+                for (unsigned i = 0; i < scene->mNumMeshes; ++i) loaded += scene->mMeshes[i]->mNumFaces;
+                if (loaded != triangles || !scene->mMeshes[0]->mNormals) Fail("wrong triangle count or no normals");
+                return std::size_t(0);
+            },
+            [] { importer.reset(); },
+            {}};
+}
+
+cold::Operation Lib3dsLoad(const std::string& path, std::size_t triangles) {
+    static Lib3dsFile* file = nullptr;
+    static std::vector<std::unique_ptr<Lib3dsVector[]>> normals;
+    return {[=] {
+                file = lib3ds_file_load(path.c_str());
+                if (!file) Fail("lib3ds_file_load failed");
+                std::size_t loaded = 0;
+                // Its normals are per face corner, in an array the caller provides and keeps.
+                for (Lib3dsMesh* mesh = file->meshes; mesh; mesh = mesh->next) {
+                    normals.emplace_back(new Lib3dsVector[3 * std::size_t(mesh->faces)]);
+                    lib3ds_mesh_calculate_normals(mesh, normals.back().get());
+                    loaded += mesh->faces;
+                }
+                if (loaded != triangles) Fail("wrong triangle count");
+                return std::size_t(0);
+            },
+            [] {
+                lib3ds_file_free(file);
+                file = nullptr;
+                normals.clear();
+            },
+            {}};
+}
+
+int Child(int argc, char** argv) {
+    // --subject ours|assimp|lib3ds FILE TRIANGLES WARM_RUNS
+    if (argc != 6) Fail("usage: --subject ours|assimp|lib3ds FILE TRIANGLES WARM_RUNS");
+    const std::string who = argv[2], path = argv[3];
+    const std::size_t triangles = std::strtoull(argv[4], nullptr, 10);
+    const int warm = std::atoi(argv[5]);
+    if (who == "ours") {
+        // The device is made before the clock starts, as start-up makes it before any load.
+        RecordContext context(false);
+        SetLoaderContext(context.Get());
+        SetDataFolder("");
+        const int result = cold::RunChild(OursLoad(path, triangles), warm);
+        SetLoaderContext(nullptr);
+        return result;
     }
-    std::map<std::string, Times> times;
-};
+    if (who == "assimp") return cold::RunChild(AssimpLoad(path, triangles), warm);
+    if (who == "lib3ds") return cold::RunChild(Lib3dsLoad(path, triangles), warm);
+    Fail("unknown subject");
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    if (argc > 1 && std::strcmp(argv[1], "--subject") == 0) return Child(argc, argv);
+    int processes = 7, warm = 5;
+    std::string keepIn;  // with --files, the files are written there, kept, and nothing is run
+    for (int i = 1; i + 1 < argc; i += 2) {
+        if (std::strcmp(argv[i], "--processes") == 0) processes = std::max(1, std::atoi(argv[i + 1]));
+        else if (std::strcmp(argv[i], "--warm") == 0) warm = std::max(1, std::atoi(argv[i + 1]));
+        else if (std::strcmp(argv[i], "--files") == 0) keepIn = argv[i + 1];
+        else {
+            std::fprintf(stderr, "usage: %s [--processes N] [--warm N] [--files FOLDER]\n", argv[0]);
+            return 1;
+        }
+    }
+    const std::string self = cold::SelfPath();
 
-    RecordContext context(false);
-    SetLoaderContext(context.Get());
-    SetDataFolder("");
-
-    std::vector<std::string> files;
+    struct File {
+        std::string path;
+        double mb;
+    };
+    std::vector<File> files;
+    std::vector<cold::Subject> subjects;
     for (const Layout& layout : kLayouts) {
         std::size_t triangles = 0;
-        std::string path = WriteLayout(layout, triangles);
-        files.push_back(path);
-        std::printf("%s: %d meshes, %zu triangles, %.1f MB\n", layout.name, layout.meshes, triangles,
-                    double(std::filesystem::file_size(path)) / 1e6);
-        const std::string name = layout.name;
-        benchmark::RegisterBenchmark(("ours/" + name).c_str(), LoadWithOurs, path, triangles)->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(("assimp/" + name).c_str(), LoadWithAssimp, path, triangles)->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(("lib3ds/" + name).c_str(), LoadWithLib3ds, path, triangles)->Unit(benchmark::kMillisecond);
+        std::string path = WriteLayout(layout, keepIn, triangles);
+        files.push_back({path, double(std::filesystem::file_size(path)) / 1e6});
+        std::printf("%s: %d meshes, %zu triangles, %.1f MB\n", layout.name, layout.meshes, triangles, files.back().mb);
+        for (const char* who : {"ours", "assimp", "lib3ds"})
+            subjects.push_back({std::string(who) + "/" + layout.name,
+                                {"--subject", who, path, std::to_string(triangles), std::to_string(warm)},
+                                {}});
     }
-
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-
-    // On a machine shared with other work the CPU times are the fairer comparison; on an idle
-    // one the two agree.
-    std::printf("times per load (real / CPU), and the peers' times as multiples of ours:\n");
-    for (const Layout& layout : kLayouts) {
-        const std::string name = layout.name;
-        auto ours = reporter.times.find("ours/" + name);
-        if (ours == reporter.times.end()) continue;
-        std::printf("%-8s ours %.0f / %.0f ms", layout.name, ours->second.real * 1e3, ours->second.cpu * 1e3);
-        for (const char* peer : {"assimp", "lib3ds"}) {
-            auto it = reporter.times.find(std::string(peer) + "/" + name);
-            if (it == reporter.times.end()) continue;
-            std::printf(", %s %.0f / %.0f ms (%.2fx / %.2fx)", peer, it->second.real * 1e3, it->second.cpu * 1e3,
-                        it->second.real / ours->second.real, it->second.cpu / ours->second.cpu);
+    if (!keepIn.empty()) {
+        // For profilers: one subject alone is `--subject ours FILE TRIANGLES WARM_RUNS`.
+        for (const cold::Subject& s : subjects) {
+            std::printf("%s:", s.label.c_str());
+            for (const std::string& a : s.args) std::printf(" %s", a.c_str());
+            std::printf("\n");
         }
-        std::printf("\n");
+        return 0;
     }
-    for (const std::string& path : files) std::remove(path.c_str());
-    SetLoaderContext(nullptr);
+    std::printf("load average before: %s\n", cold::LoadAverage().c_str());
+    std::printf("each subject: %d fresh processes; cold = the first load in the process, warm = median of the "
+                "%d loads after it in that process; median [min-max] over the processes\n",
+                processes, warm);
+    const bool ok = cold::RunRounds(self, subjects, processes);
+    for (const File& f : files) std::remove(f.path.c_str());
+    if (!ok) return 1;
+    cold::PrintTable(subjects);
+    std::printf("load average after: %s\n", cold::LoadAverage().c_str());
+
+    // The closing figures are the cold ones: what a user waits for.
+    std::printf("cold, medians: the peers as multiples of ours (wall / CPU); ours cold over warm; ours' peak "
+                "resident size against 3 x file + mesh data kept\n");
+    for (std::size_t l = 0; l < std::size(kLayouts); ++l) {
+        const cold::Subject& ours = subjects[3 * l];
+        const double wall = cold::MedianOf(ours, &cold::Sample::coldWallMs);
+        const double cpu = cold::MedianOf(ours, &cold::Sample::coldCpuMs);
+        std::printf("%-8s ours %.0f / %.0f ms", kLayouts[l].name, wall, cpu);
+        for (std::size_t p = 1; p < 3; ++p) {
+            const cold::Subject& peer = subjects[3 * l + p];
+            const double pw = cold::MedianOf(peer, &cold::Sample::coldWallMs);
+            const double pc = cold::MedianOf(peer, &cold::Sample::coldCpuMs);
+            std::printf(", %s %.0f / %.0f ms (%.2fx / %.2fx)", peer.label.substr(0, peer.label.find('/')).c_str(), pw,
+                        pc, pw / wall, pc / cpu);
+        }
+        const double warmCpu = cold::MedianOf(ours, &cold::Sample::warmCpuMs);
+        const double peak = cold::MedianOf(ours, &cold::Sample::peakRssMb);
+        const double kept = cold::MedianOf(ours, &cold::Sample::keptMb);
+        std::printf("; cold/warm CPU %.2fx; peak RSS %.0f MB vs 3 x %.1f + %.0f = %.0f MB\n", cpu / warmCpu, peak,
+                    files[l].mb, kept, 3 * files[l].mb + kept);
+    }
     return 0;
 }
