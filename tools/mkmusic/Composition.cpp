@@ -25,7 +25,7 @@ constexpr int kHat = 15;
 constexpr int kShaker = 16;
 constexpr int kFx = 17;
 constexpr int kHarmony = 18;  // a second bell under the closing theme's melody
-constexpr int kStars = 19;    // high, scattered bell notes as the stars come out
+constexpr int kStars = 19;    // by day a firework's glitter; by night high bell notes, the stars
 constexpr int kChannels = 20;
 
 // Instruments, 1-based as the patterns name them.
@@ -41,6 +41,7 @@ enum Instrument {
     kShakerDrum,
     kCymbal,
     kSwell,
+    kSparkle,
 };
 
 // gain scales the synthesised sound itself: the volume column sets each note's volume, so the
@@ -329,6 +330,10 @@ void Arrange(Song& s) {
     s.PadRelease(row + 12);
     g.KeyOff(row + 12, kBass);
 
+    // The fireworks: one launched every three seconds from the end of the first, each bursting
+    // four seconds after its launch, the last one during the swoop.
+    for (int burst = 5; burst <= 44; burst += 3)
+        g.Note(burst * 8, kStars, Midi("C4"), kSparkle, 30, burst % 2 == 0 ? 0x50 : 0xB0);
     s.Stars(kNightRow, nightChords, 16);
     s.Harmonise(kClosingRow, themeChords, 0.55, 0xA0);
     s.Harmonise(kClosingRow + 8 * kRowsPerBar, finaleChords, 0.55, 0xA0);
@@ -356,6 +361,7 @@ xm::Module Compose() {
     m.instruments.push_back(MakeInstrument("shaker", Shaker(17), 0.8, -1, 0));
     m.instruments.push_back(MakeInstrument("cymbal", Cymbal(19), 0.8, -1, 0));
     m.instruments.push_back(MakeInstrument("swell", Swell(2.0, 29), 0.8, -1, 0));
+    m.instruments.push_back(MakeInstrument("sparkle", Sparkle(31), 0.8, -1, 0));
     Song song;
     Arrange(song);
     song.grid.CutInto(m, {kFlightRow, kFlightRow + 64, kFlightRow + 128, kFlightRow + 192, kFlightRow + 256, kLiftRow,

@@ -241,6 +241,30 @@ Voice Cymbal(std::uint32_t seed) {
     return v;
 }
 
+Voice Sparkle(std::uint32_t seed) {
+    const int n = kRate * 6 / 5;
+    Noise noise(seed);
+    std::vector<double> s(static_cast<std::size_t>(n), 0.0);
+    static const double kPentatonic[] = {2349.32, 2637.02, 2959.96, 3520.00, 3951.07, 4698.64, 5274.04, 5919.91};
+    constexpr int kBlips = 48;
+    for (int b = 0; b < kBlips; ++b) {
+        const double u = static_cast<double>(b) / kBlips;
+        const double start = 1.0 * u * u + 0.01 * (noise.Next() + 1.0);
+        const double hz = kPentatonic[static_cast<int>((noise.Next() + 1.0) * 4.0) % 8];
+        const double level = std::exp(-start / 0.35) * (0.6 + 0.4 * noise.Next());
+        const int first = static_cast<int>(start * kRate);
+        for (int i = 0; i < kRate / 10 && first + i < n; ++i) {
+            const double t = static_cast<double>(i) / kRate;
+            const double shape = (1.0 - std::exp(-t / 0.0015)) * std::exp(-t / 0.025);
+            s[static_cast<std::size_t>(first + i)] += level * shape * std::sin(2.0 * kPi * hz * t);
+        }
+    }
+    FadeEdges(s, 10, 2000);
+    Voice v;
+    v.frames = ToFrames(s, 0.9);
+    return v;
+}
+
 Voice Swell(double seconds, std::uint32_t seed) {
     const int n = static_cast<int>(seconds * kRate);
     Noise noise(seed);
