@@ -1,12 +1,16 @@
 #include "app/FrameCallbacks.h"
 
 #include "3deng_dx8/3dengine/GraphicsContext.h"
+#include "app/FrameLog.h"
 #include "app/ShellWindow.h"
 #include "app/ShowState.h"
 #include "platform/fmod/fmod.h"
 
 void OnFrame() {
-    const float seconds = static_cast<float>(ShowClock.ElapsedMs()) * 0.001f;
+    const DWORD ms = ShowClock.ElapsedMs();
+    static const bool timings = TimingsWanted();
+    if (timings) LogFrameStart(ms);
+    const float seconds = static_cast<float>(ms) * 0.001f;
     if (seconds >= ShowLength) {
         RequestClose(Show.window);
         return;
@@ -30,6 +34,7 @@ LRESULT OnKey(HWND window, WPARAM key) {
 }
 
 int OnClose(int, int) {
+    ReportFrameLog();
     ShowCursor(TRUE);
     FMUSIC_FreeSong(Show.song);
     Show.song = nullptr;

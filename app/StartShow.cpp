@@ -1,8 +1,6 @@
 #include "app/StartShow.h"
 
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <string>
 
@@ -14,6 +12,7 @@
 #include "3deng_dx8/objects/Material.h"
 #include "3deng_dx8/objects/Object.h"
 #include "3deng_dx8/textureman/TextureManager.h"
+#include "app/FrameLog.h"
 #include "app/ShellWindow.h"
 #include "app/ShowState.h"
 #include "parts/Programme.h"
@@ -86,12 +85,13 @@ void StartMusic() {
 
 // A quiet show prints nothing; LUMARE_TIMINGS=1 lists start-up's phases on standard error.
 void ReportStartUpPhases() {
-    const char* wanted = std::getenv("LUMARE_TIMINGS");
-    if (wanted == nullptr || std::strcmp(wanted, "1") != 0) return;
+    if (!TimingsWanted()) return;
     for (const StartUpPhase& phase : StartUpPhases()) {
-        std::fprintf(stderr, "lumare: start-up %-16s %8.1f ms\n", phase.name.c_str(), phase.ms);
+        std::fprintf(stderr, "lumare: start-up %-16s %8.1f ms (processor %7.1f ms)\n", phase.name.c_str(), phase.ms,
+                     phase.cpuMs);
     }
-    std::fprintf(stderr, "lumare: start-up %-16s %8.1f ms\n", "total", StartUpTotalMs());
+    std::fprintf(stderr, "lumare: start-up %-16s %8.1f ms (processor %7.1f ms)\n", "total", StartUpTotalMs(),
+                 StartUpTotalCpuMs());
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <bit>
 #include <cstring>
 
 #include "3deng_dx8/SceneLoader/Chunks.h"
@@ -104,6 +105,25 @@ Vector3 ReadVector(SceneFile& file, bool swapYZ) {
     float f1 = ReadFloat(file);
     float f2 = ReadFloat(file);
     return swapYZ ? Vector3(f0, f2, f1) : Vector3(f0, f1, f2);
+}
+
+void ReadFloats(SceneFile& file, float* out, std::size_t count) {
+    ReadField(file, out, 4 * count);
+    if constexpr (std::endian::native != std::endian::little) {
+        for (std::size_t i = 0; i < count; ++i) {
+            dword bits;
+            std::memcpy(&bits, out + i, 4);
+            bits = __builtin_bswap32(bits);
+            std::memcpy(out + i, &bits, 4);
+        }
+    }
+}
+
+void ReadWords(SceneFile& file, std::uint16_t* out, std::size_t count) {
+    ReadField(file, out, 2 * count);
+    if constexpr (std::endian::native != std::endian::little) {
+        for (std::size_t i = 0; i < count; ++i) out[i] = __builtin_bswap16(out[i]);
+    }
 }
 
 std::string ReadString(SceneFile& file) {

@@ -84,6 +84,10 @@ dword ReadDword(SceneFile& file);
 float ReadFloat(SceneFile& file);
 // Three floats in file order; with `swapYZ` the file's Z becomes Y and its Y becomes Z.
 Vector3 ReadVector(SceneFile& file, bool swapYZ);
+// `count` floats or words in one read, as that many ReadFloat or ReadWord calls would give them
+// (the counter, eof, zero past the end): long arrays without a call per field.
+void ReadFloats(SceneFile& file, float* out, std::size_t count);
+void ReadWords(SceneFile& file, std::uint16_t* out, std::size_t count);
 // Bytes up to a zero byte or the end of the file; the zero is consumed, not returned.
 std::string ReadString(SceneFile& file);
 Chunk ReadChunkHeader(SceneFile& file);

@@ -1,7 +1,9 @@
 #include "3deng_dx8/SceneLoader/SceneLoader.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -156,6 +158,24 @@ std::string PrintableName(const std::string& name) {
     return text + "\"";
 }
 
+// Reads `count` records of `fields` floats or words each, a batch at a time, and hands each
+// record to `use` with its index. The caller has checked that the chunk holds them all.
+template <typename Field, typename Use>
+void ForEachBatch(SceneFile& file, std::size_t count, std::size_t fields, Use&& use) {
+    constexpr std::size_t kBatchFields = 3072;
+    Field batch[kBatchFields];
+    const std::size_t perBatch = kBatchFields / fields;
+    for (std::size_t at = 0; at < count;) {
+        const std::size_t records = std::min(perBatch, count - at);
+        if constexpr (std::is_same_v<Field, float>)
+            ReadFloats(file, batch, records * fields);
+        else
+            ReadWords(file, batch, records * fields);
+        for (std::size_t r = 0; r < records; ++r) use(at + r, batch + r * fields);
+        at += records;
+    }
+}
+
 float RowLength(const Vector3& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
 
 int ReadMesh(SceneFile& file, const Chunk& objectChunk, const std::string& name, LoadedItem& item) {
@@ -179,7 +199,9 @@ int ReadMesh(SceneFile& file, const Chunk& objectChunk, const std::string& name,
                 std::uint16_t n = ReadWord(file);
                 RequireBytes(file, 12ull * n);
                 vertices.assign(n, Vertex());
-                for (Vertex& v : vertices) v.position = ReadVector(file, true);
+                ForEachBatch<float>(file, n, 3, [&](std::size_t at, const float* f) {
+                    vertices[at].position = Vector3(f[0], f[2], f[1]);  // the file's Z is the engine's Y
+                });
                 break;
             }
             case Chunk_Mesh_Faces: {
@@ -188,16 +210,14 @@ int ReadMesh(SceneFile& file, const Chunk& objectChunk, const std::string& name,
                 std::uint16_t m = ReadWord(file);
                 RequireBytes(file, 8ull * m);
                 triangles.assign(m, Triangle());
-                for (Triangle& t : triangles) {
-                    std::uint16_t a = ReadWord(file);
-                    std::uint16_t b = ReadWord(file);
-                    std::uint16_t c = ReadWord(file);
-                    ReadWord(file);  // edge flags
-                    // Second and third exchanged: the faces stay front-facing after the axis swap.
-                    t.indices[0] = a;
-                    t.indices[1] = c;
-                    t.indices[2] = b;
-                }
+                // a, b, c and the edge flags, which are dropped. Second and third exchanged:
+                // the faces stay front-facing after the axis swap.
+                ForEachBatch<std::uint16_t>(file, m, 4, [&](std::size_t at, const std::uint16_t* w) {
+                    Triangle& t = triangles[at];
+                    t.indices[0] = w[0];
+                    t.indices[1] = w[2];
+                    t.indices[2] = w[1];
+                });
                 break;
             }
             case Chunk_Mesh_FaceMaterial: {
@@ -214,12 +234,10 @@ int ReadMesh(SceneFile& file, const Chunk& objectChunk, const std::string& name,
                 if (static_cast<dword>(ReadWord(file)) != vertices.size())
                     DataError("(dword)ReadWord(file) == VertexCount");
                 RequireBytes(file, 8ull * vertices.size());
-                for (Vertex& v : vertices) {
-                    float u = ReadFloat(file);
-                    float w = ReadFloat(file);
-                    v.tex[0] = Vector2(u, -w);
-                    v.tex[1] = Vector2(u, -w);
-                }
+                ForEachBatch<float>(file, vertices.size(), 2, [&](std::size_t at, const float* uv) {
+                    vertices[at].tex[0] = Vector2(uv[0], -uv[1]);
+                    vertices[at].tex[1] = Vector2(uv[0], -uv[1]);
+                });
                 break;
             }
             case Chunk_Mesh_LocalAxes: {

@@ -1,17 +1,13 @@
 #include "parts/heart/Firework.h"
 
-#include "3deng_dx8/3dengine/GraphicsContext.h"
 #include "3deng_dx8/objects/Path.h"
-#include "3deng_dx8/textureman/TextureManager.h"
 
-Firework::Firework(GraphicsContext* context, Path* path_, std::int32_t flightTime_, const Color& color)
+Firework::Firework(GraphicsContext* context, Path* path_, std::int32_t flightTime_, const Color& color,
+                   IDirect3DTexture8* star)
     : trail(std::make_unique<ParticleSystem>(context)),
       burst(std::make_unique<ParticleSystem>(context)),
       path(path_),
       flightTime(flightTime_) {
-    TextureManager* textures = context->GetTextureManager();
-    IDirect3DTexture8* star = textures != nullptr ? textures->LoadTexture("data/star.jpg") : nullptr;
-
     // The trail's position comes with its first update.
     trail->SetVelocity(Vector3(0.0f, 0.0f, 0.0f));
     trail->SetSpreadAngle(0.7853982f * 0.5f);

@@ -13,8 +13,10 @@ class Path;
 
 class Firework {
 public:
-    // `path` (not owned) must outlive the firework. Creating it draws nothing from Rand.
-    Firework(GraphicsContext* context, Path* path, std::int32_t flightTime, const Color& color);
+    // `path` (not owned) must outlive the firework; `star` (not owned, may be null for untextured
+    // sparks) is the sprites' picture, "data/star.jpg". Creating it draws nothing from Rand.
+    Firework(GraphicsContext* context, Path* path, std::int32_t flightTime, const Color& color,
+             IDirect3DTexture8* star);
 
     // `now` in milliseconds of the owner's clock. The trail follows the path at the fraction
     // (now - startTime) / flightTime, unclamped (past the end the path gives its end point); from

@@ -7,6 +7,7 @@
 #include "3deng_dx8/FatalError.h"
 #include "3deng_dx8/SceneLoader/SceneLoader.h"
 #include "3deng_dx8/objects/Scene.h"
+#include "3deng_dx8/textureman/TextureManager.h"
 #include "parts/ClearColor.h"
 #include "parts/EffectNeeds.h"
 #include "parts/StartUpPhases.h"
@@ -49,6 +50,7 @@ HeartPart::HeartPart(GraphicsContext* context_) {
     heart = scene->FindObject("Heart");
     savedRotation = heart->rotation;
     text = scene->FindObject("Text");
+    if (TextureManager* textures = context->GetTextureManager()) star = textures->LoadTexture("data/star.jpg");
 }
 
 HeartPart::~HeartPart() {
@@ -97,6 +99,7 @@ void HeartPart::RestartFirework(int i) {
     fireworks[i].reset();
     std::string name = "PPath0x";
     name[6] = static_cast<char>('1' + i);
-    fireworks[i] = std::make_unique<Firework>(context, scene->FindPath(name), FlightTime, Color(1.0f, 0.7f, 0.2f, 1.0f));
+    fireworks[i] = std::make_unique<Firework>(context, scene->FindPath(name), FlightTime, Color(1.0f, 0.7f, 0.2f, 1.0f),
+                                              star);
     fireworks[i]->startTime = static_cast<std::int32_t>(clock.ElapsedMs());
 }

@@ -44,6 +44,9 @@ public:
     Object* text = nullptr;
     Matrix4x4 savedRotation;
     Camera* camera = nullptr;
+    // The sparks' picture, asked for once, so that a missing file is reported once and not at
+    // every new firework; null leaves the sparks untextured. Owned by the texture manager.
+    IDirect3DTexture8* star = nullptr;
 
 private:
     Path* eyePath = nullptr;

@@ -2,6 +2,7 @@
 // closes; SDL's audio thread renders every playing song into the device buffer. They share the
 // song list and each song's play state under one mutex; everything else is the window thread's.
 #include <SDL.h>
+#include <dlfcn.h>
 #include <libopenmpt/libopenmpt.h>
 
 #include <algorithm>
@@ -17,7 +18,6 @@
 
 struct FMUSIC_MODULE {
     lumare::sound::ModulePtr module;
-    std::string name;
     float gain = 1.0f;     // volume / 256
     bool playing = false;  // set by FMUSIC_PlaySong, cleared when the song runs out
 };
@@ -34,6 +34,7 @@ struct SoundLayer {
     bool initialised = false;
     bool ownsAudioSubsystem = false;
     SDL_AudioDeviceID device = 0;
+    bool deviceRunning = false;
     int mixRate = 0;
     int requestedFrames = 0;
     int bufferFrames = 0;
@@ -86,12 +87,28 @@ int NearestPowerOfTwo(int frames) {
     return below < 32768 && frames * frames > below * above ? above : below;
 }
 
+// ALSA writes its own complaints to standard error (eight lines when a machine has no sound
+// card); SDL's error text already says why the device failed, so ALSA's are dropped.
+void QuietAlsa(const char*, int, const char*, int, const char*, ...) {}
+
+void SilenceAlsaMessages() {
+    const char* driver = SDL_GetCurrentAudioDriver();
+    if (driver == nullptr || std::string(driver) != "alsa") return;
+    void* alsa = dlopen("libasound.so.2", RTLD_LAZY | RTLD_NOLOAD);
+    if (alsa == nullptr) return;
+    using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+    using SetHandler = int (*)(Handler);
+    if (auto set = reinterpret_cast<SetHandler>(dlsym(alsa, "snd_lib_error_set_handler"))) set(QuietAlsa);
+    dlclose(alsa);
+}
+
 bool OpenDevice(SoundLayer& layer, int mixRate) {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         std::fprintf(stderr, "sound: no audio output (%s); the show runs silently\n", SDL_GetError());
         return false;
     }
     layer.ownsAudioSubsystem = true;
+    SilenceAlsaMessages();
     SDL_AudioSpec want{};
     want.freq = mixRate;
     want.format = AUDIO_F32SYS;
@@ -114,7 +131,8 @@ bool OpenDevice(SoundLayer& layer, int mixRate) {
     layer.mixRate = have.freq;
     layer.bufferFrames = have.samples;
     layer.scratch.assign(static_cast<std::size_t>(have.samples) * 2, 0.0f);
-    SDL_PauseAudioDevice(layer.device, 0);
+    // The device stays paused until a song plays: its first buffer then starts with the song,
+    // not after a buffer of silence queued at set-up.
     return true;
 }
 
@@ -165,6 +183,7 @@ void FSOUND_Close() {
     // Closing waits for a running callback to end; it takes the lock itself, so it is not held here.
     if (layer.device != 0) SDL_CloseAudioDevice(layer.device);
     layer.device = 0;
+    layer.deviceRunning = false;
     std::vector<std::unique_ptr<FMUSIC_MODULE>> songs;
     {
         std::lock_guard<std::mutex> hold(layer.lock);
@@ -189,7 +208,6 @@ FMUSIC_MODULE* FMUSIC_LoadSong(const char* name) {
     }
     auto song = std::make_unique<FMUSIC_MODULE>();
     song->module = std::move(loaded.module);
-    song->name = name;
     FMUSIC_MODULE* handle = song.get();
     SoundLayer& layer = Layer();
     std::lock_guard<std::mutex> hold(layer.lock);
@@ -214,11 +232,19 @@ signed char FMUSIC_FreeSong(FMUSIC_MODULE* song) {
 
 signed char FMUSIC_PlaySong(FMUSIC_MODULE* song) {
     SoundLayer& layer = Layer();
-    std::lock_guard<std::mutex> hold(layer.lock);
-    FMUSIC_MODULE* held = Find(layer, song);
-    if (held == nullptr || !layer.initialised) return kFalse;
-    openmpt_module_set_position_seconds(held->module.get(), 0.0);
-    held->playing = true;
+    {
+        std::lock_guard<std::mutex> hold(layer.lock);
+        FMUSIC_MODULE* held = Find(layer, song);
+        if (held == nullptr || !layer.initialised) return kFalse;
+        openmpt_module_set_position_seconds(held->module.get(), 0.0);
+        held->playing = true;
+    }
+    // Outside the lock: unpausing waits for SDL's device lock, which a running callback holds
+    // while it waits for ours.
+    if (layer.device != 0 && !layer.deviceRunning) {
+        SDL_PauseAudioDevice(layer.device, 0);
+        layer.deviceRunning = true;
+    }
     return kTrue;
 }
 

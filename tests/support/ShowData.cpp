@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "tests/platform/d3dx/ImageEncode.h"
+#include "tests/support/XmFixture.h"
 #include "tools/3ds/SceneWriter.h"
 
 namespace {
@@ -83,4 +84,5 @@ void WriteShowData(const std::vector<std::string>& without) {
     Save("data/loading.jpg", Jpeg(128));
     Save("data/scroller.png", Png(255));
     Save("data/scroller_falloff.png", Png(180));
+    Save("data/ZEP-MOON.XM", lumare::test::FixtureModuleBytes(64));
 }

@@ -38,13 +38,15 @@ std::string SummaryJson(const Summary& s) {
 }
 
 std::string TimesJson(const std::vector<const FrameTiming*>& frames) {
-    std::vector<double> cpu, finish;
+    std::vector<double> cpu, finish, process;
     for (const FrameTiming* f : frames) {
         cpu.push_back(f->cpuMs);
         finish.push_back(f->finishMs);
+        process.push_back(f->processCpuMs);
     }
     return "\"frames\": " + std::to_string(frames.size()) + ", \"cpu_ms\": " + SummaryJson(Summarise(cpu)) +
-           ", \"finish_ms\": " + SummaryJson(Summarise(finish));
+           ", \"finish_ms\": " + SummaryJson(Summarise(finish)) +
+           ", \"process_cpu_ms\": " + SummaryJson(Summarise(process));
 }
 
 std::vector<const FrameTiming*> Select(const ReportInput& input, std::uint32_t partMask) {
@@ -53,6 +55,28 @@ std::vector<const FrameTiming*> Select(const ReportInput& input, std::uint32_t p
         if (partMask == 0 || (f.parts & partMask) != 0) out.push_back(&f);
     }
     return out;
+}
+
+// The frames of each second of the show, in order.
+std::vector<std::vector<const FrameTiming*>> BySecond(const ReportInput& in) {
+    std::vector<std::vector<const FrameTiming*>> seconds;
+    for (const FrameTiming& f : in.frames) {
+        const int second = static_cast<int>(std::floor(f.seconds));
+        if (seconds.empty() || static_cast<int>(std::floor(seconds.back().front()->seconds)) != second) {
+            seconds.emplace_back();
+        }
+        seconds.back().push_back(&f);
+    }
+    return seconds;
+}
+
+// Frames that took more than twice the median time (until finished) of their second.
+std::size_t OverTwiceMedian(const std::vector<const FrameTiming*>& second) {
+    std::vector<double> finish;
+    for (const FrameTiming* f : second) finish.push_back(f->finishMs);
+    const double median = Summarise(finish).median;
+    return static_cast<std::size_t>(
+        std::count_if(finish.begin(), finish.end(), [median](double ms) { return ms > 2.0 * median; }));
 }
 
 std::string PartsOf(const ReportInput& input, std::uint32_t mask) {
@@ -96,15 +120,10 @@ std::string Json(const ReportInput& in) {
           << ", \"end_s\": " << Number(p.endMs / 1000.0) << ", " << TimesJson(Select(in, 1u << i)) << "}";
     }
     j << "\n  ],\n  \"seconds\": [";
-    std::size_t at = 0;
     bool first = true;
-    while (at < in.frames.size()) {
-        const int second = static_cast<int>(std::floor(in.frames[at].seconds));
-        std::vector<const FrameTiming*> group;
-        while (at < in.frames.size() && static_cast<int>(std::floor(in.frames[at].seconds)) == second) {
-            group.push_back(&in.frames[at++]);
-        }
-        j << (first ? "" : ",") << "\n    {\"second\": " << second << ", " << TimesJson(group) << "}";
+    for (const auto& group : BySecond(in)) {
+        j << (first ? "" : ",") << "\n    {\"second\": " << static_cast<int>(std::floor(group.front()->seconds))
+          << ", " << TimesJson(group) << ", \"frames_over_twice_median\": " << OverTwiceMedian(group) << "}";
         first = false;
     }
     j << "\n  ]\n}\n";
@@ -113,10 +132,10 @@ std::string Json(const ReportInput& in) {
 
 std::string Csv(const ReportInput& in) {
     std::ostringstream c;
-    c << "frame,time_s,cpu_ms,finish_ms,effects\n";
+    c << "frame,time_s,cpu_ms,finish_ms,process_cpu_ms,effects\n";
     for (const FrameTiming& f : in.frames) {
         c << f.frame << "," << Number(f.seconds) << "," << Number(f.cpuMs) << "," << Number(f.finishMs) << ","
-          << PartsOf(in, f.parts) << "\n";
+          << Number(f.processCpuMs) << "," << PartsOf(in, f.parts) << "\n";
     }
     return c.str();
 }
@@ -136,23 +155,25 @@ std::string PlotScript(const ReportInput& in) {
           << ", graph 1 nohead dt 3 lc rgb '#888888'\n"
           << "set label " << Quoted(p.name) << " at " << Number(p.startMs / 1000.0) << ", graph 0.97 offset 0.5,0\n";
     }
-    g << "plot 'frames.csv' skip 1 using 2:4 with lines lc rgb '#d04020' title 'finished (glFinish)', \\\n"
+    g << "plot 'frames.csv' skip 1 using 2:5 with lines lc rgb '#b0b0b0' title 'processor time, all threads', \\\n"
+      << "     'frames.csv' skip 1 using 2:4 with lines lc rgb '#d04020' title 'finished (glFinish)', \\\n"
       << "     'frames.csv' skip 1 using 2:3 with lines lc rgb '#2060c0' title 'CPU (frame callback)', \\\n"
       << "     " << Number(kFrameBudgetMs) << " with lines dt 2 lc rgb '#000000' title '16.7 ms'\n";
     return g.str();
 }
 
 std::string Line(const char* label, const std::vector<const FrameTiming*>& frames) {
-    std::vector<double> cpu, finish;
+    std::vector<double> cpu, finish, process;
     for (const FrameTiming* f : frames) {
         cpu.push_back(f->cpuMs);
         finish.push_back(f->finishMs);
+        process.push_back(f->processCpuMs);
     }
-    const Summary c = Summarise(cpu), d = Summarise(finish);
-    char text[256];
+    const Summary c = Summarise(cpu), d = Summarise(finish), p = Summarise(process);
+    char text[320];
     std::snprintf(text, sizeof text, "  %-14s %6zu frames  finished: median %6.2f  p99 %6.2f  max %7.2f ms   "
-                  "CPU: median %6.2f  p99 %6.2f  max %7.2f ms\n",
-                  label, frames.size(), d.median, d.p99, d.max, c.median, c.p99, c.max);
+                  "CPU: median %6.2f  p99 %6.2f  max %7.2f ms   all threads: median %6.2f  p99 %6.2f ms\n",
+                  label, frames.size(), d.median, d.p99, d.max, c.median, c.p99, c.max, p.median, p.p99);
     return text;
 }
 
@@ -201,8 +222,12 @@ std::string ReportSummaryText(const ReportInput& in) {
     text += line;
     if (in.frames.empty()) return text + "  no frames timed: the range is empty\n";
     text += Line("whole range", Select(in, 0));
+    std::size_t slow = 0;
+    for (const auto& second : BySecond(in)) slow += OverTwiceMedian(second);
+    text += "  frames finished later than twice the median of their second: " + std::to_string(slow) + "\n";
     for (std::size_t i = 0; i < in.parts.size(); ++i) {
-        text += Line(in.parts[i].name.c_str(), Select(in, 1u << i));
+        const auto frames = Select(in, 1u << i);
+        if (!frames.empty()) text += Line(in.parts[i].name.c_str(), frames);
     }
     return text;
 }

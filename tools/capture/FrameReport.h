@@ -11,6 +11,9 @@ struct FrameTiming {
     double seconds = 0.0;
     double cpuMs = 0.0;
     double finishMs = 0.0;
+    // Processor time of every thread of the process over the same span (the rasteriser's own
+    // threads included): what the frame cost, little changed by other programs' load.
+    double processCpuMs = 0.0;
     std::uint32_t parts = 0;  // bit i: ReportInput::parts[i] was on the timeline
 };
 

@@ -1,5 +1,7 @@
 #include "tools/capture/ShowRun.h"
 
+#include <time.h>
+
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -22,6 +24,12 @@
 namespace {
 
 using Steady = std::chrono::steady_clock;
+
+double ProcessCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1000.0 + static_cast<double>(t.tv_nsec) / 1e6;
+}
 
 double MsSince(Steady::time_point start) {
     return std::chrono::duration<double, std::milli>(Steady::now() - start).count();
@@ -115,6 +123,7 @@ void CaptureFrame() {
     // Frames nobody looks at still run every effect, so that later frames are exactly right,
     // but the device rasterises nothing for them.
     if (device != nullptr) D3D8GlSetWarmUp(device, !draw);
+    const double processBegan = ProcessCpuMs();
     const Steady::time_point began = Steady::now();
     OnFrame();
     const double cpuMs = MsSince(began);
@@ -129,7 +138,8 @@ void CaptureFrame() {
         return;
     }
     if (timed) {
-        r.result->timings.push_back({n, plan.Seconds(n), cpuMs, finishMs, ActiveParts(plan.Milliseconds(n))});
+        r.result->timings.push_back(
+            {n, plan.Seconds(n), cpuMs, finishMs, ProcessCpuMs() - processBegan, ActiveParts(plan.Milliseconds(n))});
     }
     if (device != nullptr && (still || (timed && r.settings->readRange))) {
         std::string error;

@@ -40,7 +40,7 @@ bool VideoEncoder::Start(const std::string& mp4, int width, int height, int fps,
     if (!wav.empty()) {
         argv.insert(argv.end(), {"-i", wav, "-map", "0:v", "-map", "1:a", "-c:a", "aac", "-b:a", "192k"});
     }
-    argv.insert(argv.end(), {"-c:v", "libx264", "-preset", "veryfast", "-crf", "18", "-pix_fmt", "yuv420p",
+    argv.insert(argv.end(), {"-c:v", "libx264", "-preset", "superfast", "-crf", "18", "-pix_fmt", "yuv420p",
                              "-movflags", "+faststart", mp4});
     std::vector<char*> args;
     for (std::string& a : argv) args.push_back(a.data());

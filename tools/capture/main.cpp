@@ -147,6 +147,9 @@ int main(int argc, char** argv) {
         }
     }
 
+    // The sound alone needs no frames.
+    if (out.empty() && video.empty()) return 0;
+
     VideoEncoder encoder;
     if (!video.empty() && !encoder.Start(video, options.width, options.height, options.fps, sound, error)) {
         return Fail(error);

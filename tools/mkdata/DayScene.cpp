@@ -31,7 +31,7 @@ constexpr Tier kTiers[] = {
     {108, 170, 240, 56, 4, 18, 24},
     {68, 240, 300, 48, 3, 14, 18},
 };
-constexpr float kHeartCentre = 354.0f, kHeartScale = 48.0f;
+constexpr float kHeartCentre = 360.0f, kHeartScale = 52.0f;
 
 // The heart surface (x^2 + 9/4 y^2 + z^2 - 1)^3 - x^2 z^3 - 9/80 y^2 z^3 = 0: a plump heart,
 // two thirds as deep as it is wide, lobes up, point down. Negative inside.
@@ -82,17 +82,22 @@ MeshDesc Heart() {
 }
 
 MeshDesc Sky() {
-    // Radius 3000, from a little below the horizon to the zenith, facing inwards; clouds
-    // projected from above so they tile without a pole.
+    // Radius 3000, from a little below the horizon to the zenith, facing inwards. The clouds lie
+    // on it as on a flat layer overhead: large above, crowding towards the horizon, with no pole
+    // and no streaks down the walls. The rings close up near the horizon, where that projection
+    // changes fastest.
     MeshBuilder sky("Sphere");
     constexpr float R = 3000.0f;
-    constexpr int segments = 32, rings = 10;
+    constexpr int segments = 32, rings = 12;
     sky.Grid(segments, rings, [&](int i, int j, V3& p, float& u, float& v) {
-        const float elevation = (90.0f - 102.0f * static_cast<float>(j) / rings) * kDeg;
+        const float t = 1.0f - static_cast<float>(j) / rings;
+        const float elevation = (-12.0f + 102.0f * t * std::sqrt(t)) * kDeg;
         const float phi = 2.0f * kPi * static_cast<float>(i) / segments;
-        p = {R * std::cos(elevation) * std::cos(phi), R * std::cos(elevation) * std::sin(phi), R * std::sin(elevation)};
-        u = p.x / 700.0f;
-        v = p.y / 700.0f;
+        const V3 d{std::cos(elevation) * std::cos(phi), std::cos(elevation) * std::sin(phi), std::sin(elevation)};
+        p = d * R;
+        const float layer = 1.4f / (std::max(d.z, 0.0f) + 0.22f);
+        u = d.x * layer;
+        v = d.y * layer;
     });
     sky.SetMaterial("SkyClouds");
     return sky.Build();
@@ -100,8 +105,9 @@ MeshDesc Sky() {
 
 MeshDesc Ground() {
     MeshBuilder ground("Ground");
+    // Lit by the ambient light alone, so it needs no more triangles than its outline does.
     constexpr float R = 3300.0f;
-    constexpr int segments = 48, rings = 8;
+    constexpr int segments = 48, rings = 3;
     // Rings from the rim inwards, so the surface faces up.
     ground.Grid(segments, rings, [&](int i, int j, V3& p, float& u, float& v) {
         const float t = static_cast<float>(rings - j) / rings;
@@ -145,7 +151,7 @@ MeshDesc Stand() {
     stand.Lathe({0, 0, 0},
                 {{72, 15, 0}, {72, 20, 0.05f}, {44, 30, 0.15f}, {27, 46, 0.3f}, {24, 62, 0.4f}, {36, 73, 0.5f},
                  {166, 81, 0.8f}, {176, 84, 0.85f}, {176, 88, 0.9f}, {164, 90, 0.95f}, {0, 90, 1}},
-                48, 4);
+                40, 4);
     stand.SetMaterial("Gold");
     return stand.Build();
 }
@@ -196,15 +202,15 @@ MeshDesc Names(V3 eye, V3 target) {
 // heart and up to the sky where the fireworks burst.
 const std::vector<V3>& FlightKeys() {
     static const std::vector<V3> keys = {
-        Bearing(0, 1150, 150),  Bearing(-22, 900, 185), Bearing(-55, 700, 240), Bearing(-88, 540, 300),
-        Bearing(-80, 360, 330), Bearing(-40, 300, 300), Bearing(0, 320, 250),   Bearing(40, 380, 270),
-        Bearing(75, 560, 330),  Bearing(70, 850, 400),  Bearing(48, 1100, 470),
+        Bearing(0, 1150, 150),  Bearing(-22, 900, 185), Bearing(-55, 700, 240), Bearing(-88, 560, 300),
+        Bearing(-75, 440, 335), Bearing(-40, 410, 320), Bearing(0, 430, 285),   Bearing(40, 480, 300),
+        Bearing(75, 640, 320),  Bearing(70, 900, 330),  Bearing(48, 1120, 360),
     };
     return keys;
 }
 const std::vector<V3>& TargetKeys() {
     static const std::vector<V3> keys = {
-        {0, 0, 215}, {0, 0, 210}, {0, 0, 240}, {0, 0, 300}, {0, 0, 345}, {0, 0, 340}, {-80, 200, 420}, {-120, 420, 560},
+        {0, 0, 215}, {0, 0, 210}, {0, 0, 240}, {0, 0, 290}, {0, 0, 330}, {0, 0, 320}, {-20, 80, 260}, {-60, 250, 380},
     };
     return keys;
 }
@@ -224,7 +230,7 @@ std::vector<MeshDesc> Paths() {
     struct Rocket {
         float bearing, radius, burst, lean;
     };
-    const Rocket rockets[] = {{196, 1000, 760, -60}, {160, 1150, 700, 50}, {222, 950, 820, 40}, {176, 1250, 660, -40}};
+    const Rocket rockets[] = {{190, 1000, 720, -60}, {178, 1150, 700, 50}, {150, 1000, 680, 40}, {138, 1200, 660, -40}};
     for (int i = 0; i < 4; ++i) {
         const Rocket& r = rockets[i];
         const V3 ground = Bearing(r.bearing, r.radius, 0);

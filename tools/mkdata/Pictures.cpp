@@ -162,8 +162,10 @@ void MakeSpriteStar(const std::string& folder) {
             const float dx = (static_cast<float>(x) + 0.5f) / N - 0.5f, dy = (static_cast<float>(y) + 0.5f) / N - 0.5f;
             const float r = std::sqrt(dx * dx + dy * dy) * 2.0f;  // 1 at the edge's middle
             const float edge = 1.0f - Smoothstep(0.75f, 0.98f, r);
-            const float k = (0.85f * std::exp(-r * r * 9.0f) + 0.35f * std::exp(-r * r * 2.5f)) * edge;
-            const float core = std::exp(-r * r * 60.0f);
+            // A small bright core in a faint glow: sprites are added, and a burst lays a hundred
+            // of them over each other on a light sky.
+            const float k = (0.55f * std::exp(-r * r * 14.0f) + 0.1f * std::exp(-r * r * 3.0f)) * edge;
+            const float core = 0.45f * std::exp(-r * r * 60.0f);
             image.At(x, y) = {std::min(1.0f, k + core), std::min(1.0f, k * 0.95f + core), std::min(1.0f, k * 0.9f + core), 1};
         }
     WriteJpeg(image, folder + "/star.jpg", 95);
@@ -319,10 +321,10 @@ void MakeDayEnvironment(const std::string& folder) {
             Rgba c;
             if (ry > 0.0f) {
                 const float up = std::min(1.0f, ry);
-                c = Mix({0.32f, 0.36f, 0.42f, 1}, {0.18f, 0.26f, 0.42f, 1}, up);
+                c = Mix({0.2f, 0.22f, 0.26f, 1}, {0.1f, 0.15f, 0.26f, 1}, up);
             } else {
                 const float down = std::min(1.0f, -ry);
-                c = Mix({0.16f, 0.2f, 0.14f, 1}, {0.04f, 0.06f, 0.04f, 1}, down);
+                c = Mix({0.1f, 0.13f, 0.09f, 1}, {0.03f, 0.05f, 0.03f, 1}, down);
             }
             // The sun and a soft window of light above-left.
             const float sx = rx + 0.45f, sy = ry - 0.55f;
@@ -346,7 +348,7 @@ void MakeNightEnvironment(const std::string& folder) {
             const float glow = 0.06f + 0.06f * std::max(0.0f, ny);
             image.At(x, y) = {glow * 0.9f, glow * 0.8f, glow * 1.4f, 1};
             // Two bright lights that flash across the facets as the ornament turns.
-            for (const auto& [lx, ly, k] : {std::array<float, 3>{-0.42f, 0.5f, 1.0f}, std::array<float, 3>{0.55f, -0.3f, 0.6f}}) {
+            for (const auto& [lx, ly, k] : {std::array<float, 3>{-0.42f, 0.5f, 0.55f}, std::array<float, 3>{0.55f, -0.3f, 0.35f}}) {
                 const float dx = nx - lx, dy = ny - ly;
                 const float s = k * std::exp(-(dx * dx + dy * dy) * 60.0f);
                 Rgba& p = image.At(x, y);

@@ -24,7 +24,9 @@ constexpr int kSnare = 14;
 constexpr int kHat = 15;
 constexpr int kShaker = 16;
 constexpr int kFx = 17;
-constexpr int kChannels = 18;
+constexpr int kHarmony = 18;  // a second bell under the closing theme's melody
+constexpr int kStars = 19;    // by day a firework's glitter; by night high bell notes, the stars
+constexpr int kChannels = 20;
 
 // Instruments, 1-based as the patterns name them.
 enum Instrument {
@@ -39,6 +41,7 @@ enum Instrument {
     kShakerDrum,
     kCymbal,
     kSwell,
+    kSparkle,
 };
 
 // gain scales the synthesised sound itself: the volume column sets each note's volume, so the
@@ -156,6 +159,44 @@ struct Song {
     }
 
     void Cymbal(int row, int volume) { grid.Note(row, kFx, Midi("C4"), kCymbal, volume, 0x80); }
+
+    // Under every melody note from `row` on, the nearest tone of the bar's chord a third to a
+    // sixth below it: a second voice that never leaves the harmony.
+    void Harmonise(int row, const std::vector<std::string>& chords, double scale, int pan) {
+        for (std::size_t bar = 0; bar < chords.size(); ++bar) {
+            const Chord chord = ChordNamed(chords[bar]);
+            for (int r = 0; r < kRowsPerBar; ++r) {
+                const int at = row + static_cast<int>(bar) * kRowsPerBar + r;
+                const xm::Cell& lead = grid.At(at, kLead);
+                if (lead.note == xm::kKeyOff) grid.KeyOff(at, kHarmony);
+                if (lead.note == xm::kNoNote || lead.note == xm::kKeyOff) continue;
+                const int melody = lead.note + 11;
+                int below = 0;
+                for (int down = 3; down <= 9 && below == 0; ++down) {
+                    const int pc = (melody - down) % 12;
+                    if (pc == chord.tones[0] || pc == chord.tones[1] || pc == chord.tones[2]) below = melody - down;
+                }
+                if (below == 0) continue;
+                grid.Note(at, kHarmony, below, kBell, static_cast<int>((lead.volume - 0x10) * scale + 0.5), pan);
+            }
+        }
+    }
+
+    // Scattered high notes of each bar's chord, soft and irregular, more of them bar by bar, like
+    // stars appearing as the sky darkens.
+    void Stars(int row, const std::vector<std::string>& chords, int volume) {
+        static const int kPans[] = {0x30, 0xD0, 0x60, 0xB0, 0x40, 0xC8};
+        for (std::size_t bar = 0; bar < chords.size(); ++bar) {
+            const Chord chord = ChordNamed(chords[bar]);
+            const int b = static_cast<int>(bar);
+            for (int k = 0; k < 1 + b / 5; ++k) {
+                const int at = row + b * kRowsPerBar + 2 + 5 * k + (b * 7 + k * 3) % 3 - 1;
+                const int pc = chord.tones[static_cast<std::size_t>((b + 2 * k) % 3)];
+                const int midi = Midi("D6") + (pc - 2 + 12) % 12;
+                grid.Note(at, kStars, midi, kBell, volume + b / 2 - (b + k) % 3 * 3, kPans[(b * 3 + k) % 6]);
+            }
+        }
+    }
 };
 
 const char* const kThemeA =
@@ -224,8 +265,8 @@ void Arrange(Song& s) {
     }
 
     // The swoop: the drums step aside for a snare roll, the strings climb, a breath rises.
-    s.PadChord(kLiftRow, "G", kWarmPad, 36);
-    s.PadChord(kLiftRow + 8, "A", kWarmPad, 40);
+    s.PadChord(kLiftRow, "G", kWarmPad, 38);
+    s.PadChord(kLiftRow + 8, "A", kWarmPad, 46);
     s.BassHeld(kLiftRow, "G", 48);
     s.BassHeld(kLiftRow + 8, "A", 50);
     g.KeyOff(kLiftRow, kLead);
@@ -233,8 +274,8 @@ void Arrange(Song& s) {
     const std::vector<PhraseNote> climb =
         Phrase("G4:1 B4:1 D5:1 G5:1 B5:1 D6:1 B5:1 D6:1 | A4:1 C#5:1 E5:1 A5:1 C#6:1 E6:1 C#6:1 E6:1 A6:1 E6:1");
     for (int r = 0; r < 18; ++r) {
-        g.Note(kLiftRow + r, kSnare, Midi("C4"), kSnareDrum, 14 + r * 2, 0x78);
-        g.Note(kLiftRow + r, kArp, climb[static_cast<std::size_t>(r)].midi, kPluck, 24 + r, 0x98);
+        g.Note(kLiftRow + r, kSnare, Midi("C4"), kSnareDrum, 22 + r * 2, 0x78);
+        g.Note(kLiftRow + r, kArp, climb[static_cast<std::size_t>(r)].midi, kPluck, 30 + r, 0x98);
     }
     g.Note(kNightRow - 16, kFx, Midi("C4"), kSwell, 52, 0x80);  // two seconds, peaking at the night
 
@@ -289,6 +330,14 @@ void Arrange(Song& s) {
     s.PadRelease(row + 12);
     g.KeyOff(row + 12, kBass);
 
+    // The fireworks: one launched every three seconds from the end of the first, each bursting
+    // four seconds after its launch, the last one during the swoop.
+    for (int burst = 5; burst <= 44; burst += 3)
+        g.Note(burst * 8, kStars, Midi("C4"), kSparkle, 30, burst % 2 == 0 ? 0x50 : 0xB0);
+    s.Stars(kNightRow, nightChords, 16);
+    s.Harmonise(kClosingRow, themeChords, 0.55, 0xA0);
+    s.Harmonise(kClosingRow + 8 * kRowsPerBar, finaleChords, 0.55, 0xA0);
+
     g.Echo(kLead, kLeadEcho, 3, 0.4, 0xB0, kSongRows - 1);
     g.Echo(kArp, kArpEcho, 3, 0.45, 0x58, kSongRows - 1);
 }
@@ -312,6 +361,7 @@ xm::Module Compose() {
     m.instruments.push_back(MakeInstrument("shaker", Shaker(17), 0.8, -1, 0));
     m.instruments.push_back(MakeInstrument("cymbal", Cymbal(19), 0.8, -1, 0));
     m.instruments.push_back(MakeInstrument("swell", Swell(2.0, 29), 0.8, -1, 0));
+    m.instruments.push_back(MakeInstrument("sparkle", Sparkle(31), 0.8, -1, 0));
     Song song;
     Arrange(song);
     song.grid.CutInto(m, {kFlightRow, kFlightRow + 64, kFlightRow + 128, kFlightRow + 192, kFlightRow + 256, kLiftRow,

@@ -12,7 +12,7 @@ namespace lumare::music {
 namespace {
 
 struct Meter {
-    explicit Meter(int rate) : state(ebur128_init(2, static_cast<unsigned long>(rate), EBUR128_MODE_I | EBUR128_MODE_TRUE_PEAK)) {
+    explicit Meter(int rate) : state(ebur128_init(2, static_cast<unsigned long>(rate), EBUR128_MODE_I | EBUR128_MODE_S | EBUR128_MODE_TRUE_PEAK)) {
         if (state == nullptr) throw std::runtime_error("libebur128 cannot start");
     }
     ~Meter() { ebur128_destroy(&state); }
@@ -43,7 +43,14 @@ Listening Listen(const std::vector<float>& interleaved, int rate) {
     const std::size_t frames = interleaved.size() / 2;
     {
         Meter whole(rate);
-        whole.Add(interleaved.data(), frames);
+        const std::size_t half = static_cast<std::size_t>(rate) / 2;
+        for (std::size_t at = 0; at < frames; at += half) {
+            const std::size_t count = std::min(half, frames - at);
+            whole.Add(interleaved.data() + at * 2, count);
+            double shortTerm = -HUGE_VAL;
+            ebur128_loudness_shortterm(whole.state, &shortTerm);
+            heard.curve.emplace_back(static_cast<double>(at + count) / rate, shortTerm);
+        }
         heard.loudnessLufs = whole.Loudness();
         heard.truePeakDb = whole.TruePeakDb();
     }

@@ -2,6 +2,7 @@
 // Listening to a rendered song by measuring it: EBU R 128 loudness and true peak of the whole
 // and of each part of the show, and where the music falls silent.
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace lumare::music {
@@ -20,6 +21,8 @@ struct Listening {
     double longestSilenceAt = 0.0;     // where it starts
     double lastSound = 0.0;            // seconds: the end of the last 50 ms with sound
     std::vector<SectionHeard> sections;
+    // Short-term loudness (3 s window) every half second: {seconds, LUFS}.
+    std::vector<std::pair<double, double>> curve;
 };
 
 // interleaved stereo at `rate`; the sections are the show's: names, flight, swoop, night,

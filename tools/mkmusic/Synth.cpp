@@ -100,7 +100,7 @@ Voice Bell() {
                                          strike * std::sin(3.5 * w + 0.8 * std::sin(7.0 * w)) +
                                          0.12 * body * std::sin(2.0 * w);
     }
-    FadeEdges(s, 16, 2000);
+    FadeEdges(s, 100, 2000);  // a felt mallet, not a click
     Voice v;
     v.frames = ToFrames(s, 0.95, 1.6);
     v.fundamentalHz = f;
@@ -125,7 +125,7 @@ Voice Pluck(std::uint32_t seed) {
         previous = current;
     }
     // Karplus-Strong averaging lowers the pitch by half a frame: 44100 / 168.5 Hz.
-    FadeEdges(s, 8, 3000);
+    FadeEdges(s, 40, 3000);
     Voice v;
     v.frames = ToFrames(s, 0.95, 1.6);
     v.fundamentalHz = static_cast<double>(kRate) / (kPeriod + 0.5);
@@ -236,6 +236,30 @@ Voice Cymbal(std::uint32_t seed) {
         s[static_cast<std::size_t>(i)] = (low.Low(high.High(noise.Next())) + ring) * shape;
     }
     FadeEdges(s, 4, 8000);
+    Voice v;
+    v.frames = ToFrames(s, 0.9);
+    return v;
+}
+
+Voice Sparkle(std::uint32_t seed) {
+    const int n = kRate * 6 / 5;
+    Noise noise(seed);
+    std::vector<double> s(static_cast<std::size_t>(n), 0.0);
+    static const double kPentatonic[] = {2349.32, 2637.02, 2959.96, 3520.00, 3951.07, 4698.64, 5274.04, 5919.91};
+    constexpr int kBlips = 48;
+    for (int b = 0; b < kBlips; ++b) {
+        const double u = static_cast<double>(b) / kBlips;
+        const double start = 1.0 * u * u + 0.01 * (noise.Next() + 1.0);
+        const double hz = kPentatonic[static_cast<int>((noise.Next() + 1.0) * 4.0) % 8];
+        const double level = std::exp(-start / 0.35) * (0.6 + 0.4 * noise.Next());
+        const int first = static_cast<int>(start * kRate);
+        for (int i = 0; i < kRate / 10 && first + i < n; ++i) {
+            const double t = static_cast<double>(i) / kRate;
+            const double shape = (1.0 - std::exp(-t / 0.0015)) * std::exp(-t / 0.025);
+            s[static_cast<std::size_t>(first + i)] += level * shape * std::sin(2.0 * kPi * hz * t);
+        }
+    }
+    FadeEdges(s, 10, 2000);
     Voice v;
     v.frames = ToFrames(s, 0.9);
     return v;

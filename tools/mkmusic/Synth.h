@@ -31,6 +31,9 @@ Voice Snare(std::uint32_t seed);
 Voice Hat(std::uint32_t seed);
 Voice Shaker(std::uint32_t seed);
 Voice Cymbal(std::uint32_t seed);
+// A scatter of tiny high blips on the notes of D major's pentatonic scale, thick at first and
+// thinning out: a firework's glitter, far away.
+Voice Sparkle(std::uint32_t seed);
 // Noise rising over `seconds` to a peak at its end: the breath before an arrival.
 Voice Swell(double seconds, std::uint32_t seed);
 

@@ -1,6 +1,8 @@
-// listenmusic MODULE [--wav OUT.wav]: renders a module as the show plays it (44.1 kHz stereo)
-// and reports what a listener would notice: loudness (EBU R 128) and true peak of the whole
-// and of each part of the show, and the longest silence. Optionally keeps the render as WAV.
+// listenmusic MODULE [--wav OUT.wav] [--curve OUT.csv]: renders a module as the show plays it
+// (44.1 kHz stereo) and reports what a listener would notice: loudness (EBU R 128) and true
+// peak of the whole and of each part of the show, and the longest silence. Optionally keeps the
+// render as WAV and the short-term loudness over time as CSV (seconds, LUFS).
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -28,13 +30,20 @@ void WriteWav(const std::string& path, const std::vector<float>& interleaved, in
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2 && !(argc == 4 && std::strcmp(argv[2], "--wav") == 0)) {
-        std::fprintf(stderr, "usage: listenmusic MODULE [--wav OUT.wav]\n");
+    std::string module, wav, curve;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--wav") == 0 && i + 1 < argc) wav = argv[++i];
+        else if (std::strcmp(argv[i], "--curve") == 0 && i + 1 < argc) curve = argv[++i];
+        else if (module.empty() && argv[i][0] != '-') module = argv[i];
+        else module.clear(), i = argc;
+    }
+    if (module.empty()) {
+        std::fprintf(stderr, "usage: listenmusic MODULE [--wav OUT.wav] [--curve OUT.csv]\n");
         return 2;
     }
-    const lumare::sound::RenderedModule song = lumare::sound::RenderModuleFile(argv[1], 44100);
+    const lumare::sound::RenderedModule song = lumare::sound::RenderModuleFile(module, 44100);
     if (!song.ok) {
-        std::fprintf(stderr, "listenmusic: %s: %s\n", argv[1], song.error.c_str());
+        std::fprintf(stderr, "listenmusic: %s: %s\n", module.c_str(), song.error.c_str());
         return 1;
     }
     for (const std::string& line : song.log) std::printf("loader: %s\n", line.c_str());
@@ -42,6 +51,11 @@ int main(int argc, char** argv) {
                 static_cast<double>(song.interleaved.size()) / 2 / song.sampleRate);
     const lumare::music::Listening heard = lumare::music::Listen(song.interleaved, song.sampleRate);
     std::printf("%s", lumare::music::Describe(heard).c_str());
-    if (argc == 4) WriteWav(argv[3], song.interleaved, song.sampleRate);
+    if (!wav.empty()) WriteWav(wav, song.interleaved, song.sampleRate);
+    if (!curve.empty()) {
+        std::ofstream out(curve);
+        out << "seconds,short_term_lufs\n";
+        for (const auto& [t, lufs] : heard.curve) out << t << ',' << (std::isfinite(lufs) ? lufs : -70.0) << '\n';
+    }
     return 0;
 }

@@ -7,7 +7,8 @@
 //    picture, the day scene (LoadScene), the night objects (LoadObject), the cloud frames, the
 //    music, the show clock. Then the data phases once more in the same process: the steady
 //    state beside the cold figures.
-//  - StartShow: the shell's own start-up as one operation, whatever it holds today.
+//  - StartShow: the shell's own start-up as one operation, with its own list of phases
+//    (wall time only; printed indented under it).
 // The show folder is build/show when its scenes are there (the generated data), else a fixture
 // folder written here with the 3DS writer (two scenes; no picture and no music: those phases
 // then measure their failed lookups only).
@@ -15,6 +16,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -39,6 +41,7 @@
 #include "app/StartShow.h"
 #include "app/timeline/Timer.h"
 #include "bench/support/ColdProcess.h"
+#include "parts/StartUpPhases.h"
 #include "parts/clouds/NoiseFrames.h"
 #include "platform/fmod/fmod.h"
 #include "platform/win32/SdlWindow.h"
@@ -173,6 +176,9 @@ int StartShowChild() {
     PhaseMeter meter("COLD");
     if (!StartShow()) Fail("StartShow failed");
     meter.End("StartShow");
+    // Start-up's own split, wall time only.
+    for (const StartUpPhase& phase : StartUpPhases())
+        std::printf("COLD  %s|%.3f -1 -1 -1\n", phase.name.c_str(), phase.ms);
     FSOUND_Close();
     return 0;
 }
@@ -255,9 +261,12 @@ bool Sample(const std::string& self, const std::string& folder, const char* subj
         PhaseSamples& p = phases[name];
         if (isCold) {
             p.wall.push_back(wall);
-            p.cpu.push_back(cpu);
-            p.faults.push_back(faults);
-            p.rss.push_back(rss);
+            // Start-up's own list of phases has wall times only.
+            if (cpu >= 0) {
+                p.cpu.push_back(cpu);
+                p.faults.push_back(faults);
+                p.rss.push_back(rss);
+            }
         } else {
             p.warmCpu.push_back(cpu);
             p.warmFaults.push_back(faults);
@@ -321,11 +330,12 @@ int main(int argc, char** argv) {
     std::vector<double> totalWall(processes, 0.0), totalCpu(processes, 0.0), totalFaults(processes, 0.0);
     for (const std::string& name : order) {
         const PhaseSamples& p = phases[name];
-        std::printf("%-16s %-22s %-22s %-22s %-12.0f %-12s %s\n", name.c_str(), Spread(p.wall).c_str(),
-                    Spread(p.cpu).c_str(), Spread(p.faults, "%.0f").c_str(), cold::Median(p.rss),
+        std::printf("%-16s %-22s %-22s %-22s %-12s %-12s %s\n", name.c_str(), Spread(p.wall).c_str(),
+                    Spread(p.cpu).c_str(), Spread(p.faults, "%.0f").c_str(),
+                    p.rss.empty() ? "-" : std::to_string(std::lround(cold::Median(p.rss))).c_str(),
                     p.warmCpu.empty() ? "-" : Spread(p.warmCpu).c_str(),
                     p.warmFaults.empty() ? "-" : Spread(p.warmFaults, "%.0f").c_str());
-        if (name == "StartShow") continue;
+        if (p.cpu.empty() || name == "StartShow") continue;
         for (std::size_t i = 0; i < p.wall.size() && i < totalWall.size(); ++i) {
             totalWall[i] += p.wall[i];
             totalCpu[i] += p.cpu[i];

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -197,15 +198,28 @@ TEST(ComputeNormals, MatchesTheSearchPerVertexBitForBit) {
     }
     const Reference reference = ComputeByVertex(vertices, triangles);
 
-    TriMesh mesh(1, nullptr);
-    mesh.SetData(vertices.data(), triangles.data(), 300, 700);
-    for (int round = 0; round < 2; ++round) {
-        SCOPED_TRACE(round == 0 ? "building the lists" : "walking the lists");
-        mesh.ComputeNormals();
-        for (std::uint32_t v = 0; v < vertices.size(); ++v) {
-            SCOPED_TRACE(v);
-            ASSERT_EQ(ListOf(mesh, v), reference.lists[v]);
-            ASSERT_EQ(mesh.Vertices(0)[v].normal, reference.normals[v]);
+    // The data copied in, and the data handed over as arrays (as the loader does), on a mesh
+    // with a second copy that must receive the same records.
+    for (const bool handOver : {false, true}) {
+        SCOPED_TRACE(handOver ? "arrays handed over" : "arrays copied");
+        TriMesh mesh(2, nullptr);
+        if (handOver) {
+            mesh.SetData(std::vector<Vertex>(vertices), std::vector<Triangle>(triangles));
+        } else {
+            mesh.SetData(vertices.data(), triangles.data(), 300, 700);
+        }
+        ASSERT_EQ(mesh.VertexCount(0), 300u);
+        ASSERT_EQ(mesh.TriangleCount(1), 700u);
+        for (int round = 0; round < 2; ++round) {
+            SCOPED_TRACE(round == 0 ? "building the lists" : "walking the lists");
+            mesh.ComputeNormals();
+            for (std::uint32_t v = 0; v < vertices.size(); ++v) {
+                SCOPED_TRACE(v);
+                ASSERT_EQ(ListOf(mesh, v), reference.lists[v]);
+                ASSERT_EQ(mesh.Vertices(0)[v].normal, reference.normals[v]);
+            }
+            EXPECT_EQ(std::memcmp(mesh.Vertices(0), mesh.Vertices(1), 300 * sizeof(Vertex)), 0);
+            EXPECT_EQ(std::memcmp(mesh.Triangles(0), mesh.Triangles(1), 700 * sizeof(Triangle)), 0);
         }
     }
 }

@@ -27,6 +27,8 @@
 #include "parts/clouds/NoiseFrames.h"
 #include "parts/scroller/ScrollerPart.h"
 #include "platform/d3d8/record/RecordConfig.h"
+#include "platform/fmod/SoundLayer.h"
+#include "platform/fmod/fmod.h"
 #include "platform/d3d8/record/RecordLog.h"
 #include "platform/win32/Clock.h"
 #include "platform/win32/Hooks.h"
@@ -39,6 +41,8 @@
 namespace {
 
 const bool dummyVideo = (setenv("SDL_VIDEODRIVER", "dummy", 1), true);
+// A device that consumes the music in real time and plays nothing.
+const bool dummyAudio = (setenv("SDL_AUDIODRIVER", "dummy", 1), true);
 
 const char* const WindowedConfig =
     "fullscreen = false\n"
@@ -90,7 +94,7 @@ void UseSmallAdapter() {
 class Show_ : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(dummyVideo);
+        ASSERT_TRUE(dummyVideo && dummyAudio);
         scratch.Enter("show");
         WriteShowData();
         previousHandler = SetFatalErrorHandler(ThrowingFatalErrorHandler);
@@ -132,6 +136,8 @@ protected:
     // The show keeps its effects and clouds to the end; a test that starts it again gives back
     // the last ones (the context and its cached pictures stay, as in the show).
     static void FreeEffects() {
+        FSOUND_Close();
+        Show.song = nullptr;
         delete Show.heartPart;
         delete Show.scrollerPart;
         Show.heartPart = Show.scrollerPart = nullptr;
@@ -222,6 +228,25 @@ TEST_F(Show_, EntryEndsWithZeroWithoutTheLoopWhenStartUpFails) {
     DestroyWindow(Show.window);
 }
 
+// Incomplete show data ends the program before the show: a "Fatal Error" box (and standard error)
+// names the scene file and every missing item, and the exit status is not 0.
+TEST_F(Show_, IncompleteDataEndsTheProgramNamingTheFileAndEveryMissingItem) {
+    WriteConfig(WindowedConfig);
+    WriteShowData({"Heart", "CTarg2", "camera"});
+    DestroyWindow(Show.window);  // the entry opens its own
+    char commandLine[] = "";
+    EXPECT_EXIT(
+        {
+            SetMessageBoxHook([](HWND, LPCSTR, LPCSTR caption, UINT type) {
+                if (std::string(caption) == "Fatal Error" && type == MB_ICONERROR) std::fprintf(stderr, "[box]\n");
+                return IDOK;
+            });
+            WinMain(GetModuleHandle(nullptr), nullptr, commandLine, 1);
+        },
+        testing::ExitedWithCode(1),
+        "Fatal Error: .*HeartPart.*a camera, object \"Heart\", path \"CTarg2\".*data/tourta.3ds.*\n\\[box\\]");
+}
+
 TEST_F(Show_, StartUpFitsTheWindowHidesTheCursorAndStartsTheClocks) {
     WriteConfig(WindowedConfig);
     ASSERT_TRUE(StartShow()) << (boxes.empty() ? "" : boxes[0].text);
@@ -242,6 +267,24 @@ TEST_F(Show_, StartUpFitsTheWindowHidesTheCursorAndStartsTheClocks) {
     EXPECT_EQ(ShowClock.ElapsedMs(), 0u);
     virtualClock.AdvanceMs(1234);
     EXPECT_EQ(ShowClock.ElapsedMs(), 1234u);
+}
+
+// The music starts with start-up (200 ms of buffer at 44100 Hz) and the shutdown frees it and
+// closes the sound.
+TEST_F(Show_, TheMusicPlaysFromStartUpToTheShutdown) {
+    WriteConfig(WindowedConfig);
+    ASSERT_TRUE(StartShow());
+    ASSERT_NE(Show.song, nullptr);
+    EXPECT_TRUE(FMUSIC_IsPlaying(Show.song));
+    const lumare::sound::SoundLayerReport playing = lumare::sound::QuerySoundLayer();
+    EXPECT_TRUE(playing.deviceOpen);
+    EXPECT_EQ(playing.requestedFrames, 8820);
+    EXPECT_EQ(playing.songs, 1);
+    OnClose(0, 0);
+    EXPECT_EQ(Show.song, nullptr);
+    const lumare::sound::SoundLayerReport closed = lumare::sound::QuerySoundLayer();
+    EXPECT_FALSE(closed.initialised);
+    EXPECT_EQ(closed.songs, 0);
 }
 
 const RecordedCall* LastState(D3DRENDERSTATETYPE state) {
@@ -444,45 +487,70 @@ std::size_t ExpectedParticles(std::uint32_t t) {
 // error and draws the particles the fireworks' arithmetic gives. At 112 seconds the frame asks
 // for the close instead of drawing, and the close is handled before the loop calls the frame
 // again: exactly one frame passes without drawing.
-TEST_F(Show_, TheWholeShowPlaysAndTheTimeLimitCostsExactlyOneFrameWithoutDrawing) {
-    WriteConfig(WindowedConfig);
-    ASSERT_TRUE(StartShow());
-    static int frames = 0;
-    static int framesWithoutDrawing = 0;
-    static std::size_t callsInLastFrame = 0;
-    static std::size_t presents = 0;
-    static std::vector<std::string> wrongParticles;
-    frames = framesWithoutDrawing = 0;
-    presents = 0;
-    wrongParticles.clear();
+struct WholeShow {
+    int frames = 0;
+    int framesWithoutDrawing = 0;
+    std::size_t callsInLastFrame = 0;
+    std::size_t presents = 0;
+    std::vector<std::string> wrongParticles;
+};
+
+// Runs the message loop to its end, frame by frame counting what was drawn; the log is emptied
+// every frame, so 112 seconds of effects stay small.
+WholeShow RunWholeShow() {
+    static WholeShow run;
+    run = WholeShow{};
     SetIdleHandler([] {
-        ++frames;
-        RecordCalls().Clear();  // frame by frame, so 112 seconds of effects stay small
+        ++run.frames;
+        RecordCalls().Clear();
         const DWORD t = ShowClock.ElapsedMs();
         OnFrame();
         std::size_t particles = 0;
         for (const RecordedCall& call : RecordCalls().Only({RecordOp::DrawPrimitive})) {
             if (call.args[0] == D3DPT_POINTLIST) particles += call.args[2];
         }
-        if (t < 112000 && particles != ExpectedParticles(t) && wrongParticles.size() < 10) {
-            wrongParticles.push_back(std::to_string(t) + " ms: " + std::to_string(particles) + " particles, expected " +
-                                     std::to_string(ExpectedParticles(t)));
+        if (t < 112000 && particles != ExpectedParticles(t) && run.wrongParticles.size() < 10) {
+            run.wrongParticles.push_back(std::to_string(t) + " ms: " + std::to_string(particles) +
+                                         " particles, expected " + std::to_string(ExpectedParticles(t)));
         }
-        callsInLastFrame = RecordCalls().Size();
+        run.callsInLastFrame = RecordCalls().Size();
         const std::size_t presented = RecordCalls().Count(RecordOp::Present);
-        presents += presented;
+        run.presents += presented;
         if (presented == 0) {
-            ++framesWithoutDrawing;
+            ++run.framesWithoutDrawing;
         }
     });
     EXPECT_EQ(RunMessageLoop(1), 0);
-    EXPECT_EQ(frames, 11201);
-    EXPECT_EQ(framesWithoutDrawing, 1);
-    EXPECT_EQ(callsInLastFrame, 0u) << "the last frame touched the device";
-    EXPECT_EQ(presents, 11200u);
-    EXPECT_TRUE(wrongParticles.empty()) << testing::PrintToString(wrongParticles);
+    return run;
+}
+
+TEST_F(Show_, TheWholeShowPlaysAndTheTimeLimitCostsExactlyOneFrameWithoutDrawing) {
+    WriteConfig(WindowedConfig);
+    ASSERT_TRUE(StartShow());
+    const WholeShow run = RunWholeShow();
+    EXPECT_EQ(run.frames, 11201);
+    EXPECT_EQ(run.framesWithoutDrawing, 1);
+    EXPECT_EQ(run.callsInLastFrame, 0u) << "the last frame touched the device";
+    EXPECT_EQ(run.presents, 11200u);
+    EXPECT_TRUE(run.wrongParticles.empty()) << testing::PrintToString(run.wrongParticles);
     EXPECT_EQ(ClearColor, ScrollerPart::Black) << "the night ends black";
     EXPECT_EQ(ShowClock.ElapsedMs(), 112000u);
+    EXPECT_EQ(closes, 1);
+}
+
+// The same with the show's own data, as the build generates it (skipped when it has not).
+TEST_F(Show_, TheWholeShowPlaysWithTheGeneratedData) {
+    const std::filesystem::path generated = std::filesystem::path(LUMARE_BUILD_DIR) / "show" / "data";
+    for (const char* file : {"tourta.3ds", "orvennia.3ds"}) {
+        if (!std::filesystem::exists(generated / file)) GTEST_SKIP() << "the show's data is not generated in " << generated;
+    }
+    std::filesystem::remove_all("data");
+    std::filesystem::copy(generated, "data", std::filesystem::copy_options::recursive);
+    WriteConfig(WindowedConfig);
+    ASSERT_TRUE(StartShow());
+    const WholeShow run = RunWholeShow();
+    EXPECT_EQ(run.presents, 11200u);
+    EXPECT_TRUE(run.wrongParticles.empty()) << testing::PrintToString(run.wrongParticles);
     EXPECT_EQ(closes, 1);
 }
 

@@ -411,12 +411,12 @@ ShowRun RunShow(const fs::path& folder) {
     return run;
 }
 
-// Standard error without start-up's timing lines.
+// Standard error without the timing report the rows ask for (LUMARE_TIMINGS).
 std::vector<std::string> Said(const std::string& err) {
     std::vector<std::string> lines;
     std::istringstream in(err);
     for (std::string line; std::getline(in, line);)
-        if (line.rfind("lumare: start-up ", 0) != 0) lines.push_back(line);
+        if (line.rfind("lumare: ", 0) != 0) lines.push_back(line);
     return lines;
 }
 

@@ -1,5 +1,6 @@
 // The day effect's schedule on its own clock: the text fade, the two camera flights, the clouds on
 // the sphere, the spinning heart and the fireworks' launch seconds.
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <string>
@@ -107,6 +108,18 @@ TEST_F(HeartPartTest, FireworksRestartOnlyInTheirLaunchSeconds) {
     EXPECT_EQ(wrongRestarts, 0);
     EXPECT_EQ(heart.fireworks[0]->path, heart.GetScene()->FindPath("PPath01"));
     EXPECT_EQ(heart.fireworks[3]->path, heart.GetScene()->FindPath("PPath04"));
+}
+
+TEST_F(HeartPartTest, AMissingSparkPictureIsReportedOnceAndTheSparksGoUntextured) {
+    std::filesystem::remove("data/star.jpg");
+    testing::internal::CaptureStderr();
+    HeartPart& heart = Make<HeartPart>();
+    for (std::uint32_t t = 0; t < 1000; t += 10) RenderAt(heart, t);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    EXPECT_NE(said.find("data/star.jpg"), std::string::npos) << said;
+    EXPECT_EQ(heart.fireworks[0]->trail->texture, nullptr);
+    EXPECT_GT(heart.fireworks[0]->trail->particles.size(), 0u);
 }
 
 TEST_F(HeartPartTest, MissingItemsStopStartUpNamingTheFileAndEveryItem) {

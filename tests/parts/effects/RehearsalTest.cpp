@@ -67,7 +67,16 @@ protected:
             std::ostringstream out;
             out << static_cast<int>(call.op) << " o" << name(call.object) << " r" << call.result << " v" << call.value;
             for (DWORD arg : call.args) out << ' ' << arg;
-            for (const void* object : call.objects) out << " o" << name(object);
+            // Buffers of fireworks come and go, and the allocator may hand a new one the address of
+            // an old one in one run and not in the other: only textures, which live on, are named.
+            const bool buffers = call.op == RecordOp::SetStreamSource || call.op == RecordOp::SetIndices;
+            for (const void* object : call.objects) {
+                if (buffers) {
+                    out << (object != nullptr ? " buffer" : " none");
+                } else {
+                    out << " o" << name(object);
+                }
+            }
             const auto* bytes = reinterpret_cast<const unsigned char*>(&call.payload);
             const std::size_t size = call.op == RecordOp::SetTransform  ? sizeof(D3DMATRIX)
                                      : call.op == RecordOp::SetMaterial ? sizeof(D3DMATERIAL8)

@@ -163,19 +163,29 @@ TEST_F(SoundLayerTest, BadFilesFailWithOneLineNamingTheFile) {
 }
 
 TEST_F(SoundLayerTest, NoAudioDeviceMeansOneLineAndASilentShow) {
-    ::setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
-    testing::internal::CaptureStderr();
-    EXPECT_EQ(FSOUND_SetOutput(FSOUND_OUTPUT_DSOUND), 1);
-    EXPECT_EQ(FSOUND_SetBufferSize(200), 1);
-    EXPECT_EQ(FSOUND_Init(44100, 32, FSOUND_INIT_GLOBALFOCUS), 0);
-    FMUSIC_MODULE* song = FMUSIC_LoadSong("song.xm");
-    EXPECT_EQ(FMUSIC_SetMasterVolume(song, 250), 1);
-    EXPECT_EQ(FMUSIC_PlaySong(song), 0);
-    EXPECT_EQ(FMUSIC_FreeSong(song), 1);
-    FSOUND_Close();
-    const std::string said = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(CountLines(said), 1) << said;
-    EXPECT_NE(said.find("sound: "), std::string::npos) << said;
+    // An unknown driver, and ALSA, which on a machine without a sound card (as in CI) has its
+    // own say on standard error unless it is kept quiet.
+    for (const char* driver : {"no-such-driver", "alsa"}) {
+        SCOPED_TRACE(driver);
+        ::setenv("SDL_AUDIODRIVER", driver, 1);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(FSOUND_SetOutput(FSOUND_OUTPUT_DSOUND), 1);
+        EXPECT_EQ(FSOUND_SetBufferSize(200), 1);
+        const bool opened = FSOUND_Init(44100, 32, FSOUND_INIT_GLOBALFOCUS) == 1;
+        FMUSIC_MODULE* song = FMUSIC_LoadSong("song.xm");
+        EXPECT_NE(song, nullptr) << "a module loads without a device";
+        EXPECT_EQ(FMUSIC_SetMasterVolume(song, 250), 1);
+        EXPECT_EQ(FMUSIC_PlaySong(song), opened ? 1 : 0);
+        EXPECT_EQ(FMUSIC_FreeSong(song), 1);
+        FSOUND_Close();
+        const std::string said = testing::internal::GetCapturedStderr();
+        if (opened) {
+            EXPECT_EQ(std::string(driver), "alsa") << "only a real driver opens";
+            continue;  // this machine has a sound card
+        }
+        EXPECT_EQ(CountLines(said), 1) << said;
+        EXPECT_EQ(said.rfind("sound: ", 0), 0u) << said;
+    }
 }
 
 TEST_F(SoundLayerTest, SettingsAreCheckedAndBelongBeforeInit) {

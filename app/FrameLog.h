@@ -1,0 +1,15 @@
+#pragma once
+// A log of the show's frame times, kept only when LUMARE_TIMINGS=1 (a quiet show keeps none): the
+// time from each frame's start to the next one's, on the system's monotonic clock. The summary
+// names the frames that took more than twice the median of their second of show time, the mark
+// of a stall. Window thread only.
+#include <cstdint>
+
+// Whether LUMARE_TIMINGS=1 is set.
+bool TimingsWanted();
+
+// A frame starts at `showMs` of the show clock.
+void LogFrameStart(std::uint32_t showMs);
+
+// Writes the summary to standard error and empties the log.
+void ReportFrameLog();
