@@ -17,6 +17,7 @@
 #include <cctype>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -432,6 +433,9 @@ TEST_P(BrokenShowFile, SaysWhatIsWrongAndNeverCrashesOrHangs) {
 
     const ShowRun run = RunShow(folder);
     const std::vector<std::string> said = Said(run.err);
+    // What the user sees, for the log.
+    for (const std::string& line : said) std::printf("[ says     ] %s\n", line.c_str());
+    std::printf("[ status   ] %d%s\n", run.status, run.started ? " (the show ran until asked to close)" : "");
     ASSERT_FALSE(run.hung) << "no end within the time limit\n" << run.err;
     ASSERT_FALSE(run.signalled) << "ended by signal " << run.signal << "\n" << run.err;
     if (row.outcome == Outcome::Stops) {
