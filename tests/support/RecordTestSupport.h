@@ -1,25 +1,12 @@
 #pragma once
 // What the tests on the recording device share: a clean recording set-up whose end checks that
-// every device object made since is gone again, and the windowed presentation most tests open with.
+// every device object made since is gone again (the presentation they open with is DevicePresentation.h's).
 #include <gtest/gtest.h>
 
 #include "platform/d3d8/d3d8.h"
 #include "platform/d3d8/record/RecordConfig.h"
 #include "platform/d3d8/record/RecordLog.h"
-
-// A 32-bit windowed back buffer with a 24-bit depth and 8-bit stencil buffer.
-inline D3DPRESENT_PARAMETERS WindowedPresentation(UINT width, UINT height) {
-    D3DPRESENT_PARAMETERS pp{};
-    pp.BackBufferWidth = width;
-    pp.BackBufferHeight = height;
-    pp.BackBufferFormat = D3DFMT_X8R8G8B8;
-    pp.BackBufferCount = 1;
-    pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
-    pp.Windowed = TRUE;
-    pp.EnableAutoDepthStencil = TRUE;
-    pp.AutoDepthStencilFormat = D3DFMT_D24S8;
-    return pp;
-}
+#include "tests/support/DevicePresentation.h"
 
 // Start() in SetUp: the default recording configuration, an empty log, and a note of which device
 // objects are alive. ExpectNoLeaks() in TearDown, once the test has let go of what it made.

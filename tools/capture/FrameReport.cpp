@@ -57,6 +57,28 @@ std::vector<const FrameTiming*> Select(const ReportInput& input, std::uint32_t p
     return out;
 }
 
+// The frames of each second of the show, in order.
+std::vector<std::vector<const FrameTiming*>> BySecond(const ReportInput& in) {
+    std::vector<std::vector<const FrameTiming*>> seconds;
+    for (const FrameTiming& f : in.frames) {
+        const int second = static_cast<int>(std::floor(f.seconds));
+        if (seconds.empty() || static_cast<int>(std::floor(seconds.back().front()->seconds)) != second) {
+            seconds.emplace_back();
+        }
+        seconds.back().push_back(&f);
+    }
+    return seconds;
+}
+
+// Frames that took more than twice the median time (until finished) of their second.
+std::size_t OverTwiceMedian(const std::vector<const FrameTiming*>& second) {
+    std::vector<double> finish;
+    for (const FrameTiming* f : second) finish.push_back(f->finishMs);
+    const double median = Summarise(finish).median;
+    return static_cast<std::size_t>(
+        std::count_if(finish.begin(), finish.end(), [median](double ms) { return ms > 2.0 * median; }));
+}
+
 std::string PartsOf(const ReportInput& input, std::uint32_t mask) {
     std::string names;
     for (std::size_t i = 0; i < input.parts.size(); ++i) {
@@ -98,15 +120,10 @@ std::string Json(const ReportInput& in) {
           << ", \"end_s\": " << Number(p.endMs / 1000.0) << ", " << TimesJson(Select(in, 1u << i)) << "}";
     }
     j << "\n  ],\n  \"seconds\": [";
-    std::size_t at = 0;
     bool first = true;
-    while (at < in.frames.size()) {
-        const int second = static_cast<int>(std::floor(in.frames[at].seconds));
-        std::vector<const FrameTiming*> group;
-        while (at < in.frames.size() && static_cast<int>(std::floor(in.frames[at].seconds)) == second) {
-            group.push_back(&in.frames[at++]);
-        }
-        j << (first ? "" : ",") << "\n    {\"second\": " << second << ", " << TimesJson(group) << "}";
+    for (const auto& group : BySecond(in)) {
+        j << (first ? "" : ",") << "\n    {\"second\": " << static_cast<int>(std::floor(group.front()->seconds))
+          << ", " << TimesJson(group) << ", \"frames_over_twice_median\": " << OverTwiceMedian(group) << "}";
         first = false;
     }
     j << "\n  ]\n}\n";
@@ -205,8 +222,12 @@ std::string ReportSummaryText(const ReportInput& in) {
     text += line;
     if (in.frames.empty()) return text + "  no frames timed: the range is empty\n";
     text += Line("whole range", Select(in, 0));
+    std::size_t slow = 0;
+    for (const auto& second : BySecond(in)) slow += OverTwiceMedian(second);
+    text += "  frames finished later than twice the median of their second: " + std::to_string(slow) + "\n";
     for (std::size_t i = 0; i < in.parts.size(); ++i) {
-        text += Line(in.parts[i].name.c_str(), Select(in, 1u << i));
+        const auto frames = Select(in, 1u << i);
+        if (!frames.empty()) text += Line(in.parts[i].name.c_str(), frames);
     }
     return text;
 }

@@ -105,8 +105,9 @@ MeshDesc Sky() {
 
 MeshDesc Ground() {
     MeshBuilder ground("Ground");
+    // Lit by the ambient light alone, so it needs no more triangles than its outline does.
     constexpr float R = 3300.0f;
-    constexpr int segments = 48, rings = 8;
+    constexpr int segments = 48, rings = 3;
     // Rings from the rim inwards, so the surface faces up.
     ground.Grid(segments, rings, [&](int i, int j, V3& p, float& u, float& v) {
         const float t = static_cast<float>(rings - j) / rings;
@@ -150,7 +151,7 @@ MeshDesc Stand() {
     stand.Lathe({0, 0, 0},
                 {{72, 15, 0}, {72, 20, 0.05f}, {44, 30, 0.15f}, {27, 46, 0.3f}, {24, 62, 0.4f}, {36, 73, 0.5f},
                  {166, 81, 0.8f}, {176, 84, 0.85f}, {176, 88, 0.9f}, {164, 90, 0.95f}, {0, 90, 1}},
-                48, 4);
+                40, 4);
     stand.SetMaterial("Gold");
     return stand.Build();
 }

@@ -29,7 +29,7 @@ MeshDesc Upright(const std::string& name, const std::string& material, float y, 
 MeshDesc Gem() {
     MeshBuilder gem("Orvennia");
     constexpr int n = 16;
-    constexpr float girdle = 0.4f, table = 0.22f, crownTop = 0.16f, girdleTop = 0.035f, girdleBottom = -0.02f,
+    constexpr float girdle = 0.4f, table = 0.19f, crownTop = 0.16f, girdleTop = 0.035f, girdleBottom = -0.02f,
                     culet = -0.42f;
     auto ring = [](float radius, float height, float turn) {
         std::vector<V3> points;
@@ -63,8 +63,8 @@ SceneDesc NightScene() {
     scene.materials.push_back({"CloudLayer", colour(0, 0, 0), colour(1, 1, 1), std::nullopt, false, std::nullopt,
                                std::nullopt, std::nullopt, 100, {}});
     // Lit by the day's lights, which stay on; a little glow of its own keeps it out of the dark.
-    scene.materials.push_back({"Citrine", colour(0.1f, 0.07f, 0.03f), colour(0.82f, 0.58f, 0.22f), colour(1, 0.95f, 0.85f),
-                               false, 80, 100, std::nullopt, 8, {{0xA200, "gold.jpg", 100}, {0xA220, "env_night.jpg", 100}}});
+    scene.materials.push_back({"Citrine", colour(0.1f, 0.07f, 0.03f), colour(0.7f, 0.48f, 0.16f), colour(1, 0.95f, 0.85f),
+                               false, 80, 70, std::nullopt, 8, {{0xA200, "gold.jpg", 100}, {0xA220, "env_night.jpg", 100}}});
     scene.materials.push_back({"Stars", colour(0, 0, 0), colour(1, 1, 1), std::nullopt, false, std::nullopt, std::nullopt,
                                std::nullopt, 100, {{0xA200, "stars.jpg", 100}}});
     // Drawn at depths 1 to 13 from the camera: 18 x 13.5 covers the view at the far end.

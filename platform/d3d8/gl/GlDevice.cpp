@@ -1,6 +1,7 @@
 #include "platform/d3d8/gl/GlDevice.h"
 
 #include "platform/d3d8/d3d8format.h"
+#include "platform/d3d8/d3d8front.h"
 #include "platform/d3d8/gl/GlFormats.h"
 
 #include <SDL.h>
@@ -16,18 +17,6 @@ namespace {
 
 thread_local GlDevice* currentDevice = nullptr;
 
-D3DMATRIX Identity() {
-    D3DMATRIX m{};
-    m._11 = m._22 = m._33 = m._44 = 1.0f;
-    return m;
-}
-
-DWORD FloatBits(float f) {
-    DWORD d;
-    std::memcpy(&d, &f, sizeof d);
-    return d;
-}
-
 constexpr std::size_t kStreamVertexBytes = 8u << 20;
 constexpr std::size_t kStreamIndexBytes = 2u << 20;
 
@@ -37,6 +26,8 @@ constexpr UINT kMaxBufferBytes = 256u << 20;
 
 } // namespace
 
+namespace front = d3d8front;
+
 void ForgetCurrentContext() { currentDevice = nullptr; }
 
 GlDevice::GlDevice(IDirect3D8* direct3d, std::unique_ptr<GlContext> context, const D3DPRESENT_PARAMETERS& presentation,
@@ -44,9 +35,9 @@ GlDevice::GlDevice(IDirect3D8* direct3d, std::unique_ptr<GlContext> context, con
     : direct3d_(direct3d), context_(std::move(context)), presentation_(presentation), type_(type), caps_(caps),
       window_(window) {
     direct3d_->AddRef();
-    for (auto& m : world_) m = Identity();
-    view_ = projection_ = Identity();
-    for (auto& m : textureMatrices_) m = Identity();
+    for (auto& m : world_) m = front::Identity();
+    view_ = projection_ = front::Identity();
+    for (auto& m : textureMatrices_) m = front::Identity();
     lights_.resize(8);
 }
 
@@ -224,57 +215,8 @@ bool GlDevice::Initialise(std::string& error) {
 }
 
 void GlDevice::SetDefaultStates() {
-    auto& rs = renderStates_;
-    rs[D3DRS_ZENABLE] = presentation_.EnableAutoDepthStencil ? D3DZB_TRUE : D3DZB_FALSE;
-    rs[D3DRS_FILLMODE] = D3DFILL_SOLID;
-    rs[D3DRS_SHADEMODE] = D3DSHADE_GOURAUD;
-    rs[D3DRS_ZWRITEENABLE] = TRUE;
-    rs[D3DRS_ALPHATESTENABLE] = FALSE;
-    rs[D3DRS_LASTPIXEL] = TRUE;
-    rs[D3DRS_SRCBLEND] = D3DBLEND_ONE;
-    rs[D3DRS_DESTBLEND] = D3DBLEND_ZERO;
-    rs[D3DRS_CULLMODE] = D3DCULL_CCW;
-    rs[D3DRS_ZFUNC] = D3DCMP_LESSEQUAL;
-    rs[D3DRS_ALPHAREF] = 0;
-    rs[D3DRS_ALPHAFUNC] = D3DCMP_ALWAYS;
-    rs[D3DRS_STENCILFAIL] = rs[D3DRS_STENCILZFAIL] = rs[D3DRS_STENCILPASS] = D3DSTENCILOP_KEEP;
-    rs[D3DRS_STENCILFUNC] = D3DCMP_ALWAYS;
-    rs[D3DRS_STENCILMASK] = rs[D3DRS_STENCILWRITEMASK] = 0xFFFFFFFFu;
-    rs[D3DRS_TEXTUREFACTOR] = 0xFFFFFFFFu;
-    rs[D3DRS_CLIPPING] = TRUE;
-    rs[D3DRS_LIGHTING] = TRUE;
-    rs[D3DRS_COLORVERTEX] = TRUE;
-    rs[D3DRS_LOCALVIEWER] = TRUE;
-    rs[D3DRS_DIFFUSEMATERIALSOURCE] = D3DMCS_COLOR1;
-    rs[D3DRS_SPECULARMATERIALSOURCE] = D3DMCS_COLOR2;
-    rs[D3DRS_AMBIENTMATERIALSOURCE] = D3DMCS_MATERIAL;
-    rs[D3DRS_EMISSIVEMATERIALSOURCE] = D3DMCS_MATERIAL;
-    rs[D3DRS_POINTSIZE] = FloatBits(1.0f);
-    // The D3D8 minimum point size is 0 (D3D9 raised it to 1); GL draws at least one pixel anyway.
-    rs[D3DRS_POINTSIZE_MIN] = FloatBits(0.0f);
-    rs[D3DRS_POINTSIZE_MAX] = FloatBits(caps_.MaxPointSize);
-    rs[D3DRS_POINTSCALE_A] = FloatBits(1.0f);
-    rs[D3DRS_MULTISAMPLEANTIALIAS] = TRUE;
-    rs[D3DRS_MULTISAMPLEMASK] = 0xFFFFFFFFu;
-    rs[D3DRS_COLORWRITEENABLE] = 0xF;
-    rs[D3DRS_BLENDOP] = D3DBLENDOP_ADD;
-    rs[D3DRS_FOGTABLEMODE] = rs[D3DRS_FOGVERTEXMODE] = D3DFOG_NONE;
-    rs[D3DRS_FOGEND] = FloatBits(1.0f);
-    rs[D3DRS_FOGDENSITY] = FloatBits(1.0f);
-    for (DWORD s = 0; s < kMaxStages; ++s) {
-        DWORD* t = stageStates_[s];
-        t[D3DTSS_COLOROP] = s == 0 ? D3DTOP_MODULATE : D3DTOP_DISABLE;
-        t[D3DTSS_ALPHAOP] = s == 0 ? D3DTOP_SELECTARG1 : D3DTOP_DISABLE;
-        t[D3DTSS_COLORARG1] = t[D3DTSS_ALPHAARG1] = D3DTA_TEXTURE;
-        t[D3DTSS_COLORARG2] = t[D3DTSS_ALPHAARG2] = D3DTA_CURRENT;
-        t[D3DTSS_COLORARG0] = t[D3DTSS_ALPHAARG0] = t[D3DTSS_RESULTARG] = D3DTA_CURRENT;
-        t[D3DTSS_TEXCOORDINDEX] = s;
-        t[D3DTSS_ADDRESSU] = t[D3DTSS_ADDRESSV] = t[D3DTSS_ADDRESSW] = D3DTADDRESS_WRAP;
-        t[D3DTSS_MAGFILTER] = t[D3DTSS_MINFILTER] = D3DTEXF_POINT;
-        t[D3DTSS_MIPFILTER] = D3DTEXF_NONE;
-        t[D3DTSS_MAXANISOTROPY] = 1;
-        t[D3DTSS_TEXTURETRANSFORMFLAGS] = D3DTTFF_DISABLE;
-    }
+    front::DefaultRenderStates(renderStates_, presentation_, caps_);
+    for (DWORD s = 0; s < kMaxStages; ++s) front::DefaultStageStates(s, stageStates_[s]);
 }
 
 void GlDevice::Unsupported(const std::string& what) {
@@ -314,7 +256,7 @@ HRESULT GlDevice::GetDisplayMode(D3DDISPLAYMODE* mode) {
 // State
 
 HRESULT GlDevice::SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* matrix) {
-    if (!matrix) return D3DERR_INVALIDCALL;
+    if (!matrix || front::CheckTransformState(state) != D3D_OK) return D3DERR_INVALIDCALL;
     ++stats_.stateCalls;
     D3DMATRIX* slot = nullptr;
     unsigned dirty = kDirtyMatrices;
@@ -346,7 +288,7 @@ HRESULT GlDevice::SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* mat
 }
 
 HRESULT GlDevice::GetTransform(D3DTRANSFORMSTATETYPE state, D3DMATRIX* matrix) {
-    if (!matrix) return D3DERR_INVALIDCALL;
+    if (!matrix || front::CheckTransformState(state) != D3D_OK) return D3DERR_INVALIDCALL;
     if (state == D3DTS_VIEW) *matrix = view_;
     else if (state == D3DTS_PROJECTION) *matrix = projection_;
     else if (state >= D3DTS_TEXTURE0 && state <= D3DTS_TEXTURE7) *matrix = textureMatrices_[state - D3DTS_TEXTURE0];
@@ -356,10 +298,8 @@ HRESULT GlDevice::GetTransform(D3DTRANSFORMSTATETYPE state, D3DMATRIX* matrix) {
 }
 
 HRESULT GlDevice::SetViewport(const D3DVIEWPORT8* viewport) {
-    if (!viewport) return D3DERR_INVALIDCALL;
-    if (viewport->Width == 0 || viewport->Height == 0 || viewport->X + viewport->Width > renderTarget_->Width() ||
-        viewport->Y + viewport->Height > renderTarget_->Height())
-        return D3DERR_INVALIDCALL;
+    if (const HRESULT hr = front::CheckViewport(viewport, renderTarget_->Width(), renderTarget_->Height()); hr != D3D_OK)
+        return hr;
     viewport_ = *viewport;
     dirty_ |= kDirtyViewport | kDirtyBlockMisc;
     return D3D_OK;
@@ -385,8 +325,7 @@ HRESULT GlDevice::GetMaterial(D3DMATERIAL8* material) {
 }
 
 HRESULT GlDevice::SetLight(DWORD index, const D3DLIGHT8* light) {
-    if (!light || index >= 4096) return D3DERR_INVALIDCALL;
-    if (light->Type < D3DLIGHT_POINT || light->Type > D3DLIGHT_DIRECTIONAL) return D3DERR_INVALIDCALL;
+    if (const HRESULT hr = front::CheckLight(index, light); hr != D3D_OK) return hr;
     if (index >= lights_.size()) lights_.resize(index + 1);
     LightSlot& slot = lights_[index];
     // The kind of light is part of the program; its numbers are not.
@@ -396,22 +335,17 @@ HRESULT GlDevice::SetLight(DWORD index, const D3DLIGHT8* light) {
 }
 
 HRESULT GlDevice::GetLight(DWORD index, D3DLIGHT8* light) {
-    if (!light || index >= lights_.size()) return D3DERR_INVALIDCALL;
+    // A slot neither set nor enabled has no light to report.
+    if (!light || index >= lights_.size() || lights_[index].light.Type == 0) return D3DERR_INVALIDCALL;
     *light = lights_[index].light;
     return D3D_OK;
 }
 
 HRESULT GlDevice::LightEnable(DWORD index, BOOL enable) {
-    if (index >= 4096) return D3DERR_INVALIDCALL;
+    if (const HRESULT hr = front::CheckLightIndex(index); hr != D3D_OK) return hr;
     if (index >= lights_.size()) lights_.resize(index + 1);
     LightSlot& slot = lights_[index];
-    if (slot.light.Type == 0) {
-        // A slot never set: the device's default light, white and directional along +z.
-        slot.light = D3DLIGHT8{};
-        slot.light.Type = D3DLIGHT_DIRECTIONAL;
-        slot.light.Diffuse = {1.0f, 1.0f, 1.0f, 0.0f};
-        slot.light.Direction = {0.0f, 0.0f, 1.0f};
-    }
+    if (slot.light.Type == 0) slot.light = front::DefaultLight();
     const bool on = enable != FALSE;
     if (slot.enabled != on) {
         slot.enabled = on;
@@ -421,13 +355,13 @@ HRESULT GlDevice::LightEnable(DWORD index, BOOL enable) {
 }
 
 HRESULT GlDevice::GetLightEnable(DWORD index, BOOL* enable) {
-    if (!enable || index >= lights_.size()) return D3DERR_INVALIDCALL;
+    if (!enable || index >= lights_.size() || lights_[index].light.Type == 0) return D3DERR_INVALIDCALL;
     *enable = lights_[index].enabled ? TRUE : FALSE;
     return D3D_OK;
 }
 
 HRESULT GlDevice::SetRenderState(D3DRENDERSTATETYPE state, DWORD value) {
-    if (state >= D3DRS_STATE_COUNT) return D3DERR_INVALIDCALL;
+    if (const HRESULT hr = front::CheckRenderState(state); hr != D3D_OK) return hr;
     ++stats_.stateCalls;
     if (renderStates_[state] == value) {
         ++stats_.stateCallsUnchanged;
@@ -463,15 +397,16 @@ HRESULT GlDevice::SetRenderState(D3DRENDERSTATETYPE state, DWORD value) {
 }
 
 HRESULT GlDevice::GetRenderState(D3DRENDERSTATETYPE state, DWORD* value) {
-    if (!value || state >= D3DRS_STATE_COUNT) return D3DERR_INVALIDCALL;
+    if (!value || front::CheckRenderState(state) != D3D_OK) return D3DERR_INVALIDCALL;
     *value = renderStates_[state];
     return D3D_OK;
 }
 
 HRESULT GlDevice::SetTexture(DWORD stage, IDirect3DBaseTexture8* texture) {
-    if (stage >= kMaxStages) return D3DERR_INVALIDCALL;
     GlTexture* t = texture ? dynamic_cast<GlTexture*>(texture) : nullptr;
-    if (texture && (!t || t->Pool() == D3DPOOL_SYSTEMMEM)) return D3DERR_INVALIDCALL;
+    if (texture && !t) return D3DERR_INVALIDCALL;
+    if (const HRESULT hr = front::CheckTextureBinding(stage, t != nullptr, t ? t->Pool() : D3DPOOL_DEFAULT); hr != D3D_OK)
+        return hr;
     if (textures_[stage] == t) return D3D_OK;
     // Whether a stage is textured changes the cascade, so the key.
     Bind<GlTexture>(textures_[stage], t);
@@ -480,14 +415,15 @@ HRESULT GlDevice::SetTexture(DWORD stage, IDirect3DBaseTexture8* texture) {
 }
 
 HRESULT GlDevice::GetTexture(DWORD stage, IDirect3DBaseTexture8** texture) {
-    if (!texture || stage >= kMaxStages) return D3DERR_INVALIDCALL;
+    if (texture) *texture = nullptr;
+    if (!texture || front::CheckStage(stage) != D3D_OK) return D3DERR_INVALIDCALL;
     *texture = textures_[stage];
     if (*texture) (*texture)->AddRef();
     return D3D_OK;
 }
 
 HRESULT GlDevice::SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD value) {
-    if (stage >= kMaxStages || type >= D3DTSS_STATE_COUNT) return D3DERR_INVALIDCALL;
+    if (const HRESULT hr = front::CheckStageState(stage, type); hr != D3D_OK) return hr;
     ++stats_.stateCalls;
     if (stageStates_[stage][type] == value) {
         ++stats_.stateCallsUnchanged;
@@ -511,15 +447,15 @@ HRESULT GlDevice::SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE typ
 }
 
 HRESULT GlDevice::GetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD* value) {
-    if (!value || stage >= kMaxStages || type >= D3DTSS_STATE_COUNT) return D3DERR_INVALIDCALL;
+    if (!value || front::CheckStageState(stage, type) != D3D_OK) return D3DERR_INVALIDCALL;
     *value = stageStates_[stage][type];
     return D3D_OK;
 }
 
 HRESULT GlDevice::SetVertexShader(DWORD handle) {
-    if (handle & 1) {
+    if (const HRESULT hr = front::CheckVertexShader(handle); hr != D3D_OK) {
         Unsupported("programmable vertex shaders");
-        return D3DERR_INVALIDCALL;
+        return hr;
     }
     if (fvf_ != handle) {
         fvf_ = handle;
@@ -537,9 +473,9 @@ HRESULT GlDevice::GetVertexShader(DWORD* handle) {
 HRESULT GlDevice::DeleteVertexShader(DWORD) { return D3DERR_INVALIDCALL; }
 
 HRESULT GlDevice::SetPixelShader(DWORD handle) {
-    if (handle != 0) {
+    if (const HRESULT hr = front::CheckPixelShader(handle); hr != D3D_OK) {
         Unsupported("pixel shaders");
-        return D3DERR_INVALIDCALL;
+        return hr;
     }
     pixelShader_ = handle;
     return D3D_OK;
@@ -554,10 +490,8 @@ HRESULT GlDevice::GetPixelShader(DWORD* handle) {
 HRESULT GlDevice::DeletePixelShader(DWORD) { return D3DERR_INVALIDCALL; }
 
 HRESULT GlDevice::SetStreamSource(UINT stream, IDirect3DVertexBuffer8* buffer, UINT stride) {
-    if (stream != 0) {
-        if (buffer) Unsupported("vertex streams other than 0");
-        return buffer ? D3DERR_INVALIDCALL : D3D_OK;
-    }
+    // The device offers one stream (its caps say so).
+    if (const HRESULT hr = front::CheckStream(stream, caps_); hr != D3D_OK) return hr;
     GlVertexBuffer* b = buffer ? dynamic_cast<GlVertexBuffer*>(buffer) : nullptr;
     if (buffer && !b) return D3DERR_INVALIDCALL;
     Bind<GlVertexBuffer>(stream_, b);
@@ -566,7 +500,8 @@ HRESULT GlDevice::SetStreamSource(UINT stream, IDirect3DVertexBuffer8* buffer, U
 }
 
 HRESULT GlDevice::GetStreamSource(UINT stream, IDirect3DVertexBuffer8** buffer, UINT* stride) {
-    if (!buffer || !stride || stream != 0) return D3DERR_INVALIDCALL;
+    if (buffer) *buffer = nullptr;
+    if (!buffer || !stride || front::CheckStream(stream, caps_) != D3D_OK) return D3DERR_INVALIDCALL;
     *buffer = stream_;
     if (stream_) stream_->AddRef();
     *stride = streamStride_;
@@ -596,14 +531,11 @@ HRESULT GlDevice::CreateTexture(UINT width, UINT height, UINT levels, DWORD usag
                                 IDirect3DTexture8** texture) {
     if (!texture) return D3DERR_INVALIDCALL;
     *texture = nullptr;
-    if (width == 0 || height == 0 || !IsColorTextureFormat(format)) return D3DERR_INVALIDCALL;
-    if (width > static_cast<UINT>(limits_.maxTextureSize) || height > static_cast<UINT>(limits_.maxTextureSize))
-        return D3DERR_INVALIDCALL;
-    if ((usage & D3DUSAGE_RENDERTARGET) && pool != D3DPOOL_DEFAULT) return D3DERR_INVALIDCALL;
-    if (pool == D3DPOOL_SCRATCH) return D3DERR_INVALIDCALL;
-    UINT full = 1;
-    for (UINT w = width, h = height; w > 1 || h > 1; w = std::max(1u, w / 2), h = std::max(1u, h / 2)) ++full;
-    if (levels == 0 || levels > full) levels = full;
+    if (const HRESULT hr = front::CheckCreateTexture(width, height, levels, usage, format, pool, caps_); hr != D3D_OK)
+        return hr;
+    // Formats GL cannot hold as a texture (depth, palettes, blocks) are this device's refusal.
+    if (!IsColorTextureFormat(format)) return D3DERR_INVALIDCALL;
+    if (levels == 0) levels = front::FullChainLevels(width, height);
     Activate();
     // Level memory is allocated up front: an impossible size is a refusal, not a crash.
     try {
@@ -617,7 +549,7 @@ HRESULT GlDevice::CreateTexture(UINT width, UINT height, UINT levels, DWORD usag
 HRESULT GlDevice::CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPOOL pool, IDirect3DVertexBuffer8** buffer) {
     if (!buffer) return D3DERR_INVALIDCALL;
     *buffer = nullptr;
-    if (length == 0 || pool == D3DPOOL_SCRATCH) return D3DERR_INVALIDCALL;
+    if (const HRESULT hr = front::CheckCreateVertexBuffer(length, usage, fvf, pool); hr != D3D_OK) return hr;
     if (length > kMaxBufferBytes) return D3DERR_OUTOFVIDEOMEMORY;
     Activate();
     try {
@@ -632,8 +564,7 @@ HRESULT GlDevice::CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT format, 
                                    IDirect3DIndexBuffer8** buffer) {
     if (!buffer) return D3DERR_INVALIDCALL;
     *buffer = nullptr;
-    if (length == 0 || (format != D3DFMT_INDEX16 && format != D3DFMT_INDEX32) || pool == D3DPOOL_SCRATCH)
-        return D3DERR_INVALIDCALL;
+    if (const HRESULT hr = front::CheckCreateIndexBuffer(length, usage, format, pool); hr != D3D_OK) return hr;
     if (length > kMaxBufferBytes) return D3DERR_OUTOFVIDEOMEMORY;
     Activate();
     try {
@@ -648,7 +579,11 @@ HRESULT GlDevice::CreateRenderTarget(UINT width, UINT height, D3DFORMAT format, 
                                      BOOL lockable, IDirect3DSurface8** surface) {
     if (!surface) return D3DERR_INVALIDCALL;
     *surface = nullptr;
-    if (width == 0 || height == 0 || !IsColorTextureFormat(format)) return D3DERR_INVALIDCALL;
+    if (const HRESULT hr =
+            front::CheckCreateSurface(front::SurfaceKind::RenderTarget, width, height, format, multiSample, caps_);
+        hr != D3D_OK)
+        return hr;
+    if (!IsColorTextureFormat(format)) return D3DERR_INVALIDCALL;
     if (multiSample >= 2 && static_cast<int>(multiSample) > limits_.maxSamples) return D3DERR_INVALIDCALL;
     Activate();
     auto* s = new GlSurface(this, GlSurface::Kind::Color, width, height, format, multiSample, lockable != FALSE, false);
@@ -664,7 +599,11 @@ HRESULT GlDevice::CreateDepthStencilSurface(UINT width, UINT height, D3DFORMAT f
                                             IDirect3DSurface8** surface) {
     if (!surface) return D3DERR_INVALIDCALL;
     *surface = nullptr;
-    if (width == 0 || height == 0 || !GlFormatOf(format).depth) return D3DERR_INVALIDCALL;
+    if (const HRESULT hr =
+            front::CheckCreateSurface(front::SurfaceKind::DepthStencil, width, height, format, multiSample, caps_);
+        hr != D3D_OK)
+        return hr;
+    if (!GlFormatOf(format).depth) return D3DERR_INVALIDCALL;
     if (multiSample >= 2 && static_cast<int>(multiSample) > limits_.maxSamples) return D3DERR_INVALIDCALL;
     Activate();
     auto* s = new GlSurface(this, GlSurface::Kind::DepthStencil, width, height, format, multiSample, false, false);
@@ -679,8 +618,10 @@ HRESULT GlDevice::CreateDepthStencilSurface(UINT width, UINT height, D3DFORMAT f
 HRESULT GlDevice::CreateImageSurface(UINT width, UINT height, D3DFORMAT format, IDirect3DSurface8** surface) {
     if (!surface) return D3DERR_INVALIDCALL;
     *surface = nullptr;
-    if (width == 0 || height == 0 || D3DFormatBitsPerPixel(format) == 0 || D3DFormatIsDepth(format))
-        return D3DERR_INVALIDCALL;
+    if (const HRESULT hr =
+            front::CheckCreateSurface(front::SurfaceKind::Image, width, height, format, D3DMULTISAMPLE_NONE, caps_);
+        hr != D3D_OK)
+        return hr;
     *surface = new GlSurface(this, GlSurface::Kind::Image, width, height, format, D3DMULTISAMPLE_NONE, true, false);
     return D3D_OK;
 }
@@ -689,21 +630,15 @@ HRESULT GlDevice::CopyRects(IDirect3DSurface8* source, const RECT* sourceRects, 
                             IDirect3DSurface8* destination, const POINT* destPoints) {
     auto* src = dynamic_cast<GlSurface*>(source);
     auto* dst = dynamic_cast<GlSurface*>(destination);
-    if (!src || !dst || src == dst || src->Format() != dst->Format() || D3DFormatIsDepth(src->Format()))
-        return D3DERR_INVALIDCALL;
+    if (!src || !dst || src == dst || src->locked_ || dst->locked_) return D3DERR_INVALIDCALL;
+    D3DSURFACE_DESC srcDesc{}, dstDesc{};
+    src->GetDesc(&srcDesc);
+    dst->GetDesc(&dstDesc);
+    if (const HRESULT hr = front::CheckCopyRects(srcDesc, dstDesc, sourceRects, rectCount, destPoints); hr != D3D_OK)
+        return hr;
     const RECT whole{0, 0, static_cast<LONG>(src->Width()), static_cast<LONG>(src->Height())};
     if (!sourceRects) rectCount = 1;
     const UINT bpp = D3DFormatBitsPerPixel(src->Format()) / 8;
-    // Validate every rectangle first: a bad one copies nothing.
-    for (UINT i = 0; i < rectCount; ++i) {
-        const RECT r = sourceRects ? sourceRects[i] : whole;
-        const POINT p = destPoints ? destPoints[i] : POINT{r.left, r.top};
-        if (r.left < 0 || r.top < 0 || r.right <= r.left || r.bottom <= r.top ||
-            r.right > static_cast<LONG>(src->Width()) || r.bottom > static_cast<LONG>(src->Height()) || p.x < 0 ||
-            p.y < 0 || p.x + (r.right - r.left) > static_cast<LONG>(dst->Width()) ||
-            p.y + (r.bottom - r.top) > static_cast<LONG>(dst->Height()))
-            return D3DERR_INVALIDCALL;
-    }
     D3DLOCKED_RECT from{}, to{};
     // Copies go through the surfaces' own locks, which read GL-held pixels back when needed.
     const bool srcLockable = src->lockable_;
@@ -735,16 +670,12 @@ HRESULT GlDevice::CopyRects(IDirect3DSurface8* source, const RECT* sourceRects, 
 HRESULT GlDevice::UpdateTexture(IDirect3DBaseTexture8* source, IDirect3DBaseTexture8* destination) {
     auto* src = dynamic_cast<GlTexture*>(source);
     auto* dst = dynamic_cast<GlTexture*>(destination);
-    if (!src || !dst || src == dst || src->Pool() != D3DPOOL_SYSTEMMEM || dst->Pool() != D3DPOOL_DEFAULT ||
-        src->Format() != dst->Format())
-        return D3DERR_INVALIDCALL;
+    if (!src || !dst || src == dst) return D3DERR_INVALIDCALL;
     const UINT srcLevels = src->GetLevelCount(), dstLevels = dst->GetLevelCount();
-    if (srcLevels < dstLevels) return D3DERR_INVALIDCALL;
+    const front::TextureShape from{src->Pool(), src->Format(), src->LevelWidth(0), src->LevelHeight(0), srcLevels};
+    const front::TextureShape to{dst->Pool(), dst->Format(), dst->LevelWidth(0), dst->LevelHeight(0), dstLevels};
+    if (const HRESULT hr = front::CheckUpdateTexture(from, to); hr != D3D_OK) return hr;
     const UINT skip = srcLevels - dstLevels;
-    for (UINT i = 0; i < dstLevels; ++i) {
-        if (src->LevelWidth(i + skip) != dst->LevelWidth(i) || src->LevelHeight(i + skip) != dst->LevelHeight(i))
-            return D3DERR_INVALIDCALL;
-    }
     Activate();
     for (UINT i = 0; i < dstLevels; ++i) {
         const std::size_t bytes = static_cast<std::size_t>(dst->LevelPitch(i)) * dst->LevelHeight(i);
@@ -766,10 +697,10 @@ HRESULT GlDevice::UpdateTexture(IDirect3DBaseTexture8* source, IDirect3DBaseText
 // ---------------------------------------------------------------------------------------------
 // Render targets
 
-HRESULT GlDevice::GetBackBuffer(UINT index, D3DBACKBUFFER_TYPE, IDirect3DSurface8** surface) {
+HRESULT GlDevice::GetBackBuffer(UINT index, D3DBACKBUFFER_TYPE type, IDirect3DSurface8** surface) {
     if (!surface) return D3DERR_INVALIDCALL;
     *surface = nullptr;
-    if (index >= presentation_.BackBufferCount) return D3DERR_INVALIDCALL;
+    if (const HRESULT hr = front::CheckGetBackBuffer(index, type, presentation_.BackBufferCount); hr != D3D_OK) return hr;
     // Every back buffer of the chain is the one framebuffer the device draws into.
     backBuffer_->AddRef();
     *surface = backBuffer_.get();
@@ -779,9 +710,11 @@ HRESULT GlDevice::GetBackBuffer(UINT index, D3DBACKBUFFER_TYPE, IDirect3DSurface
 HRESULT GlDevice::SetRenderTarget(IDirect3DSurface8* renderTarget, IDirect3DSurface8* depthStencil) {
     auto* color = renderTarget ? dynamic_cast<GlSurface*>(renderTarget) : renderTarget_;
     auto* depth = depthStencil ? dynamic_cast<GlSurface*>(depthStencil) : nullptr;
-    if (!color || !color->IsRenderable() || color->GetKind() == GlSurface::Kind::DepthStencil) return D3DERR_INVALIDCALL;
-    if (depthStencil && (!depth || depth->GetKind() != GlSurface::Kind::DepthStencil)) return D3DERR_INVALIDCALL;
-    if (depth && (depth->Width() < color->Width() || depth->Height() < color->Height())) return D3DERR_INVALIDCALL;
+    if (!color || !color->IsRenderable() || (depthStencil && !depth)) return D3DERR_INVALIDCALL;
+    D3DSURFACE_DESC colorDesc{}, depthDesc{};
+    color->GetDesc(&colorDesc);
+    if (depth) depth->GetDesc(&depthDesc);
+    if (const HRESULT hr = front::CheckRenderTarget(colorDesc, depth ? &depthDesc : nullptr); hr != D3D_OK) return hr;
     Activate();
     if (FramebufferFor(color, depth) == 0) return D3DERR_INVALIDCALL;
     // Surfaces the device owns are referenced through the device itself.
@@ -905,9 +838,9 @@ void GlDevice::TextureDestroyed(GlTexture* texture) {
 }
 
 HRESULT GlDevice::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z, DWORD stencil) {
-    if ((flags & (D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL)) && depthStencil_ == nullptr) return D3DERR_INVALIDCALL;
-    if (count > 0 && rects == nullptr) count = 0; // a whole clear, as the platform tolerates
-    else if (count == 0 && rects != nullptr) return D3D_OK;
+    if (const HRESULT hr = front::CheckClear(flags, depthStencil_ != nullptr); hr != D3D_OK) return hr;
+    if (!front::ClearTouchesAnything(count, rects)) return D3D_OK;
+    if (rects == nullptr) count = 0; // a whole clear, as the platform tolerates
     Activate();
     BindTarget();
     // Clears ignore the write masks.

@@ -10,6 +10,7 @@
 // - pixel centres sit on integer coordinates: geometry moves half a pixel before rasterising;
 // - clockwise triangles on screen are front faces; CULL_CCW (the default) culls the others.
 #include "platform/d3d8/d3d8.h"
+#include "platform/d3d8/d3d8front.h"
 #include "platform/d3d8/gl/FixedFunctionBlock.h"
 #include "platform/d3d8/gl/FixedFunctionKey.h"
 #include "platform/d3d8/gl/GlContext.h"
@@ -168,6 +169,7 @@ private:
     void ApplyRasterState();
     void ApplySamplers();
     void SetupVertexInput(GLuint buffer, std::size_t base, UINT stride);
+    d3d8front::StreamBinding StreamZero() const;
     std::size_t StreamUpload(GLuint buffer, std::size_t& head, std::size_t capacity, const void* data, std::size_t size,
                              GLenum target);
     // A binding holds a reference of the device's own.

@@ -1,6 +1,7 @@
 // The draw path of the OpenGL device: from the stored device state to a program, the uniform
 // block, GL state and vertex input, then the GL draw.
 #include "platform/d3d8/d3d8format.h"
+#include "platform/d3d8/d3d8front.h"
 #include "platform/d3d8/gl/GlDevice.h"
 #include "platform/d3d8/gl/GlFormats.h"
 #include "platform/d3d8/gl/ShaderGenerator.h"
@@ -13,11 +14,7 @@
 namespace d3d8gl {
 namespace {
 
-float AsFloat(DWORD d) {
-    float f;
-    std::memcpy(&f, &d, sizeof f);
-    return f;
-}
+using d3d8front::BitsFloat;
 
 void Multiply(const D3DMATRIX& a, const D3DMATRIX& b, D3DMATRIX& out) {
     D3DMATRIX r;
@@ -66,17 +63,7 @@ GLenum Primitive(D3DPRIMITIVETYPE type) {
     return GL_TRIANGLES;
 }
 
-UINT VertexCount(D3DPRIMITIVETYPE type, UINT primitives) {
-    switch (type) {
-    case D3DPT_POINTLIST: return primitives;
-    case D3DPT_LINELIST: return primitives * 2;
-    case D3DPT_LINESTRIP: return primitives + 1;
-    case D3DPT_TRIANGLELIST: return primitives * 3;
-    case D3DPT_TRIANGLESTRIP:
-    case D3DPT_TRIANGLEFAN: return primitives + 2;
-    }
-    return 0;
-}
+using d3d8front::ElementCount;
 
 GLenum Compare(DWORD f) {
     switch (f) {
@@ -271,13 +258,13 @@ void GlDevice::UpdateBlock() {
         Argb(rs[D3DRS_TEXTUREFACTOR], b.textureFactor);
         b.params[0] = material_.Power;
         b.params[1] = static_cast<float>(rs[D3DRS_ALPHAREF] & 0xFF) / 255.0f;
-        b.pointSize[0] = AsFloat(rs[D3DRS_POINTSIZE]);
-        b.pointSize[1] = AsFloat(rs[D3DRS_POINTSIZE_MIN]);
-        b.pointSize[2] = std::min(AsFloat(rs[D3DRS_POINTSIZE_MAX]), limits_.maxPointSize);
+        b.pointSize[0] = BitsFloat(rs[D3DRS_POINTSIZE]);
+        b.pointSize[1] = BitsFloat(rs[D3DRS_POINTSIZE_MIN]);
+        b.pointSize[2] = std::min(BitsFloat(rs[D3DRS_POINTSIZE_MAX]), limits_.maxPointSize);
         b.pointSize[3] = static_cast<float>(viewport_.Height);
-        b.pointScale[0] = AsFloat(rs[D3DRS_POINTSCALE_A]);
-        b.pointScale[1] = AsFloat(rs[D3DRS_POINTSCALE_B]);
-        b.pointScale[2] = AsFloat(rs[D3DRS_POINTSCALE_C]);
+        b.pointScale[0] = BitsFloat(rs[D3DRS_POINTSCALE_A]);
+        b.pointScale[1] = BitsFloat(rs[D3DRS_POINTSCALE_B]);
+        b.pointScale[2] = BitsFloat(rs[D3DRS_POINTSCALE_C]);
         b.viewport[0] = 1.0f / static_cast<float>(viewport_.Width);
         b.viewport[1] = 1.0f / static_cast<float>(viewport_.Height);
         b.viewport[2] = static_cast<float>(viewport_.X);
@@ -380,7 +367,7 @@ void GlDevice::ApplySamplers() {
         float border[4];
         Argb(t[D3DTSS_BORDERCOLOR], border);
         glSamplerParameterfv(sampler, GL_TEXTURE_BORDER_COLOR, border);
-        glSamplerParameterf(sampler, GL_TEXTURE_LOD_BIAS, AsFloat(t[D3DTSS_MIPMAPLODBIAS]));
+        glSamplerParameterf(sampler, GL_TEXTURE_LOD_BIAS, BitsFloat(t[D3DTSS_MIPMAPLODBIAS]));
         glSamplerParameterf(sampler, GL_TEXTURE_MIN_LOD, static_cast<float>(t[D3DTSS_MAXMIPLEVEL]));
         if (limits_.anisotropic) {
             const bool aniso = min == D3DTEXF_ANISOTROPIC || mag == D3DTEXF_ANISOTROPIC;
@@ -501,6 +488,10 @@ void GlDevice::RecordState(D3DPRIMITIVETYPE type) {
 
 std::vector<std::uint32_t> GlDevice::RecordedStates() const { return recorded_; }
 
+d3d8front::StreamBinding GlDevice::StreamZero() const {
+    return {stream_ != nullptr, streamStride_, stream_ ? stream_->Length() : 0};
+}
+
 bool GlDevice::PrepareStates(const std::uint32_t* data, std::size_t count) {
     if (count % kStateWords != 0 || (count > 0 && data == nullptr)) return false;
     for (std::size_t at = 0; at < count; at += kStateWords) {
@@ -566,13 +557,10 @@ HRESULT GlDevice::WarmDraw(D3DPRIMITIVETYPE type) {
 }
 
 HRESULT GlDevice::DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, UINT primitiveCount) {
-    if (!stream_ || streamStride_ == 0) return D3DERR_INVALIDCALL;
-    const UINT count = VertexCount(type, primitiveCount);
+    if (const HRESULT hr = d3d8front::CheckDrawPrimitive(type, startVertex, primitiveCount, StreamZero()); hr != D3D_OK)
+        return hr;
+    const UINT count = ElementCount(type, primitiveCount);
     if (count == 0) return D3D_OK;
-    // Vertices past the end of the buffer are refused rather than read from beyond GL's storage.
-    D3DVERTEXBUFFER_DESC desc{};
-    stream_->GetDesc(&desc);
-    if ((static_cast<std::uint64_t>(startVertex) + count) * streamStride_ > desc.Size) return D3DERR_INVALIDCALL;
     if (!PrepareDraw(type)) return D3DERR_INVALIDCALL;
     if (warmUp_) return WarmDraw(type);
     SetupVertexInput(stream_->GlName(), 0, streamStride_);
@@ -582,16 +570,23 @@ HRESULT GlDevice::DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, UINT pr
     return D3D_OK;
 }
 
-HRESULT GlDevice::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, UINT, UINT, UINT startIndex, UINT primitiveCount) {
-    if (!stream_ || streamStride_ == 0 || !indices_) return D3DERR_INVALIDCALL;
-    const UINT count = VertexCount(type, primitiveCount);
+HRESULT GlDevice::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, UINT minIndex, UINT vertexCount, UINT startIndex,
+                                       UINT primitiveCount) {
+    d3d8front::IndexBinding binding;
+    if (indices_) {
+        binding = {true, indices_->Format() == D3DFMT_INDEX32, indices_->Length(), indices_->Memory(), baseVertexIndex_};
+    }
+    if (const HRESULT hr = d3d8front::CheckDrawIndexedPrimitive(type, minIndex, vertexCount, startIndex, primitiveCount,
+                                                               StreamZero(), binding);
+        hr != D3D_OK)
+        return hr;
+    const UINT count = ElementCount(type, primitiveCount);
     if (count == 0) return D3D_OK;
     if (!PrepareDraw(type)) return D3DERR_INVALIDCALL;
     if (warmUp_) return WarmDraw(type);
     SetupVertexInput(stream_->GlName(), 0, streamStride_);
     const bool wide = indices_->Format() == D3DFMT_INDEX32;
     const std::size_t size = wide ? 4 : 2;
-    if ((static_cast<std::size_t>(startIndex) + count) * size > indices_->Length()) return D3DERR_INVALIDCALL;
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indices_->GlName());
     glDrawElementsBaseVertex(Primitive(type), static_cast<GLsizei>(count), wide ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
                              reinterpret_cast<const void*>(startIndex * size), static_cast<GLint>(baseVertexIndex_));
@@ -601,11 +596,12 @@ HRESULT GlDevice::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, UINT, UINT, UINT s
 }
 
 HRESULT GlDevice::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCount, const void* vertices, UINT stride) {
-    if (!vertices || stride == 0) return D3DERR_INVALIDCALL;
+    if (const HRESULT hr = d3d8front::CheckDrawPrimitiveUP(type, primitiveCount, vertices, stride); hr != D3D_OK)
+        return hr;
     // The platform leaves stream 0 unbound after a draw from user memory.
     Bind<GlVertexBuffer>(stream_, nullptr);
     streamStride_ = 0;
-    const UINT count = VertexCount(type, primitiveCount);
+    const UINT count = ElementCount(type, primitiveCount);
     if (count == 0) return D3D_OK;
     if (!PrepareDraw(type)) return D3DERR_INVALIDCALL;
     if (warmUp_) return WarmDraw(type);
@@ -621,13 +617,15 @@ HRESULT GlDevice::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCount, co
 
 HRESULT GlDevice::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minIndex, UINT vertexCount, UINT primitiveCount,
                                          const void* indices, D3DFORMAT indexFormat, const void* vertices, UINT stride) {
-    if (!vertices || !indices || stride == 0 || (indexFormat != D3DFMT_INDEX16 && indexFormat != D3DFMT_INDEX32))
-        return D3DERR_INVALIDCALL;
+    if (const HRESULT hr = d3d8front::CheckDrawIndexedPrimitiveUP(type, minIndex, vertexCount, primitiveCount, indices,
+                                                                 indexFormat, vertices, stride);
+        hr != D3D_OK)
+        return hr;
     Bind<GlVertexBuffer>(stream_, nullptr);
     streamStride_ = 0;
     Bind<GlIndexBuffer>(indices_, nullptr);
     baseVertexIndex_ = 0;
-    const UINT count = VertexCount(type, primitiveCount);
+    const UINT count = ElementCount(type, primitiveCount);
     if (count == 0) return D3D_OK;
     if (!PrepareDraw(type)) return D3DERR_INVALIDCALL;
     if (warmUp_) return WarmDraw(type);

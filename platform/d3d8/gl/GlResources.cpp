@@ -1,6 +1,7 @@
 #include "platform/d3d8/gl/GlResources.h"
 
 #include "platform/d3d8/d3d8format.h"
+#include "platform/d3d8/d3d8front.h"
 #include "platform/d3d8/gl/GlDevice.h"
 #include "platform/d3d8/gl/GlFormats.h"
 
@@ -14,11 +15,6 @@ namespace {
 std::uint64_t NextSerial() {
     static std::atomic<std::uint64_t> serial{1};
     return serial++;
-}
-
-bool ValidRect(const RECT* r, UINT width, UINT height) {
-    return r == nullptr || (r->left >= 0 && r->top >= 0 && r->left < r->right && r->top < r->bottom &&
-                            r->right <= static_cast<LONG>(width) && r->bottom <= static_cast<LONG>(height));
 }
 
 void* Offset(std::uint8_t* base, const RECT* r, UINT pitch, UINT bytesPerPixel) {
@@ -134,9 +130,10 @@ bool GlSurface::IsRenderable() const {
 
 HRESULT GlSurface::LockRect(D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags) {
     if (texture_) return texture_->LockRect(level_, locked, rect, flags);
-    if (!locked || locked_ || !ValidRect(rect, width_, height_)) return D3DERR_INVALIDCALL;
     // The back buffer can always be read back, so that tools and tests can look at frames.
-    if (kind_ == Kind::DepthStencil || (!lockable_ && !deviceOwned_)) return D3DERR_INVALIDCALL;
+    const bool lockable = kind_ != Kind::DepthStencil && (lockable_ || deviceOwned_);
+    if (const HRESULT hr = d3d8front::CheckRectLock(locked, rect, width_, height_, lockable, locked_); hr != D3D_OK)
+        return hr;
     const UINT pitch = D3DFormatRowPitch(format_, width_);
     if (kind_ == Kind::Color) {
         memory_.resize(static_cast<std::size_t>(pitch) * height_);
@@ -263,9 +260,10 @@ HRESULT GlTexture::GetSurfaceLevel(UINT level, IDirect3DSurface8** surface) {
 }
 
 HRESULT GlTexture::LockRect(UINT level, D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags) {
-    if (!locked || level >= levels_.size()) return D3DERR_INVALIDCALL;
+    if (level >= levels_.size()) return D3DERR_INVALIDCALL;
     Level& l = levels_[level];
-    if (l.locked || !ValidRect(rect, l.width, l.height)) return D3DERR_INVALIDCALL;
+    if (const HRESULT hr = d3d8front::CheckRectLock(locked, rect, l.width, l.height, true, l.locked); hr != D3D_OK)
+        return hr;
     if (IsRenderTarget()) ReadBack(level);
     l.locked = true;
     l.lockReadOnly = (flags & D3DLOCK_READONLY) != 0;
@@ -309,7 +307,7 @@ void GlTexture::CreateGl() {
 }
 
 GLuint GlTexture::Prepare() {
-    if (pool_ == D3DPOOL_SYSTEMMEM) return 0;
+    if (pool_ == D3DPOOL_SYSTEMMEM || pool_ == D3DPOOL_SCRATCH) return 0;
     if (gl_ == 0) CreateGl();
     if (!anyDirty_) return gl_;
     device_->Activate();
@@ -351,30 +349,34 @@ GlBufferStorage::~GlBufferStorage() {
 }
 
 HRESULT GlBufferStorage::Lock(UINT offset, UINT size, BYTE** data, DWORD flags) {
-    if (!data) return D3DERR_INVALIDCALL;
-    *data = nullptr;
-    if (locked_ || offset > memory_.size()) return D3DERR_INVALIDCALL;
-    if (size == 0) size = static_cast<UINT>(memory_.size()) - offset;
-    if (static_cast<std::size_t>(offset) + size > memory_.size()) return D3DERR_INVALIDCALL;
-    locked_ = true;
-    lockOffset_ = offset;
-    lockSize_ = size;
-    lockFlags_ = flags;
+    if (const HRESULT hr = d3d8front::CheckBufferLock(Length(), offset, size, data); hr != D3D_OK) return hr;
+    // Locks nest; the last Unlock uploads everything any of them could have written.
+    const bool readOnly = (flags & D3DLOCK_READONLY) != 0;
+    if (lockCount_ == 0) {
+        lockBegin_ = offset;
+        lockEnd_ = offset + size;
+        lockReadOnly_ = readOnly;
+        lockDiscard_ = (flags & D3DLOCK_DISCARD) != 0;
+    } else {
+        lockBegin_ = std::min(lockBegin_, offset);
+        lockEnd_ = std::max(lockEnd_, offset + size);
+        lockReadOnly_ = lockReadOnly_ && readOnly;
+    }
+    ++lockCount_;
     *data = memory_.data() + offset;
     return D3D_OK;
 }
 
 HRESULT GlBufferStorage::Unlock() {
-    if (!locked_) return D3DERR_INVALIDCALL;
-    locked_ = false;
-    if (lockFlags_ & D3DLOCK_READONLY) return D3D_OK;
+    if (lockCount_ == 0) return D3DERR_INVALIDCALL;
+    if (--lockCount_ > 0 || lockReadOnly_) return D3D_OK;
     device_->Activate();
     device_->State().BindArrayBuffer(gl_);
-    if ((lockFlags_ & D3DLOCK_DISCARD) && (usage_ & D3DUSAGE_DYNAMIC)) {
+    if (lockDiscard_ && (usage_ & D3DUSAGE_DYNAMIC)) {
         // New storage: a draw still reading the old contents is not waited for.
         glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(memory_.size()), memory_.data(), GL_DYNAMIC_DRAW);
-    } else if (lockSize_ > 0) {
-        glBufferSubData(GL_ARRAY_BUFFER, lockOffset_, lockSize_, memory_.data() + lockOffset_);
+    } else if (lockEnd_ > lockBegin_) {
+        glBufferSubData(GL_ARRAY_BUFFER, lockBegin_, lockEnd_ - lockBegin_, memory_.data() + lockBegin_);
     }
     D3D8GL_CHECK("unlocking a buffer");
     return D3D_OK;

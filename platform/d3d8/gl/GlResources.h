@@ -145,15 +145,16 @@ public:
     HRESULT Unlock();
     GLuint GlName() const { return gl_; }
     UINT Length() const { return static_cast<UINT>(memory_.size()); }
+    const std::uint8_t* Memory() const { return memory_.data(); }
 
 private:
     GlDevice* device_;
     DWORD usage_;
     std::vector<std::uint8_t> memory_;
     GLuint gl_ = 0;
-    bool locked_ = false;
-    UINT lockOffset_ = 0, lockSize_ = 0;
-    DWORD lockFlags_ = 0;
+    UINT lockCount_ = 0;
+    UINT lockBegin_ = 0, lockEnd_ = 0;
+    bool lockReadOnly_ = false, lockDiscard_ = false;
 };
 
 class GlVertexBuffer final : public IDirect3DVertexBuffer8 {
@@ -169,6 +170,7 @@ public:
     HRESULT Unlock() override { return storage_.Unlock(); }
     HRESULT GetDesc(D3DVERTEXBUFFER_DESC* desc) override;
     GLuint GlName() const { return storage_.GlName(); }
+    UINT Length() const { return storage_.Length(); }
 
 private:
     GlDevice* device_;
@@ -193,6 +195,7 @@ public:
     GLuint GlName() const { return storage_.GlName(); }
     D3DFORMAT Format() const { return format_; }
     UINT Length() const { return storage_.Length(); }
+    const std::uint8_t* Memory() const { return storage_.Memory(); }
 
 private:
     GlDevice* device_;

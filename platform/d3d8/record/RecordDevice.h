@@ -4,15 +4,15 @@
 // logged. Clear fills the colour of a 32-bit render target within the viewport, so
 // render-to-texture code sees its clear colour.
 //
-// Validation follows the platform where a mistake would otherwise corrupt memory or hide an
-// engine fault: out-of-range stages, transform slots and states, locks outside a resource,
-// draws past the end of a bound buffer, depth clears with no depth-stencil surface, textures of
-// another device.
+// Arguments are checked by the checks both devices share (d3d8front.h), so a call the
+// recording device accepts is one the OpenGL device accepts too; on top of them this device
+// refuses objects of another device.
 #include <array>
 #include <map>
 #include <unordered_set>
 
 #include "platform/d3d8/d3d8.h"
+#include "platform/d3d8/d3d8front.h"
 #include "platform/d3d8/record/RecordLog.h"
 #include "platform/d3d8/record/RecordResources.h"
 
@@ -96,7 +96,7 @@ public:
 
     // Inspection for tests; none of these is logged.
     static constexpr UINT kStreamCount = 16;
-    static constexpr UINT kTransformSlots = 512;  // every D3DTRANSFORMSTATETYPE value below 512
+    static constexpr UINT kTransformSlots = d3d8front::kTransformSlots;
     UINT Adapter() const { return adapter_; }
     D3DDEVTYPE DeviceType() const { return type_; }
     HWND FocusWindow() const { return focusWindow_; }
@@ -135,7 +135,12 @@ private:
 
     void ResetStates();
     void ResetViewportTo(const RecordSurface& target);
-    HRESULT ValidateVertexRange(UINT firstVertex, UINT count) const;
+    void FillTarget(DWORD count, const D3DRECT* rects, D3DCOLOR color);
+    HRESULT MakeSurface(d3d8front::SurfaceKind kind, UINT width, UINT height, D3DFORMAT format,
+                        D3DMULTISAMPLE_TYPE multiSample, bool lockable, IDirect3DSurface8** surface,
+                        RecordSurface*& created);
+    d3d8front::StreamBinding StreamZero() const;
+    void CountDraw(UINT primitiveCount);
     void Unbind();
 
     ULONG refs_ = 1;

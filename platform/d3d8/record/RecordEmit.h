@@ -27,6 +27,23 @@ inline bool RecordFaulted(RecordOp op, HRESULT& result) {
     return !RecordConfig().faults.empty() && RecordFaultHit(op, result);
 }
 
+// The frame of every logged call: a configured fault fails it before `work` runs; either way
+// the call is logged with its result, `fill` writing its arguments.
+template <class Work, class Fill>
+HRESULT RecordCall(RecordOp op, const void* self, Work&& work, Fill&& fill) {
+    HRESULT hr = D3D_OK;
+    if (!RecordFaulted(op, hr)) {
+        hr = std::forward<Work>(work)();
+    }
+    RecordEmit(op, self, hr, std::forward<Fill>(fill));
+    return hr;
+}
+
+template <class Work>
+HRESULT RecordCall(RecordOp op, const void* self, Work&& work) {
+    return RecordCall(op, self, std::forward<Work>(work), [](RecordedCall&) {});
+}
+
 // The COM-style release every recording object shares: a call on a dead count changes nothing.
 template <class Object>
 ULONG RecordRelease(Object* self, ULONG& refs) {
@@ -55,16 +72,13 @@ void RecordHandOut(Interface** out, Object* object) {
 // A plain getter: copies `source` out, or refuses a null destination.
 template <class Value>
 HRESULT RecordGetCopy(RecordOp op, const void* self, const Value& source, Value* out) {
-    HRESULT hr = D3D_OK;
-    if (!RecordFaulted(op, hr)) {
-        if (out) {
-            *out = source;
-        } else {
-            hr = D3DERR_INVALIDCALL;
+    return RecordCall(op, self, [&]() -> HRESULT {
+        if (!out) {
+            return D3DERR_INVALIDCALL;
         }
-    }
-    RecordEmitPlain(op, self, hr);
-    return hr;
+        *out = source;
+        return D3D_OK;
+    });
 }
 
 // Makes a device object; an allocation that fails becomes E_OUTOFMEMORY in `hr` rather than an exception.

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "platform/d3d8/d3d8format.h"
+#include "platform/d3d8/d3d8front.h"
 #include "platform/d3d8/record/RecordDevice.h"
 #include "platform/d3d8/record/RecordEmit.h"
 
@@ -77,20 +78,17 @@ HRESULT RecordSurface::GetDevice(IDirect3DDevice8** device) { return GetDeviceIm
 HRESULT RecordSurface::GetDesc(D3DSURFACE_DESC* desc) { return RecordGetCopy(RecordOp::GetDesc, this, desc_, desc); }
 
 HRESULT RecordSurface::LockInternal(D3DLOCKED_RECT* locked, const RECT* rect, DWORD /*flags*/) {
-    if (!locked) {
-        return D3DERR_INVALIDCALL;
+    if (locked) {
+        locked->Pitch = 0;
+        locked->pBits = nullptr;
     }
-    locked->Pitch = 0;
-    locked->pBits = nullptr;
-    if (!lockable_ || locked_) {
-        return D3DERR_INVALIDCALL;
+    if (const HRESULT hr =
+            d3d8front::CheckRectLock(locked, rect, desc_.Width, desc_.Height, lockable_, locked_);
+        hr != D3D_OK) {
+        return hr;
     }
     std::size_t offset = 0;
     if (rect) {
-        if (rect->left < 0 || rect->top < 0 || rect->left >= rect->right || rect->top >= rect->bottom ||
-            static_cast<UINT>(rect->right) > desc_.Width || static_cast<UINT>(rect->bottom) > desc_.Height) {
-            return D3DERR_INVALIDCALL;
-        }
         const UINT left = static_cast<UINT>(rect->left);
         const UINT top = static_cast<UINT>(rect->top);
         if (D3DFormatIsBlockCompressed(desc_.Format)) {
@@ -269,13 +267,8 @@ HRESULT RecordTexture::AddDirtyRect(const RECT* rect) {
 // ---------------------------------------------------------------------------------------------
 
 HRESULT RecordBufferMemory::LockImpl(UINT offset, UINT size, BYTE** data) {
-    if (!data) {
-        return D3DERR_INVALIDCALL;
-    }
-    *data = nullptr;
-    const UINT length = Length();
-    if (offset > length || size > length - offset) {
-        return D3DERR_INVALIDCALL;
+    if (const HRESULT hr = d3d8front::CheckBufferLock(Length(), offset, size, data); hr != D3D_OK) {
+        return hr;
     }
     ++lockCount_;
     *data = storage_.data() + offset;
@@ -300,8 +293,7 @@ HRESULT LockBuffer(const void* self, RecordBufferMemory& memory, UINT offset, UI
             *data = nullptr;
         }
     } else {
-        const UINT span = size == 0 && offset <= memory.Length() ? memory.Length() - offset : size;
-        hr = memory.LockImpl(offset, span, data);
+        hr = memory.LockImpl(offset, size, data);
     }
     RecordEmit(RecordOp::Lock, self, hr, [&](RecordedCall& c) {
         c.args[0] = offset;

@@ -159,7 +159,9 @@ TEST_F(Capture_, CaptureGoldenFramesMatchTheReferences) {
             WritePng(stem.string() + "-diff.png", diff, error);
             ADD_FAILURE() << name << ": " << share * 100 << "% of the pixels differ by more than "
                           << kChannelTolerance << ", mean difference " << mean << "; new frame and difference in "
-                          << stem.string() << "-new.png and -diff.png";
+                          << stem.string() << "-new.png and -diff.png. If the change is meant, remake the "
+                          << "references with LUMARE_UPDATE_GOLDEN=1 ctest --test-dir build -R CaptureGolden "
+                          << "and look at them before committing.";
         }
     }
 }

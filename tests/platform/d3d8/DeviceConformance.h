@@ -1,0 +1,815 @@
+#pragma once
+// One suite for every device: what the engine relies on of the device API, run against the
+// OpenGL device and the recording device alike, so a test that passes on the device the unit
+// tests use also holds on the device the show draws with. Each device's test program
+// instantiates it with a description of its device:
+//
+//   struct SomeDevice {
+//       static constexpr bool kDrawsPixels;             // draws reach the pixels of a target
+//       static constexpr bool kBackBufferAlwaysLocks;    // the back buffer locks without the flag
+//       static void Start();                             // before the device is made
+//       static void Finish();                            // after everything is released
+//   };
+//   INSTANTIATE_TYPED_TEST_SUITE_P(Some, DeviceConformance, SomeDevice);
+//
+// Where the devices legitimately differ, it is one of those constants; everything else must
+// agree. The differences, in one place:
+// - Only the OpenGL device rasterises: after a draw, only it has the drawn pixels. Both keep
+//   the colour Clear writes into a 32-bit target, so clearing and reading back holds on both.
+// - The OpenGL device lets its back buffer be read back without
+//   D3DPRESENTFLAG_LOCKABLE_BACKBUFFER, for the tools that save frames (capture, view3ds).
+// - Objects still bound when the device is released: the OpenGL device's resources hold a
+//   reference to it (as d3d8.h says), so a binding left in place keeps it alive; recording
+//   resources do not count towards their device. The suite unbinds before it lets go.
+// - What a device can hold is its own (the caps: stream count, texture size; GL holds no depth
+//   or block-compressed textures): the suite reads the caps rather than assuming them.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <vector>
+
+#include "platform/d3d8/d3d8.h"
+#include "tests/support/DevicePresentation.h"
+
+namespace conformance {
+
+inline constexpr DWORD kVertexFormat = 0x1458;  // the engine's one vertex format
+inline constexpr UINT kStride = 68;
+inline constexpr UINT kSize = 64;
+
+inline D3DMATRIX Identity() {
+    D3DMATRIX m{};
+    m._11 = m._22 = m._33 = m._44 = 1.0f;
+    return m;
+}
+
+inline DWORD Bits(float f) {
+    DWORD d;
+    std::memcpy(&d, &f, sizeof d);
+    return d;
+}
+
+struct Vertex {
+    float x, y, z;
+    float weight = 0.0f;
+    std::uint8_t indices[4] = {};
+    float nx = 0.0f, ny = 0.0f, nz = -1.0f;
+    D3DCOLOR diffuse = 0xFFFFFFFF;
+    float uv[4][2] = {};
+};
+static_assert(sizeof(Vertex) == kStride);
+
+// Two clockwise triangles covering the whole target with identity transforms.
+inline std::vector<Vertex> FullScreenQuad(D3DCOLOR colour) {
+    auto v = [&](float x, float y) {
+        Vertex r{x, y, 0.5f};
+        r.diffuse = colour;
+        return r;
+    };
+    return {v(-1, 1), v(1, 1), v(1, -1), v(-1, 1), v(1, -1), v(-1, -1)};
+}
+
+}  // namespace conformance
+
+template <class Device>
+class DeviceConformance : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Device::Start();
+        d3d_ = Direct3DCreate8(D3D_SDK_VERSION);
+        ASSERT_NE(d3d_, nullptr);
+        D3DPRESENT_PARAMETERS pp = WindowedPresentation(conformance::kSize, conformance::kSize);
+        if (d3d_->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &device_) !=
+            D3D_OK) {
+            GTEST_SKIP() << "no device on this machine";
+        }
+        ASSERT_EQ(device_->GetDeviceCaps(&caps_), D3D_OK);
+    }
+
+    void TearDown() override {
+        if (device_) {
+            EXPECT_EQ(device_->Release(), 0u) << "the test left device objects alive";
+        }
+        if (d3d_) {
+            EXPECT_EQ(d3d_->Release(), 0u);
+        }
+        Device::Finish();
+    }
+
+    IDirect3DVertexBuffer8* MakeVertices(const std::vector<conformance::Vertex>& vertices) {
+        IDirect3DVertexBuffer8* vb = nullptr;
+        const UINT bytes = static_cast<UINT>(vertices.size() * sizeof(conformance::Vertex));
+        EXPECT_EQ(device_->CreateVertexBuffer(bytes, 0, conformance::kVertexFormat, D3DPOOL_DEFAULT, &vb), D3D_OK);
+        BYTE* data = nullptr;
+        if (vb && vb->Lock(0, 0, &data, 0) == D3D_OK) {
+            std::memcpy(data, vertices.data(), bytes);
+            vb->Unlock();
+        }
+        return vb;
+    }
+
+    IDirect3DIndexBuffer8* MakeIndices(const std::vector<WORD>& indices) {
+        IDirect3DIndexBuffer8* ib = nullptr;
+        const UINT bytes = static_cast<UINT>(indices.size() * sizeof(WORD));
+        EXPECT_EQ(device_->CreateIndexBuffer(bytes, 0, D3DFMT_INDEX16, D3DPOOL_DEFAULT, &ib), D3D_OK);
+        BYTE* data = nullptr;
+        if (ib && ib->Lock(0, 0, &data, 0) == D3D_OK) {
+            std::memcpy(data, indices.data(), bytes);
+            ib->Unlock();
+        }
+        return ib;
+    }
+
+    // The 32-bit pixel at (x, y) of a lockable surface, or 0xDEADBEEF when it cannot be read.
+    static DWORD PixelOf(IDirect3DSurface8* surface, UINT x, UINT y) {
+        D3DLOCKED_RECT locked{};
+        if (surface->LockRect(&locked, nullptr, D3DLOCK_READONLY) != D3D_OK) return 0xDEADBEEFu;
+        DWORD pixel;
+        std::memcpy(&pixel, static_cast<const BYTE*>(locked.pBits) + y * locked.Pitch + x * 4, 4);
+        surface->UnlockRect();
+        return pixel;
+    }
+
+    IDirect3D8* d3d_ = nullptr;
+    IDirect3DDevice8* device_ = nullptr;
+    D3DCAPS8 caps_{};
+};
+
+TYPED_TEST_SUITE_P(DeviceConformance);
+
+TYPED_TEST_P(DeviceConformance, DefaultsAfterCreation) {
+    IDirect3DDevice8* d = this->device_;
+    using conformance::Bits;
+    struct Row {
+        const char* name;
+        D3DRENDERSTATETYPE state;
+        DWORD expected;
+    };
+    const Row rows[] = {
+        {"ZENABLE with an automatic depth buffer", D3DRS_ZENABLE, D3DZB_TRUE},
+        {"FILLMODE", D3DRS_FILLMODE, D3DFILL_SOLID},
+        {"SHADEMODE", D3DRS_SHADEMODE, D3DSHADE_GOURAUD},
+        {"ZWRITEENABLE", D3DRS_ZWRITEENABLE, TRUE},
+        {"SRCBLEND", D3DRS_SRCBLEND, D3DBLEND_ONE},
+        {"DESTBLEND", D3DRS_DESTBLEND, D3DBLEND_ZERO},
+        {"CULLMODE", D3DRS_CULLMODE, D3DCULL_CCW},
+        {"ZFUNC", D3DRS_ZFUNC, D3DCMP_LESSEQUAL},
+        {"ALPHAFUNC", D3DRS_ALPHAFUNC, D3DCMP_ALWAYS},
+        {"ALPHABLENDENABLE", D3DRS_ALPHABLENDENABLE, FALSE},
+        {"STENCILFUNC", D3DRS_STENCILFUNC, D3DCMP_ALWAYS},
+        {"STENCILMASK", D3DRS_STENCILMASK, 0xFFFFFFFFu},
+        {"STENCILWRITEMASK", D3DRS_STENCILWRITEMASK, 0xFFFFFFFFu},
+        {"TEXTUREFACTOR", D3DRS_TEXTUREFACTOR, 0xFFFFFFFFu},
+        {"LIGHTING", D3DRS_LIGHTING, TRUE},
+        {"AMBIENT", D3DRS_AMBIENT, 0},
+        {"COLORVERTEX", D3DRS_COLORVERTEX, TRUE},
+        {"LOCALVIEWER", D3DRS_LOCALVIEWER, TRUE},
+        {"DIFFUSEMATERIALSOURCE", D3DRS_DIFFUSEMATERIALSOURCE, D3DMCS_COLOR1},
+        {"FOGTABLEMODE", D3DRS_FOGTABLEMODE, D3DFOG_NONE},
+        {"FOGVERTEXMODE", D3DRS_FOGVERTEXMODE, D3DFOG_NONE},
+        {"POINTSIZE", D3DRS_POINTSIZE, Bits(1.0f)},
+        {"POINTSIZE_MIN", D3DRS_POINTSIZE_MIN, Bits(0.0f)},
+        {"POINTSIZE_MAX is the device's own", D3DRS_POINTSIZE_MAX, Bits(this->caps_.MaxPointSize)},
+        {"POINTSCALE_A", D3DRS_POINTSCALE_A, Bits(1.0f)},
+        {"POINTSCALE_B", D3DRS_POINTSCALE_B, Bits(0.0f)},
+        {"PATCHSEGMENTS", D3DRS_PATCHSEGMENTS, Bits(1.0f)},
+        {"MULTISAMPLEANTIALIAS", D3DRS_MULTISAMPLEANTIALIAS, TRUE},
+        {"COLORWRITEENABLE", D3DRS_COLORWRITEENABLE, 0xF},
+        {"BLENDOP", D3DRS_BLENDOP, D3DBLENDOP_ADD},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        DWORD value = 0xDEADBEEFu;
+        ASSERT_EQ(d->GetRenderState(r.state, &value), D3D_OK);
+        EXPECT_EQ(value, r.expected);
+    }
+
+    struct StageRow {
+        const char* name;
+        DWORD stage;
+        D3DTEXTURESTAGESTATETYPE type;
+        DWORD expected;
+    };
+    const StageRow stages[] = {
+        {"stage 0 modulates", 0, D3DTSS_COLOROP, D3DTOP_MODULATE},
+        {"stage 0 alpha is the texture's", 0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1},
+        {"stage 1 is off", 1, D3DTSS_COLOROP, D3DTOP_DISABLE},
+        {"stage 7 alpha is off", 7, D3DTSS_ALPHAOP, D3DTOP_DISABLE},
+        {"colour argument 1", 3, D3DTSS_COLORARG1, D3DTA_TEXTURE},
+        {"colour argument 2", 3, D3DTSS_COLORARG2, D3DTA_CURRENT},
+        {"result argument", 2, D3DTSS_RESULTARG, D3DTA_CURRENT},
+        {"coordinate set is the stage's", 5, D3DTSS_TEXCOORDINDEX, 5},
+        {"address mode", 0, D3DTSS_ADDRESSU, D3DTADDRESS_WRAP},
+        {"magnification", 0, D3DTSS_MAGFILTER, D3DTEXF_POINT},
+        {"mip filter", 0, D3DTSS_MIPFILTER, D3DTEXF_NONE},
+        {"anisotropy", 6, D3DTSS_MAXANISOTROPY, 1},
+        {"no texture transform", 0, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_DISABLE},
+    };
+    for (const StageRow& r : stages) {
+        SCOPED_TRACE(r.name);
+        DWORD value = 0xDEADBEEFu;
+        ASSERT_EQ(d->GetTextureStageState(r.stage, r.type, &value), D3D_OK);
+        EXPECT_EQ(value, r.expected);
+    }
+
+    const D3DMATRIX identity = conformance::Identity();
+    for (const DWORD state : {DWORD(D3DTS_VIEW), DWORD(D3DTS_PROJECTION), DWORD(D3DTS_TEXTURE0), DWORD(D3DTS_TEXTURE7),
+                              DWORD(D3DTS_WORLD), DWORD(D3DTS_WORLD) + 255}) {
+        SCOPED_TRACE(state);
+        D3DMATRIX m{};
+        ASSERT_EQ(d->GetTransform(static_cast<D3DTRANSFORMSTATETYPE>(state), &m), D3D_OK);
+        EXPECT_EQ(std::memcmp(&m, &identity, sizeof m), 0);
+    }
+
+    D3DVIEWPORT8 viewport{};
+    ASSERT_EQ(d->GetViewport(&viewport), D3D_OK);
+    EXPECT_EQ(viewport.Width, conformance::kSize);
+    EXPECT_EQ(viewport.Height, conformance::kSize);
+    EXPECT_EQ(viewport.MinZ, 0.0f);
+    EXPECT_EQ(viewport.MaxZ, 1.0f);
+
+    D3DLIGHT8 light{};
+    BOOL enabled = TRUE;
+    EXPECT_EQ(d->GetLight(0, &light), D3DERR_INVALIDCALL) << "no light was ever set";
+    EXPECT_EQ(d->GetLightEnable(0, &enabled), D3DERR_INVALIDCALL);
+
+    IDirect3DBaseTexture8* texture = reinterpret_cast<IDirect3DBaseTexture8*>(1);
+    ASSERT_EQ(d->GetTexture(0, &texture), D3D_OK);
+    EXPECT_EQ(texture, nullptr);
+    IDirect3DVertexBuffer8* stream = nullptr;
+    UINT stride = 99;
+    ASSERT_EQ(d->GetStreamSource(0, &stream, &stride), D3D_OK);
+    EXPECT_EQ(stream, nullptr);
+
+    IDirect3DSurface8* backBuffer = nullptr;
+    IDirect3DSurface8* target = nullptr;
+    IDirect3DSurface8* depth = nullptr;
+    ASSERT_EQ(d->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &backBuffer), D3D_OK);
+    ASSERT_EQ(d->GetRenderTarget(&target), D3D_OK);
+    ASSERT_EQ(d->GetDepthStencilSurface(&depth), D3D_OK);
+    EXPECT_EQ(target, backBuffer) << "a new device draws into its back buffer";
+    D3DSURFACE_DESC desc{};
+    ASSERT_EQ(depth->GetDesc(&desc), D3D_OK);
+    EXPECT_EQ(desc.Format, D3DFMT_D24S8);
+    EXPECT_EQ(desc.Width, conformance::kSize);
+    depth->Release();
+    target->Release();
+    backBuffer->Release();
+}
+
+// Every check the engine's calls pass through, and the code each mistake gets.
+TYPED_TEST_P(DeviceConformance, ValidationAndResultCodes) {
+    IDirect3DDevice8* d = this->device_;
+    std::vector<IUnknown*> made;
+    auto keep = [&](auto* object) {
+        if (object) made.push_back(object);
+    };
+
+    IDirect3DTexture8* systemCopy = nullptr;
+    IDirect3DTexture8* sampled = nullptr;
+    IDirect3DTexture8* target = nullptr;
+    ASSERT_EQ(d->CreateTexture(16, 16, 0, 0, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, &systemCopy), D3D_OK);
+    ASSERT_EQ(d->CreateTexture(16, 16, 0, 0, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &sampled), D3D_OK);
+    ASSERT_EQ(d->CreateTexture(32, 32, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &target), D3D_OK);
+    keep(systemCopy);
+    keep(sampled);
+    keep(target);
+    IDirect3DSurface8* targetLevel = nullptr;
+    ASSERT_EQ(target->GetSurfaceLevel(0, &targetLevel), D3D_OK);
+    keep(targetLevel);
+    IDirect3DSurface8* smallDepth = nullptr;
+    ASSERT_EQ(d->CreateDepthStencilSurface(16, 16, D3DFMT_D24S8, D3DMULTISAMPLE_NONE, &smallDepth), D3D_OK);
+    keep(smallDepth);
+    IDirect3DSurface8* imageA = nullptr;
+    IDirect3DSurface8* imageB = nullptr;
+    ASSERT_EQ(d->CreateImageSurface(8, 8, D3DFMT_A8R8G8B8, &imageA), D3D_OK);
+    ASSERT_EQ(d->CreateImageSurface(8, 8, D3DFMT_R5G6B5, &imageB), D3D_OK);
+    keep(imageA);
+    keep(imageB);
+    IDirect3DVertexBuffer8* vb = this->MakeVertices(conformance::FullScreenQuad(0xFFFFFFFF));
+    keep(vb);
+    IDirect3DIndexBuffer8* ib = this->MakeIndices({0, 1, 2, 0, 2, 9});  // 9 lies outside six vertices
+    keep(ib);
+
+    D3DLIGHT8 badLight{};
+    D3DLIGHT8 spot{};
+    spot.Type = D3DLIGHT_SPOT;
+    const D3DMATRIX identity = conformance::Identity();
+    D3DVIEWPORT8 outside{0, 0, conformance::kSize + 1, conformance::kSize, 0.0f, 1.0f};
+    D3DVIEWPORT8 empty{0, 0, 0, 10, 0.0f, 1.0f};
+    D3DVIEWPORT8 depthRange{0, 0, 10, 10, 0.5f, 0.25f};
+    const RECT beyond{4, 4, 12, 12};
+    const std::vector<conformance::Vertex> quad = conformance::FullScreenQuad(0xFFFFFFFF);
+    const WORD wild[3] = {0, 1, 7};
+    IDirect3DTexture8* outTexture = nullptr;
+    IDirect3DVertexBuffer8* outVb = nullptr;
+    IDirect3DIndexBuffer8* outIb = nullptr;
+    IDirect3DSurface8* outSurface = nullptr;
+
+    struct Case {
+        const char* name;
+        std::function<HRESULT()> call;
+        HRESULT expected;
+    };
+    const Case cases[] = {
+        // Creation
+        {"texture of width 0", [&] { return d->CreateTexture(0, 16, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &outTexture); },
+         D3DERR_INVALIDCALL},
+        {"texture wider than the caps", [&] {
+             return d->CreateTexture(this->caps_.MaxTextureWidth + 1, 1, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED,
+                                     &outTexture);
+         }, D3DERR_INVALIDCALL},
+        {"more levels than the chain", [&] { return d->CreateTexture(16, 16, 6, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &outTexture); },
+         D3DERR_INVALIDCALL},
+        {"render target outside the default pool", [&] {
+             return d->CreateTexture(16, 16, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &outTexture);
+         }, D3DERR_INVALIDCALL},
+        {"texture of no format", [&] { return d->CreateTexture(16, 16, 1, 0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED, &outTexture); },
+         D3DERR_INVALIDCALL},
+        {"texture with no out pointer", [&] { return d->CreateTexture(16, 16, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, nullptr); },
+         D3DERR_INVALIDCALL},
+        {"vertex buffer of length 0", [&] { return d->CreateVertexBuffer(0, 0, conformance::kVertexFormat, D3DPOOL_DEFAULT, &outVb); },
+         D3DERR_INVALIDCALL},
+        {"vertex buffer shorter than a vertex", [&] {
+             return d->CreateVertexBuffer(conformance::kStride - 1, 0, conformance::kVertexFormat, D3DPOOL_DEFAULT, &outVb);
+         }, D3DERR_INVALIDCALL},
+        {"vertex buffer in scratch memory", [&] {
+             return d->CreateVertexBuffer(conformance::kStride, 0, conformance::kVertexFormat, D3DPOOL_SCRATCH, &outVb);
+         }, D3DERR_INVALIDCALL},
+        {"index buffer of a vertex format", [&] { return d->CreateIndexBuffer(12, 0, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &outIb); },
+         D3DERR_INVALIDCALL},
+        {"index buffer in scratch memory", [&] { return d->CreateIndexBuffer(12, 0, D3DFMT_INDEX16, D3DPOOL_SCRATCH, &outIb); },
+         D3DERR_INVALIDCALL},
+        {"render target of a depth format", [&] {
+             return d->CreateRenderTarget(16, 16, D3DFMT_D24S8, D3DMULTISAMPLE_NONE, TRUE, &outSurface);
+         }, D3DERR_INVALIDCALL},
+        {"one sample is no sample count", [&] {
+             return d->CreateRenderTarget(16, 16, D3DFMT_A8R8G8B8, static_cast<D3DMULTISAMPLE_TYPE>(1), FALSE, &outSurface);
+         }, D3DERR_INVALIDCALL},
+        {"depth surface of a colour format", [&] {
+             return d->CreateDepthStencilSurface(16, 16, D3DFMT_A8R8G8B8, D3DMULTISAMPLE_NONE, &outSurface);
+         }, D3DERR_INVALIDCALL},
+        {"image surface of a depth format", [&] { return d->CreateImageSurface(16, 16, D3DFMT_D16, &outSurface); },
+         D3DERR_INVALIDCALL},
+        // Copies
+        {"update from a default-pool texture", [&] { return d->UpdateTexture(sampled, sampled); }, D3DERR_INVALIDCALL},
+        {"update into a system-memory texture", [&] { return d->UpdateTexture(systemCopy, systemCopy); }, D3DERR_INVALIDCALL},
+        {"copy between formats", [&] { return d->CopyRects(imageA, nullptr, 0, imageB, nullptr); }, D3DERR_INVALIDCALL},
+        {"copy of a rectangle past the source", [&] { return d->CopyRects(imageA, &beyond, 1, imageB, nullptr); },
+         D3DERR_INVALIDCALL},
+        // Targets
+        {"back buffer past the chain", [&] { return d->GetBackBuffer(1, D3DBACKBUFFER_TYPE_MONO, &outSurface); },
+         D3DERR_INVALIDCALL},
+        {"depth surface smaller than the target", [&] { return d->SetRenderTarget(targetLevel, smallDepth); },
+         D3DERR_INVALIDCALL},
+        {"a depth surface as the colour target", [&] { return d->SetRenderTarget(smallDepth, nullptr); }, D3DERR_INVALIDCALL},
+        {"clear of nothing", [&] { return d->Clear(0, nullptr, 0, 0, 1.0f, 0); }, D3DERR_INVALIDCALL},
+        {"clear of an unknown buffer", [&] { return d->Clear(0, nullptr, 0x100, 0, 1.0f, 0); }, D3DERR_INVALIDCALL},
+        // State
+        {"transform slot 1", [&] { return d->SetTransform(static_cast<D3DTRANSFORMSTATETYPE>(1), &identity); },
+         D3DERR_INVALIDCALL},
+        {"world matrix 256", [&] { return d->SetTransform(static_cast<D3DTRANSFORMSTATETYPE>(512), &identity); },
+         D3DERR_INVALIDCALL},
+        {"null matrix", [&] { return d->SetTransform(D3DTS_VIEW, nullptr); }, D3DERR_INVALIDCALL},
+        {"viewport wider than the target", [&] { return d->SetViewport(&outside); }, D3DERR_INVALIDCALL},
+        {"viewport of width 0", [&] { return d->SetViewport(&empty); }, D3DERR_INVALIDCALL},
+        {"viewport with MinZ above MaxZ", [&] { return d->SetViewport(&depthRange); }, D3DERR_INVALIDCALL},
+        {"null material", [&] { return d->SetMaterial(nullptr); }, D3DERR_INVALIDCALL},
+        {"light of type 0", [&] { return d->SetLight(0, &badLight); }, D3DERR_INVALIDCALL},
+        {"light far past any slot", [&] { return d->SetLight(1u << 20, &spot); }, D3DERR_INVALIDCALL},
+        {"render state past the last", [&] { return d->SetRenderState(static_cast<D3DRENDERSTATETYPE>(174), 0); },
+         D3DERR_INVALIDCALL},
+        {"stage 8", [&] { return d->SetTextureStageState(8, D3DTSS_COLOROP, D3DTOP_DISABLE); }, D3DERR_INVALIDCALL},
+        {"stage state 0", [&] { return d->SetTextureStageState(0, static_cast<D3DTEXTURESTAGESTATETYPE>(0), 0); },
+         D3DERR_INVALIDCALL},
+        {"texture on stage 8", [&] { return d->SetTexture(8, sampled); }, D3DERR_INVALIDCALL},
+        {"a system-memory copy bound for drawing", [&] { return d->SetTexture(0, systemCopy); }, D3DERR_INVALIDCALL},
+        {"programmable vertex shader", [&] { return d->SetVertexShader(3); }, D3DERR_INVALIDCALL},
+        {"deleting a shader never made", [&] { return d->DeleteVertexShader(3); }, D3DERR_INVALIDCALL},
+        {"pixel shader", [&] { return d->SetPixelShader(1); }, D3DERR_INVALIDCALL},
+        {"stream past the device's", [&] { return d->SetStreamSource(this->caps_.MaxStreams, vb, conformance::kStride); },
+         D3DERR_INVALIDCALL},
+        // Draws
+        {"draw with nothing bound", [&] { return d->DrawPrimitive(D3DPT_TRIANGLELIST, 0, 1); }, D3DERR_INVALIDCALL},
+        {"indexed draw with nothing bound", [&] { return d->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 6, 0, 1); },
+         D3DERR_INVALIDCALL},
+        {"draw of an unknown primitive", [&] { return d->DrawPrimitiveUP(static_cast<D3DPRIMITIVETYPE>(7), 1, quad.data(), conformance::kStride); },
+         D3DERR_INVALIDCALL},
+        {"draw from memory of stride 0", [&] { return d->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, quad.data(), 0); },
+         D3DERR_INVALIDCALL},
+        {"draw from no memory", [&] { return d->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, nullptr, conformance::kStride); },
+         D3DERR_INVALIDCALL},
+        {"indices past the vertices given", [&] {
+             return d->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, 6, 1, wild, D3DFMT_INDEX16, quad.data(), conformance::kStride);
+         }, D3DERR_INVALIDCALL},
+        {"indices of a vertex format", [&] {
+             return d->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, 6, 1, wild, D3DFMT_A8R8G8B8, quad.data(), conformance::kStride);
+         }, D3DERR_INVALIDCALL},
+        {"a draw of no primitives from memory", [&] { return d->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 0, nullptr, conformance::kStride); },
+         D3D_OK},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.call(), c.expected);
+    }
+    EXPECT_EQ(outTexture, nullptr) << "a refused creation hands out nothing";
+    EXPECT_EQ(outVb, nullptr);
+    EXPECT_EQ(outIb, nullptr);
+    EXPECT_EQ(outSurface, nullptr);
+
+    // Draws from buffers stay inside what is bound.
+    ASSERT_EQ(d->SetVertexShader(conformance::kVertexFormat), D3D_OK);
+    ASSERT_EQ(d->SetStreamSource(0, vb, conformance::kStride), D3D_OK);
+    ASSERT_EQ(d->SetIndices(ib, 0), D3D_OK);
+    struct DrawCase {
+        const char* name;
+        std::function<HRESULT()> call;
+        HRESULT expected;
+    };
+    const DrawCase draws[] = {
+        {"the six vertices", [&] { return d->DrawPrimitive(D3DPT_TRIANGLELIST, 0, 2); }, D3D_OK},
+        {"past the last vertex", [&] { return d->DrawPrimitive(D3DPT_TRIANGLELIST, 1, 2); }, D3DERR_INVALIDCALL},
+        {"no primitives", [&] { return d->DrawPrimitive(D3DPT_TRIANGLELIST, 0, 0); }, D3D_OK},
+        {"indices inside the range", [&] { return d->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 6, 0, 1); }, D3D_OK},
+        {"an index past the range", [&] { return d->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 6, 0, 2); },
+         D3DERR_INVALIDCALL},
+        {"a range past the buffer", [&] { return d->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 7, 0, 1); },
+         D3DERR_INVALIDCALL},
+        {"indices past the index buffer", [&] { return d->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 6, 4, 1); },
+         D3DERR_INVALIDCALL},
+    };
+    for (const DrawCase& c : draws) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.call(), c.expected);
+    }
+    d->SetStreamSource(0, nullptr, 0);
+    d->SetIndices(nullptr, 0);
+    for (IUnknown* object : made) object->Release();
+}
+
+TYPED_TEST_P(DeviceConformance, ReferenceCountsAcrossSetAndRelease) {
+    IDirect3DDevice8* d = this->device_;
+    IDirect3DTexture8* texture = nullptr;
+    ASSERT_EQ(d->CreateTexture(8, 8, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture), D3D_OK);
+    IDirect3DVertexBuffer8* vb = this->MakeVertices(conformance::FullScreenQuad(0xFFFFFFFF));
+    IDirect3DIndexBuffer8* ib = this->MakeIndices({0, 1, 2});
+    IDirect3DSurface8* target = nullptr;
+    ASSERT_EQ(d->CreateRenderTarget(16, 16, D3DFMT_A8R8G8B8, D3DMULTISAMPLE_NONE, TRUE, &target), D3D_OK);
+
+    // Every binding holds a reference of the device's own.
+    ASSERT_EQ(d->SetTexture(0, texture), D3D_OK);
+    ASSERT_EQ(d->SetTexture(3, texture), D3D_OK);
+    EXPECT_EQ(texture->AddRef(), 4u) << "the caller's, two stages', and this one";
+    EXPECT_EQ(texture->Release(), 3u);
+    ASSERT_EQ(d->SetStreamSource(0, vb, conformance::kStride), D3D_OK);
+    ASSERT_EQ(d->SetIndices(ib, 0), D3D_OK);
+    ASSERT_EQ(d->SetRenderTarget(target, nullptr), D3D_OK);
+    EXPECT_EQ(vb->Release(), 1u) << "the stream keeps it";
+    EXPECT_EQ(ib->Release(), 1u) << "the indices keep it";
+    EXPECT_EQ(target->Release(), 1u) << "the target binding keeps it";
+
+    // Getters hand out a reference each.
+    IDirect3DBaseTexture8* got = nullptr;
+    ASSERT_EQ(d->GetTexture(3, &got), D3D_OK);
+    EXPECT_EQ(got, texture);
+    EXPECT_EQ(got->Release(), 3u);
+    IDirect3DSurface8* current = nullptr;
+    ASSERT_EQ(d->GetRenderTarget(&current), D3D_OK);
+    EXPECT_EQ(current, target);
+    EXPECT_EQ(current->Release(), 1u);
+    EXPECT_EQ(d->GetDepthStencilSurface(&current), D3DERR_NOTFOUND) << "the target was set without depth";
+    EXPECT_EQ(current, nullptr);
+
+    // A draw from memory lets go of stream 0 and, for the indexed form, of the indices.
+    const std::vector<conformance::Vertex> quad = conformance::FullScreenQuad(0xFFFFFFFF);
+    const WORD indices[3] = {0, 1, 2};
+    ASSERT_EQ(d->SetVertexShader(conformance::kVertexFormat), D3D_OK);
+    ASSERT_EQ(d->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, 3, 1, indices, D3DFMT_INDEX16, quad.data(),
+                                        conformance::kStride),
+              D3D_OK);
+    IDirect3DVertexBuffer8* stream = nullptr;
+    UINT stride = 0;
+    IDirect3DIndexBuffer8* bound = nullptr;
+    UINT base = 7;
+    ASSERT_EQ(d->GetStreamSource(0, &stream, &stride), D3D_OK);
+    ASSERT_EQ(d->GetIndices(&bound, &base), D3D_OK);
+    EXPECT_EQ(stream, nullptr);
+    EXPECT_EQ(bound, nullptr);
+    EXPECT_EQ(base, 0u);
+
+    // Unbinding gives the last references back: the objects go.
+    ASSERT_EQ(d->SetTexture(0, nullptr), D3D_OK);
+    ASSERT_EQ(d->SetTexture(3, nullptr), D3D_OK);
+    EXPECT_EQ(texture->Release(), 0u);
+    IDirect3DSurface8* backBuffer = nullptr;
+    IDirect3DSurface8* automatic = nullptr;
+    IDirect3DSurface8* depth = nullptr;
+    ASSERT_EQ(d->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &backBuffer), D3D_OK);
+    ASSERT_EQ(d->CreateDepthStencilSurface(conformance::kSize, conformance::kSize, D3DFMT_D24S8, D3DMULTISAMPLE_NONE,
+                                           &depth),
+              D3D_OK);
+    ASSERT_EQ(d->SetRenderTarget(backBuffer, depth), D3D_OK);
+    EXPECT_EQ(depth->AddRef(), 3u) << "the caller's, the binding's, and this one";
+    depth->Release();
+    EXPECT_EQ(depth->Release(), 1u);
+    // Binding another depth surface lets the last reference go (the teardown's counts show it).
+    ASSERT_EQ(d->SetRenderTarget(backBuffer, nullptr), D3D_OK);
+    EXPECT_EQ(d->GetDepthStencilSurface(&automatic), D3DERR_NOTFOUND);
+    backBuffer->Release();
+}
+
+TYPED_TEST_P(DeviceConformance, LockAndUnlockEveryResourceKind) {
+    IDirect3DDevice8* d = this->device_;
+
+    // Buffers: size 0 is to the end; locks nest; the data stays.
+    IDirect3DVertexBuffer8* vb = nullptr;
+    ASSERT_EQ(d->CreateVertexBuffer(4 * conformance::kStride, D3DUSAGE_DYNAMIC, conformance::kVertexFormat,
+                                    D3DPOOL_DEFAULT, &vb),
+              D3D_OK);
+    BYTE* whole = nullptr;
+    BYTE* tail = nullptr;
+    ASSERT_EQ(vb->Lock(0, 0, &whole, D3DLOCK_DISCARD), D3D_OK);
+    ASSERT_EQ(vb->Lock(conformance::kStride, 0, &tail, 0), D3D_OK);
+    EXPECT_EQ(tail - whole, static_cast<std::ptrdiff_t>(conformance::kStride));
+    std::memset(whole, 0x5A, 4 * conformance::kStride);
+    EXPECT_EQ(vb->Unlock(), D3D_OK);
+    EXPECT_EQ(vb->Unlock(), D3D_OK);
+    EXPECT_EQ(vb->Unlock(), D3DERR_INVALIDCALL) << "nothing is locked any more";
+    EXPECT_EQ(vb->Lock(4 * conformance::kStride, 1, &tail, 0), D3DERR_INVALIDCALL);
+    EXPECT_EQ(tail, nullptr);
+    ASSERT_EQ(vb->Lock(0, 0, &whole, D3DLOCK_READONLY), D3D_OK);
+    EXPECT_EQ(whole[4 * conformance::kStride - 1], 0x5A);
+    vb->Unlock();
+    D3DVERTEXBUFFER_DESC vbDesc{};
+    ASSERT_EQ(vb->GetDesc(&vbDesc), D3D_OK);
+    EXPECT_EQ(vbDesc.Size, 4 * conformance::kStride);
+    EXPECT_EQ(vbDesc.Usage, D3DUSAGE_DYNAMIC);
+    vb->Release();
+
+    IDirect3DIndexBuffer8* ib = nullptr;
+    ASSERT_EQ(d->CreateIndexBuffer(12, 0, D3DFMT_INDEX32, D3DPOOL_DEFAULT, &ib), D3D_OK);
+    BYTE* indices = nullptr;
+    EXPECT_EQ(ib->Lock(8, 8, &indices, 0), D3DERR_INVALIDCALL) << "past the end";
+    ASSERT_EQ(ib->Lock(4, 8, &indices, 0), D3D_OK);
+    ib->Unlock();
+    ib->Release();
+
+    // Texture levels, through the texture and through the level's surface.
+    IDirect3DTexture8* texture = nullptr;
+    ASSERT_EQ(d->CreateTexture(16, 8, 0, 0, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, &texture), D3D_OK);
+    EXPECT_EQ(texture->GetLevelCount(), 5u);
+    D3DLOCKED_RECT locked{};
+    ASSERT_EQ(texture->LockRect(2, &locked, nullptr, 0), D3D_OK);
+    EXPECT_GE(locked.Pitch, 4 * 4);
+    static_cast<DWORD*>(locked.pBits)[1] = 0x11223344u;
+    EXPECT_EQ(texture->LockRect(2, &locked, nullptr, 0), D3DERR_INVALIDCALL) << "already locked";
+    EXPECT_EQ(texture->UnlockRect(2), D3D_OK);
+    EXPECT_EQ(texture->UnlockRect(2), D3DERR_INVALIDCALL);
+    IDirect3DSurface8* level = nullptr;
+    ASSERT_EQ(texture->GetSurfaceLevel(2, &level), D3D_OK);
+    D3DSURFACE_DESC desc{};
+    ASSERT_EQ(level->GetDesc(&desc), D3D_OK);
+    EXPECT_EQ(desc.Width, 4u);
+    EXPECT_EQ(desc.Height, 2u);
+    const RECT second{1, 0, 2, 1};
+    ASSERT_EQ(level->LockRect(&locked, &second, D3DLOCK_READONLY), D3D_OK);
+    EXPECT_EQ(*static_cast<DWORD*>(locked.pBits), 0x11223344u) << "the rectangle starts at its own pixel";
+    level->UnlockRect();
+    const RECT outside{0, 0, 5, 1};
+    EXPECT_EQ(level->LockRect(&locked, &outside, 0), D3DERR_INVALIDCALL);
+    level->Release();
+    EXPECT_EQ(texture->GetSurfaceLevel(5, &level), D3DERR_INVALIDCALL);
+
+    // The system-memory copy reaches a default-pool texture through UpdateTexture, levels aligned
+    // from the smallest end.
+    IDirect3DTexture8* uploaded = nullptr;
+    ASSERT_EQ(d->CreateTexture(4, 2, 0, 0, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &uploaded), D3D_OK);
+    ASSERT_EQ(d->UpdateTexture(texture, uploaded), D3D_OK);
+    ASSERT_EQ(uploaded->LockRect(0, &locked, nullptr, D3DLOCK_READONLY), D3D_OK);
+    EXPECT_EQ(static_cast<DWORD*>(locked.pBits)[1], 0x11223344u);
+    uploaded->UnlockRect(0);
+    uploaded->Release();
+    texture->Release();
+
+    // Stand-alone surfaces: images and lockable targets lock, depth surfaces and targets made
+    // unlockable do not.
+    IDirect3DSurface8* image = nullptr;
+    IDirect3DSurface8* lockable = nullptr;
+    IDirect3DSurface8* sealed = nullptr;
+    IDirect3DSurface8* depth = nullptr;
+    ASSERT_EQ(d->CreateImageSurface(8, 8, D3DFMT_A8R8G8B8, &image), D3D_OK);
+    ASSERT_EQ(d->CreateRenderTarget(8, 8, D3DFMT_A8R8G8B8, D3DMULTISAMPLE_NONE, TRUE, &lockable), D3D_OK);
+    ASSERT_EQ(d->CreateRenderTarget(8, 8, D3DFMT_A8R8G8B8, D3DMULTISAMPLE_NONE, FALSE, &sealed), D3D_OK);
+    ASSERT_EQ(d->CreateDepthStencilSurface(8, 8, D3DFMT_D24S8, D3DMULTISAMPLE_NONE, &depth), D3D_OK);
+    struct SurfaceCase {
+        const char* name;
+        IDirect3DSurface8* surface;
+        HRESULT expected;
+    };
+    for (const SurfaceCase& c : {SurfaceCase{"image", image, D3D_OK}, SurfaceCase{"lockable target", lockable, D3D_OK},
+                                 SurfaceCase{"target made unlockable", sealed, D3DERR_INVALIDCALL},
+                                 SurfaceCase{"depth-stencil", depth, D3DERR_INVALIDCALL}}) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.surface->LockRect(&locked, nullptr, 0), c.expected);
+        if (c.expected == D3D_OK) {
+            EXPECT_EQ(c.surface->LockRect(&locked, nullptr, 0), D3DERR_INVALIDCALL) << "already locked";
+            EXPECT_EQ(c.surface->UnlockRect(), D3D_OK);
+        }
+        EXPECT_EQ(c.surface->UnlockRect(), D3DERR_INVALIDCALL);
+        c.surface->Release();
+    }
+}
+
+TYPED_TEST_P(DeviceConformance, RenderTargetsAndWhatReadsBack) {
+    IDirect3DDevice8* d = this->device_;
+    IDirect3DSurface8* backBuffer = nullptr;
+    IDirect3DSurface8* depth = nullptr;
+    ASSERT_EQ(d->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &backBuffer), D3D_OK);
+    ASSERT_EQ(d->GetDepthStencilSurface(&depth), D3D_OK);
+
+    // A render-target texture as the target: the viewport becomes its size, and a clear shows
+    // in its pixels on every device.
+    IDirect3DTexture8* texture = nullptr;
+    ASSERT_EQ(d->CreateTexture(32, 16, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &texture), D3D_OK);
+    IDirect3DSurface8* level = nullptr;
+    ASSERT_EQ(texture->GetSurfaceLevel(0, &level), D3D_OK);
+    ASSERT_EQ(d->SetRenderTarget(level, nullptr), D3D_OK);
+    D3DVIEWPORT8 viewport{};
+    ASSERT_EQ(d->GetViewport(&viewport), D3D_OK);
+    EXPECT_EQ(viewport.Width, 32u);
+    EXPECT_EQ(viewport.Height, 16u);
+    EXPECT_EQ(d->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF0000FFu, 1.0f, 0), D3DERR_INVALIDCALL)
+        << "no depth-stencil surface is bound";
+    EXPECT_EQ(this->PixelOf(level, 4, 4), 0u) << "the refused clear cleared nothing, not even the colour";
+    ASSERT_EQ(d->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF336699u, 1.0f, 0), D3D_OK);
+    EXPECT_EQ(this->PixelOf(level, 31, 15), 0xFF336699u);
+
+    // Rectangles are clipped to the viewport; rectangles without a count clear nothing.
+    const D3DRECT corner{0, 0, 8, 8};
+    ASSERT_EQ(d->Clear(1, &corner, D3DCLEAR_TARGET, 0xFF00FF00u, 1.0f, 0), D3D_OK);
+    ASSERT_EQ(d->Clear(0, &corner, D3DCLEAR_TARGET, 0xFFFF0000u, 1.0f, 0), D3D_OK);
+    EXPECT_EQ(this->PixelOf(level, 2, 2), 0xFF00FF00u);
+    EXPECT_EQ(this->PixelOf(level, 20, 2), 0xFF336699u);
+
+    // A null colour target keeps the current one; the back buffer and its depth come back.
+    ASSERT_EQ(d->SetRenderTarget(nullptr, nullptr), D3D_OK);
+    IDirect3DSurface8* current = nullptr;
+    ASSERT_EQ(d->GetRenderTarget(&current), D3D_OK);
+    EXPECT_EQ(current, level);
+    current->Release();
+    ASSERT_EQ(d->SetRenderTarget(backBuffer, depth), D3D_OK);
+    ASSERT_EQ(d->GetViewport(&viewport), D3D_OK);
+    EXPECT_EQ(viewport.Width, conformance::kSize);
+    EXPECT_EQ(d->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, 0xFF000000u, 1.0f, 0),
+              D3D_OK);
+
+    // Copies between image surfaces move the pixels named.
+    IDirect3DSurface8* from = nullptr;
+    IDirect3DSurface8* to = nullptr;
+    ASSERT_EQ(d->CreateImageSurface(4, 4, D3DFMT_A8R8G8B8, &from), D3D_OK);
+    ASSERT_EQ(d->CreateImageSurface(4, 4, D3DFMT_A8R8G8B8, &to), D3D_OK);
+    D3DLOCKED_RECT locked{};
+    ASSERT_EQ(from->LockRect(&locked, nullptr, 0), D3D_OK);
+    static_cast<DWORD*>(locked.pBits)[0] = 0xCAFEF00Du;
+    from->UnlockRect();
+    const RECT source{0, 0, 1, 1};
+    const POINT at{3, 2};
+    ASSERT_EQ(d->CopyRects(from, &source, 1, to, &at), D3D_OK);
+    EXPECT_EQ(this->PixelOf(to, 3, 2), 0xCAFEF00Du);
+    from->Release();
+    to->Release();
+
+    // A draw: the pixels exist only where the device rasterises.
+    ASSERT_EQ(d->SetRenderTarget(level, nullptr), D3D_OK);
+    const D3DMATRIX identity = conformance::Identity();
+    d->SetTransform(D3DTS_WORLD, &identity);
+    d->SetTransform(D3DTS_VIEW, &identity);
+    d->SetTransform(D3DTS_PROJECTION, &identity);
+    d->SetRenderState(D3DRS_LIGHTING, FALSE);
+    d->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    d->SetVertexShader(conformance::kVertexFormat);
+    const std::vector<conformance::Vertex> quad = conformance::FullScreenQuad(0xFF10E020u);
+    ASSERT_EQ(d->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 2, quad.data(), conformance::kStride), D3D_OK);
+    EXPECT_EQ(this->PixelOf(level, 16, 8), TypeParam::kDrawsPixels ? 0xFF10E020u : 0xFF336699u);
+
+    // The back buffer: read back where the device allows it without the lockable flag.
+    ASSERT_EQ(d->SetRenderTarget(backBuffer, depth), D3D_OK);
+    ASSERT_EQ(d->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    D3DLOCKED_RECT frame{};
+    const HRESULT read = backBuffer->LockRect(&frame, nullptr, D3DLOCK_READONLY);
+    EXPECT_EQ(read, TypeParam::kBackBufferAlwaysLocks ? D3D_OK : D3DERR_INVALIDCALL);
+    if (read == D3D_OK) backBuffer->UnlockRect();
+
+    level->Release();
+    texture->Release();
+    depth->Release();
+    backBuffer->Release();
+}
+
+TYPED_TEST_P(DeviceConformance, FixedFunctionStateRoundTrips) {
+    IDirect3DDevice8* d = this->device_;
+    D3DMATRIX world{};
+    world._11 = 2.0f;
+    world._42 = 3.0f;
+    world._44 = 1.0f;
+    for (const DWORD state : {DWORD(D3DTS_WORLD), DWORD(D3DTS_WORLD) + 255, DWORD(D3DTS_VIEW), DWORD(D3DTS_PROJECTION),
+                              DWORD(D3DTS_TEXTURE0) + 7}) {
+        SCOPED_TRACE(state);
+        const auto s = static_cast<D3DTRANSFORMSTATETYPE>(state);
+        ASSERT_EQ(d->SetTransform(s, &world), D3D_OK);
+        D3DMATRIX back{};
+        ASSERT_EQ(d->GetTransform(s, &back), D3D_OK);
+        EXPECT_EQ(std::memcmp(&back, &world, sizeof back), 0);
+    }
+
+    D3DMATERIAL8 material{};
+    material.Diffuse = {0.9f, 0.8f, 0.3f, 1.0f};
+    material.Power = 12.0f;
+    ASSERT_EQ(d->SetMaterial(&material), D3D_OK);
+    D3DMATERIAL8 gotMaterial{};
+    ASSERT_EQ(d->GetMaterial(&gotMaterial), D3D_OK);
+    EXPECT_EQ(std::memcmp(&gotMaterial, &material, sizeof material), 0);
+
+    // Lights: a set light reads back; enabling a slot never set gives the default light.
+    D3DLIGHT8 spot{};
+    spot.Type = D3DLIGHT_SPOT;
+    spot.Position = {0.0f, 100.0f, 0.0f};
+    spot.Range = 300.0f;
+    spot.Theta = 0.6981317f;
+    ASSERT_EQ(d->SetLight(7, &spot), D3D_OK);
+    ASSERT_EQ(d->LightEnable(7, TRUE), D3D_OK);
+    D3DLIGHT8 got{};
+    BOOL on = FALSE;
+    ASSERT_EQ(d->GetLight(7, &got), D3D_OK);
+    ASSERT_EQ(d->GetLightEnable(7, &on), D3D_OK);
+    EXPECT_EQ(std::memcmp(&got, &spot, sizeof got), 0);
+    EXPECT_TRUE(on);
+    ASSERT_EQ(d->LightEnable(2, TRUE), D3D_OK);
+    ASSERT_EQ(d->GetLight(2, &got), D3D_OK);
+    EXPECT_EQ(got.Type, D3DLIGHT_DIRECTIONAL);
+    EXPECT_EQ(got.Diffuse.r, 1.0f);
+    EXPECT_EQ(got.Diffuse.a, 0.0f);
+    EXPECT_EQ(got.Direction.z, 1.0f);
+    EXPECT_EQ(got.Specular.r, 0.0f);
+    ASSERT_EQ(d->LightEnable(7, FALSE), D3D_OK);
+    ASSERT_EQ(d->GetLightEnable(7, &on), D3D_OK);
+    EXPECT_FALSE(on);
+
+    // States keep what they are given, as given.
+    ASSERT_EQ(d->SetRenderState(D3DRS_POINTSIZE, conformance::Bits(12.5f)), D3D_OK);
+    ASSERT_EQ(d->SetTextureStageState(1, D3DTSS_TEXCOORDINDEX, D3DTSS_TCI_CAMERASPACENORMAL | 1), D3D_OK);
+    DWORD value = 0;
+    ASSERT_EQ(d->GetRenderState(D3DRS_POINTSIZE, &value), D3D_OK);
+    EXPECT_EQ(value, conformance::Bits(12.5f));
+    ASSERT_EQ(d->GetTextureStageState(1, D3DTSS_TEXCOORDINDEX, &value), D3D_OK);
+    EXPECT_EQ(value, D3DTSS_TCI_CAMERASPACENORMAL | 1u);
+
+    // Shaders: vertex format codes and the fixed-function pixel path.
+    ASSERT_EQ(d->SetVertexShader(conformance::kVertexFormat), D3D_OK);
+    DWORD handle = 0;
+    ASSERT_EQ(d->GetVertexShader(&handle), D3D_OK);
+    EXPECT_EQ(handle, conformance::kVertexFormat);
+    EXPECT_EQ(d->SetPixelShader(0), D3D_OK);
+    EXPECT_EQ(d->TestCooperativeLevel(), D3D_OK);
+    EXPECT_EQ(d->BeginScene(), D3D_OK);
+    EXPECT_EQ(d->EndScene(), D3D_OK);
+}
+
+// The adapter queries the engine makes before it creates its device.
+TYPED_TEST_P(DeviceConformance, AdapterQueries) {
+    IDirect3D8* d3d = this->d3d_;
+    const UINT adapters = d3d->GetAdapterCount();
+    ASSERT_GE(adapters, 1u);
+    D3DADAPTER_IDENTIFIER8 id{};
+    EXPECT_EQ(d3d->GetAdapterIdentifier(0, D3DENUM_NO_WHQL_LEVEL, &id), D3D_OK);
+    EXPECT_NE(id.Description[0], '\0');
+    EXPECT_EQ(d3d->GetAdapterIdentifier(adapters, D3DENUM_NO_WHQL_LEVEL, &id), D3DERR_INVALIDCALL);
+
+    const UINT modes = d3d->GetAdapterModeCount(0);
+    ASSERT_GE(modes, 1u);
+    D3DDISPLAYMODE mode{};
+    EXPECT_EQ(d3d->EnumAdapterModes(0, modes - 1, &mode), D3D_OK);
+    EXPECT_GT(mode.Width, 0u);
+    EXPECT_EQ(d3d->EnumAdapterModes(0, modes, &mode), D3DERR_INVALIDCALL);
+    D3DDISPLAYMODE desktop{};
+    ASSERT_EQ(d3d->GetAdapterDisplayMode(0, &desktop), D3D_OK);
+    EXPECT_GT(desktop.Width, 0u);
+
+    D3DCAPS8 caps{};
+    ASSERT_EQ(d3d->GetDeviceCaps(0, D3DDEVTYPE_HAL, &caps), D3D_OK);
+    EXPECT_GE(caps.MaxSimultaneousTextures, 1u);
+    EXPECT_EQ(d3d->GetDeviceCaps(adapters, D3DDEVTYPE_HAL, &caps), D3DERR_INVALIDCALL);
+    EXPECT_EQ(d3d->CheckDeviceFormat(0, D3DDEVTYPE_HAL, desktop.Format, D3DUSAGE_DEPTHSTENCIL, D3DRTYPE_SURFACE,
+                                     D3DFMT_D24S8),
+              D3D_OK)
+        << "the depth format every test here creates its device with";
+    EXPECT_EQ(d3d->CheckDeviceMultiSampleType(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, TRUE, D3DMULTISAMPLE_NONE), D3D_OK);
+    EXPECT_EQ(d3d->CheckDeviceMultiSampleType(adapters, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, TRUE, D3DMULTISAMPLE_NONE),
+              D3DERR_INVALIDCALL);
+}
+
+REGISTER_TYPED_TEST_SUITE_P(DeviceConformance, DefaultsAfterCreation, ValidationAndResultCodes,
+                            ReferenceCountsAcrossSetAndRelease, LockAndUnlockEveryResourceKind,
+                            RenderTargetsAndWhatReadsBack, FixedFunctionStateRoundTrips, AdapterQueries);

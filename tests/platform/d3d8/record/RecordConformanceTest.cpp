@@ -1,0 +1,21 @@
+// The shared device suite on the recording device.
+#include "tests/platform/d3d8/DeviceConformance.h"
+#include "tests/support/RecordTestSupport.h"
+
+namespace {
+
+RecordLeakCheck leaks;
+
+struct RecordDeviceUnderTest {
+    static constexpr bool kDrawsPixels = false;
+    static constexpr bool kBackBufferAlwaysLocks = false;
+    static void Start() { leaks.Start(); }
+    static void Finish() {
+        ResetRecordConfig();
+        leaks.ExpectNoLeaks();
+    }
+};
+
+}  // namespace
+
+INSTANTIATE_TYPED_TEST_SUITE_P(Record, DeviceConformance, RecordDeviceUnderTest);
