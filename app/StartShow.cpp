@@ -75,9 +75,11 @@ void StartMusic() {
 void ReportStartUpPhases() {
     if (!TimingsWanted()) return;
     for (const StartUpPhase& phase : StartUpPhases()) {
-        std::fprintf(stderr, "lumare: start-up %-16s %8.1f ms\n", phase.name.c_str(), phase.ms);
+        std::fprintf(stderr, "lumare: start-up %-16s %8.1f ms (processor %7.1f ms)\n", phase.name.c_str(), phase.ms,
+                     phase.cpuMs);
     }
-    std::fprintf(stderr, "lumare: start-up %-16s %8.1f ms\n", "total", StartUpTotalMs());
+    std::fprintf(stderr, "lumare: start-up %-16s %8.1f ms (processor %7.1f ms)\n", "total", StartUpTotalMs(),
+                 StartUpTotalCpuMs());
 }
 
 }  // namespace
