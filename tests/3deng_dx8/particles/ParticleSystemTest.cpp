@@ -50,9 +50,10 @@ protected:
         const RecordedCall* draw = RecordCalls().Last(RecordOp::DrawPrimitive);
         if (stream == nullptr || draw == nullptr) return {};
         auto* buffer = static_cast<IDirect3DVertexBuffer8*>(const_cast<void*>(stream->objects[0]));
+        // Read before the lock, which is logged too and may move the log.
+        std::vector<Vertex> vertices(draw->args[2]);
         BYTE* data = nullptr;
         if (buffer->Lock(0, 0, &data, 0) != D3D_OK) return {};
-        std::vector<Vertex> vertices(draw->args[2]);
         std::memcpy(vertices.data(), data, vertices.size() * sizeof(Vertex));
         buffer->Unlock();
         return vertices;

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "3deng_dx8/3dengine/Engine.h"
 #include "3deng_dx8/3dengine/GraphicsContext.h"
 #include "3deng_dx8/FatalError.h"
 #include "3deng_dx8/math/Matrix.h"
@@ -133,9 +134,10 @@ protected:
         }
         scratch.Leave();
     }
-    // The show keeps its effects and clouds to the end; a test that starts it again gives back
-    // the last ones (the context and its cached pictures stay, as in the show).
+    // The show keeps its effects, clouds, engine and context to the end; a test that starts it
+    // again gives back the last ones first, as start-up makes new ones each time.
     static void FreeEffects() {
+        Show.demo.reset();
         FSOUND_Close();
         Show.song = nullptr;
         delete Show.heartPart;
@@ -144,6 +146,10 @@ protected:
         for (std::uint32_t i = 0; i < NoiseFrames.count; ++i) NoiseFrames.textures[i]->Release();
         delete[] NoiseFrames.textures;
         NoiseFrames = NoiseFrameSet{};
+        delete Show.context;
+        delete Show.engine;
+        Show.context = nullptr;
+        Show.engine = nullptr;
     }
     void WriteConfig(const std::string& text) {
         std::ofstream("k3dinit.conf", std::ios::binary) << text;
@@ -186,6 +192,7 @@ TEST_F(Show_, StartUpFailureShowsTheFatalErrorBoxAndChangesNothing) {
         }
         c.adapter();
         boxes.clear();
+        FreeEffects();
         testing::internal::CaptureStderr();
         EXPECT_FALSE(StartShow());
         const std::string stderrText = testing::internal::GetCapturedStderr();

@@ -67,7 +67,9 @@ TEST_F(ScrollerPartTest, DrawsTheScrollerAddedThroughItsMask) {
     // The texture matrix in force at the scroller's draw: (u, v) -> (u, v / 3 + 0.15).
     const RecordedCall* matrix = nullptr;
     const RecordedCall* flags = nullptr;
-    for (const RecordedCall& call : RecordCalls().Since(mark)) {
+    // A copy that outlives the loop: the pointers below point into it.
+    const auto calls = RecordCalls().Since(mark);
+    for (const RecordedCall& call : calls) {
         if (call.op == RecordOp::SetTransform && call.args[0] == D3DTS_TEXTURE0) matrix = &call;
         if (call.op == RecordOp::SetTextureStageState && call.args[0] == 0 && call.args[1] == D3DTSS_TEXTURETRANSFORMFLAGS)
             flags = &call;
