@@ -554,6 +554,10 @@ TYPED_TEST_P(DeviceConformance, LockAndUnlockEveryResourceKind) {
     EXPECT_EQ(ib->Lock(8, 8, &indices, 0), D3DERR_INVALIDCALL) << "past the end";
     ASSERT_EQ(ib->Lock(4, 8, &indices, 0), D3D_OK);
     ib->Unlock();
+    D3DINDEXBUFFER_DESC ibDesc{};
+    ASSERT_EQ(ib->GetDesc(&ibDesc), D3D_OK);
+    EXPECT_EQ(ibDesc.Size, 12u);
+    EXPECT_EQ(ibDesc.Format, D3DFMT_INDEX32);
     ib->Release();
 
     // Texture levels, through the texture and through the level's surface.
@@ -796,6 +800,11 @@ TYPED_TEST_P(DeviceConformance, AdapterQueries) {
     D3DDISPLAYMODE desktop{};
     ASSERT_EQ(d3d->GetAdapterDisplayMode(0, &desktop), D3D_OK);
     EXPECT_GT(desktop.Width, 0u);
+
+    EXPECT_EQ(d3d->CheckDeviceType(0, D3DDEVTYPE_HAL, desktop.Format, desktop.Format, FALSE), D3D_OK)
+        << "full screen in the desktop's own format";
+    EXPECT_EQ(d3d->CheckDeviceType(adapters, D3DDEVTYPE_HAL, desktop.Format, desktop.Format, FALSE),
+              D3DERR_INVALIDCALL);
 
     D3DCAPS8 caps{};
     ASSERT_EQ(d3d->GetDeviceCaps(0, D3DDEVTYPE_HAL, &caps), D3D_OK);
