@@ -234,15 +234,13 @@ void GlDevice::BuildKey(D3DPRIMITIVETYPE type, FixedFunctionKey& key) {
 
 void GlDevice::ApplyMatrices() {
     FixedFunctionBlock& b = block_;
-    {
-        D3DMATRIX worldView, wvp;
-        Multiply(world_[0], view_, worldView);
-        Multiply(worldView, projection_, wvp);
-        std::memcpy(b.worldView, &worldView, 64);
-        std::memcpy(b.worldViewProjection, &wvp, 64);
-        NormalMatrix(worldView, b.normalMatrix);
-        for (int s = 0; s < kMaxStages; ++s) std::memcpy(b.textureMatrix[s], &textureMatrices_[s], 64);
-    }
+    D3DMATRIX worldView, wvp;
+    Multiply(world_[0], view_, worldView);
+    Multiply(worldView, projection_, wvp);
+    std::memcpy(b.worldView, &worldView, 64);
+    std::memcpy(b.worldViewProjection, &wvp, 64);
+    NormalMatrix(worldView, b.normalMatrix);
+    for (int s = 0; s < kMaxStages; ++s) std::memcpy(b.textureMatrix[s], &textureMatrices_[s], 64);
 }
 
 void GlDevice::ApplyMaterial() {
@@ -256,57 +254,53 @@ void GlDevice::ApplyMaterial() {
 // The material's power travels with the other scalars, so a new material refreshes them too.
 void GlDevice::ApplyBlockMisc() {
     FixedFunctionBlock& b = block_;
-    {
-        const DWORD* rs = renderStates_;
-        Argb(rs[D3DRS_AMBIENT], b.ambient);
-        Argb(rs[D3DRS_TEXTUREFACTOR], b.textureFactor);
-        b.params[0] = material_.Power;
-        b.params[1] = static_cast<float>(rs[D3DRS_ALPHAREF] & 0xFF) / 255.0f;
-        b.pointSize[0] = BitsFloat(rs[D3DRS_POINTSIZE]);
-        b.pointSize[1] = BitsFloat(rs[D3DRS_POINTSIZE_MIN]);
-        b.pointSize[2] = std::min(BitsFloat(rs[D3DRS_POINTSIZE_MAX]), limits_.maxPointSize);
-        b.pointSize[3] = static_cast<float>(viewport_.Height);
-        b.pointScale[0] = BitsFloat(rs[D3DRS_POINTSCALE_A]);
-        b.pointScale[1] = BitsFloat(rs[D3DRS_POINTSCALE_B]);
-        b.pointScale[2] = BitsFloat(rs[D3DRS_POINTSCALE_C]);
-        b.viewport[0] = 1.0f / static_cast<float>(viewport_.Width);
-        b.viewport[1] = 1.0f / static_cast<float>(viewport_.Height);
-        b.viewport[2] = static_cast<float>(viewport_.X);
-        b.viewport[3] = static_cast<float>(viewport_.Y);
-    }
+    const DWORD* rs = renderStates_;
+    Argb(rs[D3DRS_AMBIENT], b.ambient);
+    Argb(rs[D3DRS_TEXTUREFACTOR], b.textureFactor);
+    b.params[0] = material_.Power;
+    b.params[1] = static_cast<float>(rs[D3DRS_ALPHAREF] & 0xFF) / 255.0f;
+    b.pointSize[0] = BitsFloat(rs[D3DRS_POINTSIZE]);
+    b.pointSize[1] = BitsFloat(rs[D3DRS_POINTSIZE_MIN]);
+    b.pointSize[2] = std::min(BitsFloat(rs[D3DRS_POINTSIZE_MAX]), limits_.maxPointSize);
+    b.pointSize[3] = static_cast<float>(viewport_.Height);
+    b.pointScale[0] = BitsFloat(rs[D3DRS_POINTSCALE_A]);
+    b.pointScale[1] = BitsFloat(rs[D3DRS_POINTSCALE_B]);
+    b.pointScale[2] = BitsFloat(rs[D3DRS_POINTSCALE_C]);
+    b.viewport[0] = 1.0f / static_cast<float>(viewport_.Width);
+    b.viewport[1] = 1.0f / static_cast<float>(viewport_.Height);
+    b.viewport[2] = static_cast<float>(viewport_.X);
+    b.viewport[3] = static_cast<float>(viewport_.Y);
 }
 
 void GlDevice::ApplyLights() {
     FixedFunctionBlock& b = block_;
-    {
-        // Lights are given in world space and used in camera space, through the view of the draw.
-        int n = 0;
-        for (const LightSlot& slot : lights_) {
-            if (!slot.enabled || n == kMaxLights) continue;
-            const D3DLIGHT8& l = slot.light;
-            LightBlock& o = b.lights[n++];
-            Color4(l.Diffuse, o.diffuse);
-            Color4(l.Specular, o.specular);
-            Color4(l.Ambient, o.ambient);
-            const D3DMATRIX& v = view_;
-            const D3DVECTOR p = l.Position, d = l.Direction;
-            o.position[0] = p.x * v._11 + p.y * v._21 + p.z * v._31 + v._41;
-            o.position[1] = p.x * v._12 + p.y * v._22 + p.z * v._32 + v._42;
-            o.position[2] = p.x * v._13 + p.y * v._23 + p.z * v._33 + v._43;
-            o.position[3] = 1.0f;
-            float dx = d.x * v._11 + d.y * v._21 + d.z * v._31;
-            float dy = d.x * v._12 + d.y * v._22 + d.z * v._32;
-            float dz = d.x * v._13 + d.y * v._23 + d.z * v._33;
-            const float length = std::sqrt(dx * dx + dy * dy + dz * dz);
-            if (length > 0.0f) dx /= length, dy /= length, dz /= length;
-            o.direction[0] = dx, o.direction[1] = dy, o.direction[2] = dz, o.direction[3] = 0.0f;
-            o.attenuation[0] = l.Attenuation0, o.attenuation[1] = l.Attenuation1;
-            o.attenuation[2] = l.Attenuation2, o.attenuation[3] = l.Range;
-            o.spot[0] = std::cos(l.Theta * 0.5f);
-            o.spot[1] = std::cos(l.Phi * 0.5f);
-            o.spot[2] = l.Falloff;
-            o.spot[3] = 0.0f;
-        }
+    // Lights are given in world space and used in camera space, through the view of the draw.
+    int n = 0;
+    for (const LightSlot& slot : lights_) {
+        if (!slot.enabled || n == kMaxLights) continue;
+        const D3DLIGHT8& l = slot.light;
+        LightBlock& o = b.lights[n++];
+        Color4(l.Diffuse, o.diffuse);
+        Color4(l.Specular, o.specular);
+        Color4(l.Ambient, o.ambient);
+        const D3DMATRIX& v = view_;
+        const D3DVECTOR p = l.Position, d = l.Direction;
+        o.position[0] = p.x * v._11 + p.y * v._21 + p.z * v._31 + v._41;
+        o.position[1] = p.x * v._12 + p.y * v._22 + p.z * v._32 + v._42;
+        o.position[2] = p.x * v._13 + p.y * v._23 + p.z * v._33 + v._43;
+        o.position[3] = 1.0f;
+        float dx = d.x * v._11 + d.y * v._21 + d.z * v._31;
+        float dy = d.x * v._12 + d.y * v._22 + d.z * v._32;
+        float dz = d.x * v._13 + d.y * v._23 + d.z * v._33;
+        const float length = std::sqrt(dx * dx + dy * dy + dz * dz);
+        if (length > 0.0f) dx /= length, dy /= length, dz /= length;
+        o.direction[0] = dx, o.direction[1] = dy, o.direction[2] = dz, o.direction[3] = 0.0f;
+        o.attenuation[0] = l.Attenuation0, o.attenuation[1] = l.Attenuation1;
+        o.attenuation[2] = l.Attenuation2, o.attenuation[3] = l.Range;
+        o.spot[0] = std::cos(l.Theta * 0.5f);
+        o.spot[1] = std::cos(l.Phi * 0.5f);
+        o.spot[2] = l.Falloff;
+        o.spot[3] = 0.0f;
     }
 }
 
