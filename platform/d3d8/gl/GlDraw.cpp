@@ -341,7 +341,9 @@ void GlDevice::ApplyRasterState() {
     const bool stencil = hasDepth && rs[D3DRS_STENCILENABLE] != 0;
     gl_.Enable(GL_STENCIL_TEST, stencil);
     if (stencil) {
-        gl_.StencilFunc(Compare(rs[D3DRS_STENCILFUNC]), static_cast<GLint>(rs[D3DRS_STENCILREF]), rs[D3DRS_STENCILMASK]);
+        // The reference is the state's low 8 bits; GL would clamp the whole value to 255 instead.
+        gl_.StencilFunc(Compare(rs[D3DRS_STENCILFUNC]), static_cast<GLint>(rs[D3DRS_STENCILREF] & 0xFF),
+                        rs[D3DRS_STENCILMASK]);
         gl_.StencilOp(StencilOperation(rs[D3DRS_STENCILFAIL]), StencilOperation(rs[D3DRS_STENCILZFAIL]),
                       StencilOperation(rs[D3DRS_STENCILPASS]));
         gl_.StencilMask(rs[D3DRS_STENCILWRITEMASK]);

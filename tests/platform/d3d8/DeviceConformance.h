@@ -765,6 +765,10 @@ TYPED_TEST_P(DeviceConformance, FixedFunctionStateRoundTrips) {
     EXPECT_EQ(value, conformance::Bits(12.5f));
     ASSERT_EQ(d->GetTextureStageState(1, D3DTSS_TEXCOORDINDEX, &value), D3D_OK);
     EXPECT_EQ(value, D3DTSS_TCI_CAMERASPACENORMAL | 1u);
+    // The stencil reference compares by its low 8 bits, but reads back whole.
+    ASSERT_EQ(d->SetRenderState(D3DRS_STENCILREF, 0xFF05), D3D_OK);
+    ASSERT_EQ(d->GetRenderState(D3DRS_STENCILREF, &value), D3D_OK);
+    EXPECT_EQ(value, 0xFF05u);
 
     // Shaders: vertex format codes and the fixed-function pixel path.
     ASSERT_EQ(d->SetVertexShader(conformance::kVertexFormat), D3D_OK);
