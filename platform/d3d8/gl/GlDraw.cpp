@@ -420,6 +420,9 @@ bool GlDevice::PrepareDraw(D3DPRIMITIVETYPE type) {
     if (dirty_ & kDirtyKey) {
         BuildKey(type, key_);
         program_ = programs_->Get(key_);
+        // The device does not clip pre-transformed vertices (no D3DPMISCCAPS_CLIPTLVERTS): their
+        // depth outside the range is clamped, whether or not the depth test is on.
+        gl_.Enable(GL_DEPTH_CLAMP, key_.pretransformed != 0);
     }
     if (program_ == 0) return false;
     gl_.UseProgram(program_);

@@ -42,5 +42,53 @@ TEST_F(DeviceEdgeTest, StencilReferenceUsesItsLowEightBits) {
     Save("stencil_reference_low_bits");
 }
 
+TEST_F(DeviceEdgeTest, PreTransformedVerticesOutsideTheDepthRangeAreClampedNotClipped) {
+    // The device reports no D3DPMISCCAPS_CLIPTLVERTS: screen-space vertices are not clipped in
+    // depth, with or without the depth test; untransformed ones are.
+    struct Screen {
+        float x, y, z, rhw;
+        D3DCOLOR diffuse;
+    };
+    auto screenQuad = [](float z) {
+        const float s = static_cast<float>(kSize);
+        const D3DCOLOR c = 0xFFFF0000;
+        return std::vector<Screen>{{0, 0, z, 1, c}, {s, 0, z, 1, c}, {s, s, z, 1, c},
+                                   {0, 0, z, 1, c}, {s, s, z, 1, c}, {0, s, z, 1, c}};
+    };
+    device_->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    device_->SetRenderState(D3DRS_LIGHTING, FALSE);
+    struct Case {
+        const char* name;
+        bool pretransformed;
+        float z;
+        DWORD zenable;
+        bool drawn;
+    } cases[] = {
+        {"screen z 1.5, depth test off", true, 1.5f, D3DZB_FALSE, true},
+        {"screen z -0.5, depth test off", true, -0.5f, D3DZB_FALSE, true},
+        {"screen z 1.5 against a cleared 1.0", true, 1.5f, D3DZB_TRUE, true},
+        {"screen z -0.5 against a cleared 1.0", true, -0.5f, D3DZB_TRUE, true},
+        {"untransformed z 1.5 is clipped", false, 1.5f, D3DZB_FALSE, false},
+        {"untransformed z -0.5 is clipped", false, -0.5f, D3DZB_FALSE, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        device_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+        device_->SetRenderState(D3DRS_ZENABLE, c.zenable);
+        if (c.pretransformed) {
+            device_->SetVertexShader(D3DFVF_XYZRHW | D3DFVF_DIFFUSE);
+            const std::vector<Screen> quad = screenQuad(c.z);
+            ASSERT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 2, quad.data(), sizeof(Screen)), D3D_OK);
+        } else {
+            UseClipSpace();
+            device_->SetVertexShader(kVertexFormat);
+            Draw(Quad(-1, -1, 1, 1, c.z, 0xFFFF0000));
+        }
+        if (c.pretransformed && c.z > 1.0f && c.zenable) Save("pretransformed_depth_clamped");
+        EXPECT_EQ(Pixel(64, 64).r, c.drawn ? 255 : 0);
+    }
+    device_->SetVertexShader(kVertexFormat);
+}
+
 } // namespace
 } // namespace gltest
