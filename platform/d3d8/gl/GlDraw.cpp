@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace d3d8gl {
@@ -26,8 +27,8 @@ void Multiply(const D3DMATRIX& a, const D3DMATRIX& b, D3DMATRIX& out) {
     out = r;
 }
 
-// Normals go through the inverse transpose of the upper 3x3 (row vectors: n' = n * N).
-void NormalMatrix(const D3DMATRIX& m, float out[16]) {
+// The inverse transpose of the upper 3x3 (row vectors: n' = n * N), for affine matrices.
+void AffineNormalMatrix(const D3DMATRIX& m, float out[16]) {
     const float a = m._11, b = m._12, c = m._13, d = m._21, e = m._22, f = m._23, g = m._31, h = m._32, i = m._33;
     const float c11 = e * i - f * h, c12 = -(d * i - f * g), c13 = d * h - e * g;
     const float c21 = -(b * i - c * h), c22 = a * i - c * g, c23 = -(a * h - b * g);
@@ -38,6 +39,52 @@ void NormalMatrix(const D3DMATRIX& m, float out[16]) {
     const float n[16] = {c11 * k, c12 * k, c13 * k, 0.0f, c21 * k, c22 * k, c23 * k, 0.0f,
                          c31 * k, c32 * k, c33 * k, 0.0f, 0.0f,    0.0f,    0.0f,    1.0f};
     std::memcpy(out, n, sizeof n);
+}
+
+// Gauss-Jordan elimination with partial pivoting, in doubles; false for a singular matrix.
+bool Invert(const D3DMATRIX& m, double inverse[4][4]) {
+    double a[4][8];
+    for (int i = 0; i < 4; ++i) {
+        for (int j = 0; j < 4; ++j) {
+            a[i][j] = m.m[i][j];
+            a[i][4 + j] = i == j ? 1.0 : 0.0;
+        }
+    }
+    for (int c = 0; c < 4; ++c) {
+        int pivot = c;
+        for (int r = c + 1; r < 4; ++r) {
+            if (std::fabs(a[r][c]) > std::fabs(a[pivot][c])) pivot = r;
+        }
+        if (a[pivot][c] == 0.0) return false;
+        if (pivot != c) std::swap(a[pivot], a[c]);
+        const double k = 1.0 / a[c][c];
+        for (double& x : a[c]) x *= k;
+        for (int r = 0; r < 4; ++r) {
+            if (r == c) continue;
+            const double f = a[r][c];
+            for (int j = 0; j < 8; ++j) a[r][j] -= f * a[c][j];
+        }
+    }
+    for (int i = 0; i < 4; ++i) {
+        for (int j = 0; j < 4; ++j) inverse[i][j] = a[i][4 + j];
+    }
+    return true;
+}
+
+// Normals go through the transpose of the upper 3x3 of the inverse of the whole matrix. For an
+// affine matrix (last column 0, 0, 0, 1) that is the inverse transpose of its upper 3x3, taken
+// directly; a projective one couples the upper 3x3 with the last column.
+void NormalMatrix(const D3DMATRIX& m, float out[16]) {
+    double inverse[4][4];
+    const bool affine = m._14 == 0.0f && m._24 == 0.0f && m._34 == 0.0f && m._44 == 1.0f;
+    if (affine || !Invert(m, inverse)) {
+        AffineNormalMatrix(m, out);
+        return;
+    }
+    for (int i = 0; i < 4; ++i) {
+        for (int j = 0; j < 4; ++j) out[i * 4 + j] = i < 3 && j < 3 ? static_cast<float>(inverse[j][i]) : 0.0f;
+    }
+    out[15] = 1.0f;
 }
 
 void Color4(const D3DCOLORVALUE& c, float out[4]) {

@@ -90,5 +90,42 @@ TEST_F(DeviceEdgeTest, PreTransformedVerticesOutsideTheDepthRangeAreClampedNotCl
     device_->SetVertexShader(kVertexFormat);
 }
 
+TEST_F(DeviceEdgeTest, NormalsGoThroughTheInverseOfTheWholeWorldViewMatrix) {
+    // A white directional light of 0.4 straight along the quad's normal; normals are not
+    // renormalised, so the lit colour is 0.4 times the length the normal transform gives it.
+    UseClipSpace();
+    device_->SetRenderState(D3DRS_LIGHTING, TRUE);
+    D3DLIGHT8 light{};
+    light.Type = D3DLIGHT_DIRECTIONAL;
+    light.Diffuse = {0.4f, 0.4f, 0.4f, 1.0f};
+    light.Direction = {0.0f, 0.0f, 1.0f};
+    device_->SetLight(0, &light);
+    device_->LightEnable(0, TRUE);
+    D3DMATERIAL8 material{};
+    material.Diffuse = {1.0f, 1.0f, 1.0f, 1.0f};
+    device_->SetMaterial(&material);
+    struct Case {
+        const char* name;
+        float _33, _34, _43;
+        float lit;
+    } cases[] = {
+        // Affine: the inverse of the upper 3x3 alone halves the normal.
+        {"scale 2 in z", 2.0f, 0.0f, 0.0f, 0.2f},
+        // z and w coupled (last column (0, 0, 1, 1)): the upper 3x3 of the whole inverse scales z
+        // by 2; the inverse of the upper 3x3 alone would leave it at 1 (0.4).
+        {"projective in z", 1.0f, 1.0f, 0.5f, 0.8f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        D3DMATRIX world = Identity();
+        world._33 = c._33, world._34 = c._34, world._43 = c._43;
+        device_->SetTransform(D3DTS_WORLD, &world);
+        device_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+        Draw(Quad(-1, -1, 1, 1, 0.25f));
+        if (c._34 != 0.0f) Save("normals_projective_world");
+        EXPECT_TRUE(Near(Pixel(64, 64), c.lit, c.lit, c.lit, 1));
+    }
+}
+
 } // namespace
 } // namespace gltest
