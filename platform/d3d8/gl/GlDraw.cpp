@@ -368,6 +368,16 @@ void GlDevice::ApplyRasterState() {
         DWORD src = rs[D3DRS_SRCBLEND], dst = rs[D3DRS_DESTBLEND];
         if (src == D3DBLEND_BOTHSRCALPHA) src = D3DBLEND_SRCALPHA, dst = D3DBLEND_INVSRCALPHA;
         else if (src == D3DBLEND_BOTHINVSRCALPHA) src = D3DBLEND_INVSRCALPHA, dst = D3DBLEND_SRCALPHA;
+        // A target without alpha reads as opaque; an X format's stored alpha must not reach the blend.
+        const GlFormat target = GlFormatOf(renderTarget_->Format());
+        if (target.forceOpaque || renderTarget_->Format() == D3DFMT_R5G6B5) {
+            auto opaque = [](DWORD b) {
+                if (b == D3DBLEND_DESTALPHA) return DWORD(D3DBLEND_ONE);
+                if (b == D3DBLEND_INVDESTALPHA) return DWORD(D3DBLEND_ZERO);
+                return b;
+            };
+            src = opaque(src), dst = opaque(dst);
+        }
         gl_.BlendFunc(BlendFactor(src), BlendFactor(dst));
         gl_.BlendEquation(BlendEquation(rs[D3DRS_BLENDOP]));
     }

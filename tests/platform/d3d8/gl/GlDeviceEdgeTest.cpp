@@ -3,6 +3,8 @@
 // normals under projective world matrices and destination alpha on targets without alpha.
 #include "GlTestDevice.h"
 
+#include <string>
+
 namespace gltest {
 namespace {
 
@@ -125,6 +127,68 @@ TEST_F(DeviceEdgeTest, NormalsGoThroughTheInverseOfTheWholeWorldViewMatrix) {
         if (c._34 != 0.0f) Save("normals_projective_world");
         EXPECT_TRUE(Near(Pixel(64, 64), c.lit, c.lit, c.lit, 1));
     }
+}
+
+TEST_F(DeviceEdgeTest, DestinationAlphaOfATargetWithoutAlphaIsOne) {
+    // The frame is cleared with alpha 0; a target without alpha reads it as 1, so DESTALPHA is
+    // ONE and INVDESTALPHA is ZERO there, and only a target with alpha keeps the frame.
+    UseClipSpace();
+    device_->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+    IDirect3DSurface8* backBuffer = nullptr;
+    IDirect3DSurface8* depth = nullptr;
+    device_->GetRenderTarget(&backBuffer);
+    device_->GetDepthStencilSurface(&depth);
+    const D3DCOLOR frame = 0x000000FF, source = 0xFFFF0000;  // blue frame of alpha 0, red source
+    struct Case {
+        const char* name;
+        D3DFORMAT format;  // UNKNOWN: the X8R8G8B8 back buffer
+        DWORD src, dst;
+        bool showsSource;
+    } cases[] = {
+        {"back buffer, DESTALPHA/INVDESTALPHA", D3DFMT_UNKNOWN, D3DBLEND_DESTALPHA, D3DBLEND_INVDESTALPHA, true},
+        {"back buffer, INVDESTALPHA/DESTALPHA", D3DFMT_UNKNOWN, D3DBLEND_INVDESTALPHA, D3DBLEND_DESTALPHA, false},
+        {"X8R8G8B8 texture", D3DFMT_X8R8G8B8, D3DBLEND_DESTALPHA, D3DBLEND_INVDESTALPHA, true},
+        {"R5G6B5 texture", D3DFMT_R5G6B5, D3DBLEND_DESTALPHA, D3DBLEND_INVDESTALPHA, true},
+        {"A8R8G8B8 texture keeps its alpha", D3DFMT_A8R8G8B8, D3DBLEND_DESTALPHA, D3DBLEND_INVDESTALPHA, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        IDirect3DTexture8* texture = nullptr;
+        IDirect3DSurface8* level = nullptr;
+        if (c.format != D3DFMT_UNKNOWN) {
+            ASSERT_EQ(device_->CreateTexture(32, 32, 1, D3DUSAGE_RENDERTARGET, c.format, D3DPOOL_DEFAULT, &texture),
+                      D3D_OK);
+            texture->GetSurfaceLevel(0, &level);
+            ASSERT_EQ(device_->SetRenderTarget(level, nullptr), D3D_OK);
+        }
+        device_->Clear(0, nullptr, D3DCLEAR_TARGET, frame, 1.0f, 0);
+        device_->SetRenderState(D3DRS_SRCBLEND, c.src);
+        device_->SetRenderState(D3DRS_DESTBLEND, c.dst);
+        Draw(Quad(-1, -1, 1, 1, 0.5f, source));
+        Rgba got{};
+        if (level) {
+            D3DLOCKED_RECT locked{};
+            ASSERT_EQ(level->LockRect(&locked, nullptr, D3DLOCK_READONLY), D3D_OK);
+            const BYTE* row = static_cast<const BYTE*>(locked.pBits) + 16 * locked.Pitch;
+            if (c.format == D3DFMT_R5G6B5) {
+                const WORD p = reinterpret_cast<const WORD*>(row)[16];
+                got = {(p >> 11) * 255 / 31, ((p >> 5) & 63) * 255 / 63, (p & 31) * 255 / 31, 255};
+            } else {
+                const DWORD p = reinterpret_cast<const DWORD*>(row)[16];
+                got = {int((p >> 16) & 0xFF), int((p >> 8) & 0xFF), int(p & 0xFF), int(p >> 24)};
+            }
+            level->UnlockRect();
+            device_->SetRenderTarget(backBuffer, depth);
+            level->Release();
+            texture->Release();
+        } else {
+            got = Pixel(64, 64);
+            Save(std::string("destalpha_") + (c.showsSource ? "source" : "frame"));
+        }
+        EXPECT_TRUE(Near(got, c.showsSource ? 1.0f : 0.0f, 0.0f, c.showsSource ? 0.0f : 1.0f, 0));
+    }
+    depth->Release();
+    backBuffer->Release();
 }
 
 } // namespace
