@@ -3,6 +3,8 @@
 // normals under projective world matrices and destination alpha on targets without alpha.
 #include "GlTestDevice.h"
 
+#include "platform/d3d8/gl/GlDeviceExtras.h"
+
 #include <string>
 
 namespace gltest {
@@ -189,6 +191,43 @@ TEST_F(DeviceEdgeTest, DestinationAlphaOfATargetWithoutAlphaIsOne) {
     }
     depth->Release();
     backBuffer->Release();
+}
+
+TEST_F(DeviceEdgeTest, CapsOfferExactlyTheTextureOperationsTheDeviceDraws) {
+    D3DCAPS8 caps{};
+    ASSERT_EQ(device_->GetDeviceCaps(&caps), D3D_OK);
+    UseClipSpace();
+    IDirect3DTexture8* texture = MakeTexture(1, 1, {0xFF808080});
+    device_->SetTexture(0, texture);
+    for (DWORD op = D3DTOP_SELECTARG1; op <= D3DTOP_LERP; ++op) {
+        SCOPED_TRACE(testing::Message() << "operation " << op);
+        D3D8GlStats before{}, after{};
+        ASSERT_TRUE(D3D8GlGetStats(device_, &before));
+        device_->SetTextureStageState(0, D3DTSS_COLOROP, op);
+        Draw(Quad(-1, -1, 1, 1, 0.5f));
+        D3D8GlGetStats(device_, &after);
+        EXPECT_EQ(after.unsupported == before.unsupported, (caps.TextureOpCaps & (1u << (op - 1))) != 0)
+            << "an operation the caps offer draws; one they do not is reported";
+    }
+    device_->SetTexture(0, nullptr);
+    texture->Release();
+
+    // TEMP (D3DPMISCCAPS_TSSARGTEMP): stage 0 puts the factor in TEMP and leaves CURRENT the
+    // diffuse colour; stage 1 adds the two.
+    ASSERT_NE(caps.PrimitiveMiscCaps & D3DPMISCCAPS_TSSARGTEMP, 0u);
+    device_->SetRenderState(D3DRS_TEXTUREFACTOR, 0xFF20C040);
+    device_->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    device_->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TFACTOR);
+    device_->SetTextureStageState(0, D3DTSS_RESULTARG, D3DTA_TEMP);
+    device_->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_ADD);
+    device_->SetTextureStageState(1, D3DTSS_COLORARG1, D3DTA_TEMP);
+    device_->SetTextureStageState(1, D3DTSS_COLORARG2, D3DTA_CURRENT);
+    device_->SetTextureStageState(1, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+    device_->SetTextureStageState(1, D3DTSS_ALPHAARG1, D3DTA_CURRENT);
+    device_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+    Draw(Quad(-1, -1, 1, 1, 0.5f, 0xFF000010));
+    Save("temp_register");
+    EXPECT_TRUE(Near(Pixel(64, 64), 0x20 / 255.0f, 0xC0 / 255.0f, 0x50 / 255.0f, 1));
 }
 
 } // namespace
