@@ -18,7 +18,6 @@
 
 struct FMUSIC_MODULE {
     lumare::sound::ModulePtr module;
-    std::string name;
     float gain = 1.0f;     // volume / 256
     bool playing = false;  // set by FMUSIC_PlaySong, cleared when the song runs out
 };
@@ -209,7 +208,6 @@ FMUSIC_MODULE* FMUSIC_LoadSong(const char* name) {
     }
     auto song = std::make_unique<FMUSIC_MODULE>();
     song->module = std::move(loaded.module);
-    song->name = name;
     FMUSIC_MODULE* handle = song.get();
     SoundLayer& layer = Layer();
     std::lock_guard<std::mutex> hold(layer.lock);

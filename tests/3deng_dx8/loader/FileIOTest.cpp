@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 
 #include "tests/3deng_dx8/loader/TempFile.h"
@@ -54,6 +55,45 @@ TEST(FileIO, ShortReadsReadZeroSetEofAndStillCount) {
     EXPECT_EQ(LoaderReader().filePosition, 2u);
     EXPECT_EQ(ReadDword(*f), 0u);
     EXPECT_EQ(LoaderReader().filePosition, 6u);
+}
+
+TEST(FileIO, ArrayReadsGiveWhatSingleReadsGive) {
+    // Three floats and three words, the file ending in the middle of the third of each; read as
+    // arrays of four, past the end. Each array must match four single reads on a second handle.
+    TempFile temp("arrays");
+    ChunkWriter w;
+    w.Float(1.5f);
+    w.Float(-2.25f);
+    w.Raw("\x01\x02", 2);
+    auto many = OpenBytes(temp, w);
+    auto single = SceneFile::Open(temp.Path());
+    float floats[4] = {9, 9, 9, 9};
+    ReadFloats(*many, floats, 4);
+    const ReaderState afterArray = LoaderReader();
+    LoaderReader() = ReaderState{};
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        const float one = ReadFloat(*single);
+        EXPECT_EQ(std::memcmp(&one, &floats[i], 4), 0);
+    }
+    EXPECT_EQ(afterArray.filePosition, 16u);
+    EXPECT_EQ(afterArray.filePosition, LoaderReader().filePosition);
+    EXPECT_TRUE(afterArray.eof);
+
+    TempFile wordsTemp("words");
+    ChunkWriter words;
+    words.Word(0x1234);
+    words.Word(0xBEEF);
+    words.Byte(0x7F);
+    auto manyWords = OpenBytes(wordsTemp, words);
+    std::uint16_t got[4] = {9, 9, 9, 9};
+    ReadWords(*manyWords, got, 4);
+    EXPECT_EQ(got[0], 0x1234);
+    EXPECT_EQ(got[1], 0xBEEF);
+    EXPECT_EQ(got[2], 0x007F);
+    EXPECT_EQ(got[3], 0);
+    EXPECT_EQ(LoaderReader().filePosition, 8u);
+    EXPECT_TRUE(LoaderReader().eof);
 }
 
 TEST(FileIO, StringCutByTheEndOfTheFile) {
