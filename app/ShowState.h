@@ -34,6 +34,9 @@ struct ShowState {
     // The music; null when it could not be loaded (the show then runs silently). Freed by the
     // shutdown.
     FMUSIC_MODULE* song = nullptr;
+    // Set when start-up has run to its end; the entry still returns 0 without it, and the
+    // program turns that into a failing exit status.
+    bool started = false;
 };
 
 extern ShowState Show;

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <string>
 
 #include "3deng_dx8/3dengine/Engine.h"
 #include "3deng_dx8/3dengine/EngineException.h"
@@ -29,6 +30,17 @@ void ShowFatalError(const EngineInitException& error) {
     if (!error.Detail().empty()) {
         std::fprintf(stderr, "Fatal Error: %s\n", error.Detail().c_str());
     }
+}
+
+// For a refusal of the settings themselves: what the configuration file asked for, so that the
+// person who edited it sees which file and which values.
+std::string SettingsDetail(const char* fileName, const EngineSettings& settings) {
+    std::string text = std::string(fileName) + " asks for resolution " + std::to_string(settings.width) + "x" +
+                       std::to_string(settings.height) + ", bpp " + std::to_string(settings.bpp) + ", refresh " +
+                       std::to_string(settings.refresh) + " Hz, " +
+                       (settings.fullscreen ? "full screen" : "a window");
+    if (settings.width <= 0 || settings.height <= 0) text += " (it sets no usable resolution)";
+    return text;
 }
 
 // Drawn once; it stays on screen while the effects load. Leaves the device as the effects
@@ -86,10 +98,13 @@ void ReportStartUpPhases() {
 
 bool StartShow() {
     BeginStartUpPhases();
+    static const char* const configurationFile = "k3dinit.conf";
     EngineSettings settings;
+    bool settingsRead = false;
     try {
         Show.engine = new Engine;
-        settings = ReadConfiguration("k3dinit.conf");
+        settings = ReadConfiguration(configurationFile);
+        settingsRead = true;
         Show.context = Show.engine->CreateContext(Show.window, 0, settings);
         // Some refusals come back as no context rather than an exception; the show cannot
         // go on without one, so they end the same way.
@@ -97,7 +112,11 @@ bool StartShow() {
             throw EngineInitException(Show.engine->LastFailureReason());
         }
     } catch (const EngineInitException& error) {
-        ShowFatalError(error);
+        if (settingsRead && error.Detail().empty()) {
+            ShowFatalError(EngineInitException(error.Reason(), SettingsDetail(configurationFile, settings)));
+        } else {
+            ShowFatalError(error);
+        }
         return false;
     }
 
@@ -127,5 +146,6 @@ bool StartShow() {
 
     ShowClock.Start();
     ReportStartUpPhases();
+    Show.started = true;
     return true;
 }

@@ -52,5 +52,6 @@ int main() {
                      static_cast<unsigned long long>(programsBeforeShow),
                      static_cast<unsigned long long>(stats.programCompiles - programsBeforeShow));
     }
-    return code;
+    // A show that could not start has failed, whatever the entry returns.
+    return Show.started ? code : 1;
 }

@@ -1,14 +1,13 @@
 #include "3deng_dx8/3dengine/GraphicsContext.h"
 
+#include "3deng_dx8/3dengine/VertexFormat.h"
+#include "3deng_dx8/textureman/TextureManager.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
 namespace {
-
-// The engine's one vertex: 68 bytes, flexible format 0x1458, always from stream 0.
-constexpr DWORD kVertexFormat = 0x1458;
-constexpr UINT kVertexStride = 68;
 
 constexpr float kHalfPi = 1.5707964f;
 
@@ -35,11 +34,14 @@ FilterValues FilterFor(TextureFilter kind) {
 GraphicsContext::GraphicsContext() = default;
 
 GraphicsContext::~GraphicsContext() {
-    DestroyTextureManager();
+    delete textureManager;
     if (defaultRenderTarget) defaultRenderTarget->Release();
     if (defaultDepthStencil) defaultDepthStencil->Release();
     if (device) device->Release();
 }
+
+// Made right after the device: its construction already uses the device (the stock textures).
+void GraphicsContext::CreateTextureManager() { textureManager = new TextureManager(device); }
 
 void GraphicsContext::ApplyDefaultStates() {
     SendRenderState(D3DRS_LOCALVIEWER, TRUE);
@@ -200,13 +202,13 @@ void GraphicsContext::RestoreRenderTarget() { device->SetRenderTarget(defaultRen
 void GraphicsContext::SetPrimitiveType(D3DPRIMITIVETYPE type) { primitiveType = type; }
 
 bool GraphicsContext::DrawPrimitives(const void* vertices, UINT vertexCount) {
-    return device->DrawPrimitiveUP(primitiveType, vertexCount / 3, vertices, kVertexStride) == D3D_OK;
+    return device->DrawPrimitiveUP(primitiveType, vertexCount / 3, vertices, MeshVertexStride) == D3D_OK;
 }
 
 bool GraphicsContext::DrawIndexedPrimitives(const void* vertices, const WORD* indices, UINT vertexCount,
                                             UINT indexCount) {
     return device->DrawIndexedPrimitiveUP(primitiveType, 0, vertexCount, indexCount / 3, indices, D3DFMT_INDEX16,
-                                          vertices, kVertexStride) == D3D_OK;
+                                          vertices, MeshVertexStride) == D3D_OK;
 }
 
 bool GraphicsContext::DrawBuffers(IDirect3DVertexBuffer8* vertexBuffer, IDirect3DIndexBuffer8* indexBuffer) {
@@ -214,10 +216,10 @@ bool GraphicsContext::DrawBuffers(IDirect3DVertexBuffer8* vertexBuffer, IDirect3
     vertexBuffer->GetDesc(&vertexDesc);
     D3DINDEXBUFFER_DESC indexDesc{};
     indexBuffer->GetDesc(&indexDesc);
-    const UINT vertexCount = vertexDesc.Size / kVertexStride;
+    const UINT vertexCount = vertexDesc.Size / MeshVertexStride;
     const UINT primitiveCount = (indexDesc.Size / 2) / 3;
 
-    device->SetStreamSource(0, vertexBuffer, kVertexStride);
+    device->SetStreamSource(0, vertexBuffer, MeshVertexStride);
     device->SetIndices(indexBuffer, 0);
     const HRESULT result = device->DrawIndexedPrimitive(primitiveType, 0, vertexCount, 0, primitiveCount);
     // No buffer stays bound: a later release of either would otherwise leave the device
@@ -228,7 +230,7 @@ bool GraphicsContext::DrawBuffers(IDirect3DVertexBuffer8* vertexBuffer, IDirect3
 }
 
 bool GraphicsContext::CreateVertexBuffer(UINT vertexCount, DWORD usage, IDirect3DVertexBuffer8** buffer) {
-    return device->CreateVertexBuffer(vertexCount * kVertexStride, usage, kVertexFormat, D3DPOOL_DEFAULT, buffer) ==
+    return device->CreateVertexBuffer(vertexCount * MeshVertexStride, usage, MeshVertexFormat, D3DPOOL_DEFAULT, buffer) ==
            D3D_OK;
 }
 

@@ -162,11 +162,8 @@ public:
 private:
     friend class Engine;
 
-    // Creates textureManager (and with it the stock textures) once the device exists; and
-    // its counterpart for the destructor. Both live in ContextTextures.cpp, beside the
-    // texture manager they depend on.
+    // Creates textureManager (and with it the stock textures) once the device exists.
     void CreateTextureManager();
-    void DestroyTextureManager();
 
     void SendTransform(D3DTRANSFORMSTATETYPE slot, const Matrix4x4& matrix);
     void SendRenderState(D3DRENDERSTATETYPE state, DWORD value);

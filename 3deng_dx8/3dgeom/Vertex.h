@@ -4,11 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "3deng_dx8/3dengine/VertexFormat.h"
 #include "3deng_dx8/math/Vector.h"
-
-// Position with two blend values, the last as four bytes; normal; diffuse; four (u, v) sets.
-// Also the default vertex shader handle of an object.
-constexpr std::uint32_t MeshVertexFormat = 0x1458;
 
 struct Vertex {
     Vector3 position;
@@ -24,7 +21,7 @@ struct Vertex {
     Vertex(const Vector3& position, float u, float v, std::uint32_t color);
 };
 
-static_assert(sizeof(Vertex) == 68, "Vertex must be the device's 68-byte vertex");
+static_assert(sizeof(Vertex) == MeshVertexStride, "Vertex must be the device's vertex of MeshVertexFormat");
 static_assert(offsetof(Vertex, position) == 0);
 static_assert(offsetof(Vertex, blendWeight) == 12);
 static_assert(offsetof(Vertex, blendIndices) == 16);

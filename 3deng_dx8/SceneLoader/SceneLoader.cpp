@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -28,17 +29,25 @@ constexpr float kLightRange = 1000.0f;
 
 // The chunks the current walk is inside, as the file offsets where they end. A header is
 // checked against the innermost chunk that still holds its start; chunks left behind are
-// dropped as the walk moves past their ends.
+// dropped as the walk moves past their ends. The main chunk is not checked against the file:
+// other tools write main chunks that claim more than the file holds and leave bytes after
+// them, and the walk reads such a file up to its end and stops at the main chunk's end.
 class ChunkBounds {
 public:
-    void Reset(std::uint64_t fileSize) { ends_.assign(1, fileSize); }
+    void Reset() {
+        ends_.assign(1, UINT64_MAX);
+        mainEnd_ = UINT64_MAX;
+    }
+    void EnterMain(const SceneFile& file, const Chunk& chunk);
     // Checks the header just read and remembers where its chunk ends.
     void Check(const SceneFile& file, const Chunk& chunk);
     // Where the innermost chunk ends.
     std::uint64_t End() const { return ends_.back(); }
+    std::uint64_t MainEnd() const { return mainEnd_; }
 
 private:
-    std::vector<std::uint64_t> ends_{0};
+    std::vector<std::uint64_t> ends_{UINT64_MAX};
+    std::uint64_t mainEnd_ = UINT64_MAX;
 };
 
 struct LoaderState {
@@ -55,9 +64,15 @@ LoaderState g_loader;
 
 [[noreturn]] void DataError(const char* condition) { FatalError(condition, kModule, g_loader.currentFile); }
 
+void ChunkBounds::EnterMain(const SceneFile& file, const Chunk& chunk) {
+    if (chunk.length < 6) DataError("chunk.length >= 6");
+    mainEnd_ = file.Offset() - 6 + chunk.length;
+    ends_.assign({UINT64_MAX, mainEnd_});
+}
+
 void ChunkBounds::Check(const SceneFile& file, const Chunk& chunk) {
     std::uint64_t start = file.Offset() - 6;
-    while (ends_.size() > 1 && start >= ends_.back()) ends_.pop_back();
+    while (ends_.size() > 2 && start >= ends_.back()) ends_.pop_back();
     if (chunk.length < 6) DataError("chunk.length >= 6");
     if (start > ends_.back() || chunk.length > ends_.back() - start) DataError("chunk fits inside its parent");
     ends_.push_back(start + chunk.length);
@@ -68,12 +83,22 @@ std::unique_ptr<SceneFile> OpenDataFile(const std::string& fileName) {
     std::unique_ptr<SceneFile> file = SceneFile::Open(fileName);
     if (!file) DataError("file != NULL");
     LoaderReader().eof = false;
-    g_loader.bounds.Reset(file->Size());
+    g_loader.bounds.Reset();
     return file;
 }
 
-// Reads the next header of a walk. False at the end of the file (nothing to act on).
+// Reads the first header of a file: false unless it begins a main chunk.
+bool EnterMainChunk(SceneFile& file) {
+    Chunk chunk = ReadChunkHeader(file);
+    if (LoaderReader().eof || chunk.id != Chunk_Main) return false;
+    g_loader.bounds.EnterMain(file, chunk);
+    return true;
+}
+
+// Reads the next header of a walk. False at the end of the file or of the main chunk (nothing
+// to act on).
 bool NextChunk(SceneFile& file, Chunk& chunk) {
+    if (file.Offset() >= g_loader.bounds.MainEnd()) return false;
     chunk = ReadChunkHeader(file);
     if (LoaderReader().eof) return false;
     g_loader.bounds.Check(file, chunk);
@@ -120,6 +145,17 @@ Percentage ReadPercentIn(SceneFile& file) {
     Percentage p = ReadPercentChunk(file);
     if (file.Offset() > g_loader.bounds.End()) DataError("count fits inside its chunk");
     return p;
+}
+
+// A name from a file, quoted, fit for one line of a message whatever bytes it holds.
+std::string PrintableName(const std::string& name) {
+    std::string text = "\"";
+    for (std::size_t i = 0; i < name.size() && i < 40; ++i) {
+        unsigned char c = static_cast<unsigned char>(name[i]);
+        text += c >= 0x20 && c < 0x7F ? static_cast<char>(c) : '?';
+    }
+    if (name.size() > 40) text += "...";
+    return text + "\"";
 }
 
 // Reads `count` records of `fields` floats or words each, a batch at a time, and hands each
@@ -371,7 +407,7 @@ Material ReadMaterial(SceneFile& file, const Chunk& materialChunk) {
 bool LoadMaterials(const std::string& fileName) {
     std::unique_ptr<SceneFile> file = OpenDataFile(fileName);
     Chunk chunk;
-    if (!NextChunk(*file, chunk) || chunk.id != Chunk_Main) return false;
+    if (!EnterMainChunk(*file)) return false;
     bool foundEdit = false;
     while (NextChunk(*file, chunk)) {
         if (chunk.id == Chunk_Edit) {
@@ -465,6 +501,7 @@ int ReadObject(SceneFile& file, const Chunk& objectChunk, LoadedItem& item) {
     ReaderState& reader = LoaderReader();
     reader.filePosition = 6;
     std::string name = ReadName(file);
+    if (reader.eof) DataError("!eof");
     // An object with nothing after its name: the next header would be the one of whatever
     // follows the object, which would then be lost.
     if (objectChunk.length - reader.filePosition < 6) {
@@ -473,20 +510,24 @@ int ReadObject(SceneFile& file, const Chunk& objectChunk, LoadedItem& item) {
     }
     Chunk chunk;
     if (!NextChunk(file, chunk)) DataError("!eof");
+    int code = LoadedNothing;
     switch (chunk.id) {
         case Chunk_Obj_Mesh:
-            return ReadMesh(file, objectChunk, name, item);
-        case Chunk_Obj_Light: {
-            int code = LoadedNothing;
+            code = ReadMesh(file, objectChunk, name, item);
+            break;
+        case Chunk_Obj_Light:
             item.light = ReadLight(file, objectChunk, name, code);
-            return code;
-        }
+            break;
         case Chunk_Obj_Camera:
             item.camera = ReadCamera(file, name);
-            return LoadedCamera;
+            code = LoadedCamera;
+            break;
         default:
             return LoadedNothing;
     }
+    // An object cut off by the end of the file in its last field would be made of zeros.
+    if (reader.eof) DataError("!eof");
+    return code;
 }
 
 bool LoadScene(const std::string& fileName, std::unique_ptr<Scene>& sceneOut) {
@@ -497,7 +538,7 @@ bool LoadScene(const std::string& fileName, std::unique_ptr<Scene>& sceneOut) {
     auto scene = std::make_unique<Scene>(g_loader.context);
 
     Chunk chunk;
-    if (!NextChunk(*file, chunk) || chunk.id != Chunk_Main) return false;
+    if (!EnterMainChunk(*file)) return false;
     while (!LoaderReader().eof) {
         if (!NextChunk(*file, chunk)) break;
         switch (chunk.id) {
@@ -537,7 +578,12 @@ bool LoadScene(const std::string& fileName, std::unique_ptr<Scene>& sceneOut) {
     }
     file.reset();
 
-    if (!ReadNormals(g_loader.sceneFileName + ".normals", *scene)) {
+    const std::string cacheName = g_loader.sceneFileName + ".normals";
+    std::string refusal;
+    if (!ReadNormals(cacheName, *scene, &refusal)) {
+        // An absent cache is the ordinary case; one that is there and unusable is worth a line.
+        if (!refusal.empty())
+            std::fprintf(stderr, "normals: %s: %s; the normals are computed\n", cacheName.c_str(), refusal.c_str());
         for (Object* object : scene->Objects()) object->GetMesh()->ComputeNormals();
         if (g_loader.writeNormalsCache) WriteNormals(g_loader.sceneFileName + ".normals", *scene);
     }
@@ -550,7 +596,7 @@ bool LoadObject(const std::string& fileName, const std::string& name, std::uniqu
     if (!LoadMaterials(fileName)) return false;
     std::unique_ptr<SceneFile> file = OpenDataFile(fileName);
     Chunk chunk;
-    if (!NextChunk(*file, chunk) || chunk.id != Chunk_Main) return false;
+    if (!EnterMainChunk(*file)) return false;
     while (!LoaderReader().eof) {
         if (!NextChunk(*file, chunk)) break;
         if (chunk.id == Chunk_Edit) continue;
@@ -568,27 +614,37 @@ bool LoadObject(const std::string& fileName, const std::string& name, std::uniqu
     return false;
 }
 
-bool ReadNormals(const std::string& fileName, Scene& scene) {
+bool ReadNormals(const std::string& fileName, Scene& scene, std::string* refusal) {
     std::unique_ptr<SceneFile> file = SceneFile::Open(fileName);
     if (!file) return false;
+    auto refuse = [refusal](std::string why) {
+        if (refusal) *refusal = std::move(why);
+        return false;
+    };
     ReaderState& reader = LoaderReader();
     reader.eof = false;
     reader.filePosition = 0;
     const std::uint64_t size = file->Size();
 
     dword count = ReadDword(*file);
-    if (reader.eof || count != scene.Objects().size()) return false;
+    if (reader.eof) return refuse(size == 0 ? "empty file" : "shorter than its object count");
+    if (count != scene.Objects().size())
+        return refuse("holds " + std::to_string(count) + " objects, the scene has " +
+                      std::to_string(scene.Objects().size()));
     if (reader.filePosition >= size) return true;
     for (;;) {
         std::string name = ReadString(*file);
         dword vertexCount = ReadDword(*file);
         // A record cut short by the end of the file does not fit, whatever it says.
-        if (reader.eof) return false;
+        if (reader.eof) return refuse("ends inside a record");
         Object* object = scene.FindObject(name);
-        if (!object) return false;
+        if (!object) return refuse("names an object the scene lacks (" + PrintableName(name) + ")");
         TriMesh* mesh = object->GetMesh();
-        if (vertexCount != mesh->VertexCount(0)) return false;
-        if (file->Remaining() < 12ull * vertexCount) return false;
+        if (vertexCount != mesh->VertexCount(0))
+            return refuse("gives " + std::to_string(vertexCount) + " normals for " + PrintableName(name) +
+                          ", which has " + std::to_string(mesh->VertexCount(0)) + " vertices");
+        if (file->Remaining() < 12ull * vertexCount)
+            return refuse("ends inside the normals of " + PrintableName(name));
         Vertex* vertices = mesh->EditVertices();
         for (dword i = 0; i < vertexCount; ++i) vertices[i].normal = ReadVector(*file, false);
         if (reader.filePosition >= size) return true;

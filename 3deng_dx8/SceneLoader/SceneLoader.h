@@ -73,8 +73,9 @@ std::size_t MaterialCount();
 std::unique_ptr<Light> ReadLight(SceneFile& file, const Chunk& objectChunk, const std::string& name, int& code);
 std::unique_ptr<Camera> ReadCamera(SceneFile& file, const std::string& name);
 
-// The normals cache beside a scene file: true when it fit the scene and was applied.
-bool ReadNormals(const std::string& fileName, Scene& scene);
+// The normals cache beside a scene file: true when it fit the scene and was applied. When the
+// file exists but does not fit, `refusal` (if given) says why; an absent file leaves it empty.
+bool ReadNormals(const std::string& fileName, Scene& scene, std::string* refusal = nullptr);
 // False when the file could not be written whole (the scene is complete without it).
 bool WriteNormals(const std::string& fileName, const Scene& scene);
 

@@ -6,32 +6,13 @@ class DirectionalLight : public Light {
 public:
     explicit DirectionalLight(const Vector3& direction) : direction(direction) {}
 
-    void SetPosition(const Vector3&) override {}
     void SetDirection(const Vector3& v) override { direction = v; }
-    void SetRange(float) override {}
-    void SetAttenuation(float, float, float) override {}
 
     // The untransformed direction: a directional light has no position of its own.
     Vector3 GetPosition() override { return direction; }
     // `direction` by `directionMatrix` (as a point: the matrix's translation row applies).
     Vector3 GetDirection() override;
-    float GetRange() override { return 0.0f; }
-    float GetAttenuation(int) override { return 0.0f; }
     D3DLIGHTTYPE GetType() override { return D3DLIGHT_DIRECTIONAL; }
-
-    void SetCone(float, float) override {}
-    float GetTheta() override { return 0.0f; }
-    float GetPhi() override { return 0.0f; }
-    void SetFalloff(float) override {}
-    float GetFalloff() override { return 0.0f; }
-
-    void ResetTransform() override {}
-    void ResetTranslation() override {}
-    void ResetRotation() override {}
-    void MultiplyTransform(const Matrix4x4&) override {}
-    void Translate(float, float, float) override {}
-    void RotateAxis(const Vector3&, float) override {}
-    void RotateXYZ(float, float, float) override {}
 
     void ResetDirectionTransform() override { directionMatrix.SetIdentity(); }
     void ResetDirectionRotation() override { directionMatrix.SetIdentity(); }
@@ -40,14 +21,6 @@ public:
         directionMatrix.RotateAxis(axis, angle);
     }
     void RotateDirectionXYZ(float ax, float ay, float az) override { directionMatrix.RotateXYZ(ax, ay, az); }
-
-    void ResetTargetTransform() override {}
-    void ResetTargetTranslation() override {}
-    void ResetTargetRotation() override {}
-    void MultiplyTarget(const Matrix4x4&) override {}
-    void TranslateTarget(float, float, float) override {}
-    void RotateTargetAxis(const Vector3&, float) override {}
-    void RotateTargetXYZ(float, float, float) override {}
 
     void Apply(DWORD index, GraphicsContext* context) override;
     // A small pyramid pointing along `direction`, drawn unlit without depth test.

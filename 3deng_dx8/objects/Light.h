@@ -2,7 +2,7 @@
 // A light of the scene. Each kind keeps its colour, a multiplier, its geometry and small
 // transform stacks of its own, and writes itself into one of the device's fixed-function light
 // slots when applied. Operations that do not fit a kind do nothing there (setters) or give
-// zero (getters).
+// zero (getters): that is the base class's answer, so a kind overrides only what it has.
 #include <string>
 
 #include "3deng_dx8/math/Color.h"
@@ -16,50 +16,51 @@ class Light {
 public:
     virtual ~Light() = default;
 
-    virtual void SetPosition(const Vector3& v) = 0;
-    virtual void SetDirection(const Vector3& v) = 0;
+    // Each kind overrides what it has; the rest does nothing (setters) or gives zero (getters).
+    virtual void SetPosition(const Vector3&) {}
+    virtual void SetDirection(const Vector3&) {}
     virtual void SetColor(const Color& c);
     virtual void SetMultiplier(float m);
-    virtual void SetRange(float r) = 0;
-    virtual void SetAttenuation(float a0, float a1, float a2) = 0;
+    virtual void SetRange(float) {}
+    virtual void SetAttenuation(float, float, float) {}
     virtual void SetCastsShadows(bool on);
 
-    virtual Vector3 GetPosition() = 0;
-    virtual Vector3 GetDirection() = 0;
+    virtual Vector3 GetPosition() { return Vector3(); }
+    virtual Vector3 GetDirection() { return Vector3(); }
     virtual const Color& GetColor();
     virtual float GetMultiplier();
-    virtual float GetRange() = 0;
-    virtual float GetAttenuation(int i) = 0;
+    virtual float GetRange() { return 0.0f; }
+    virtual float GetAttenuation(int) { return 0.0f; }
     virtual bool CastsShadows();
     virtual D3DLIGHTTYPE GetType() = 0;
 
-    virtual void SetCone(float theta, float phi) = 0;
-    virtual float GetTheta() = 0;
-    virtual float GetPhi() = 0;
-    virtual void SetFalloff(float f) = 0;
-    virtual float GetFalloff() = 0;
+    virtual void SetCone(float, float) {}
+    virtual float GetTheta() { return 0.0f; }
+    virtual float GetPhi() { return 0.0f; }
+    virtual void SetFalloff(float) {}
+    virtual float GetFalloff() { return 0.0f; }
 
-    virtual void ResetTransform() = 0;
-    virtual void ResetTranslation() = 0;
-    virtual void ResetRotation() = 0;
-    virtual void MultiplyTransform(const Matrix4x4& m) = 0;
-    virtual void Translate(float x, float y, float z) = 0;
-    virtual void RotateAxis(const Vector3& axis, float angle) = 0;
-    virtual void RotateXYZ(float ax, float ay, float az) = 0;
+    virtual void ResetTransform() {}
+    virtual void ResetTranslation() {}
+    virtual void ResetRotation() {}
+    virtual void MultiplyTransform(const Matrix4x4&) {}
+    virtual void Translate(float, float, float) {}
+    virtual void RotateAxis(const Vector3&, float) {}
+    virtual void RotateXYZ(float, float, float) {}
 
-    virtual void ResetDirectionTransform() = 0;
-    virtual void ResetDirectionRotation() = 0;
-    virtual void MultiplyDirection(const Matrix4x4& m) = 0;
-    virtual void RotateDirectionAxis(const Vector3& axis, float angle) = 0;
-    virtual void RotateDirectionXYZ(float ax, float ay, float az) = 0;
+    virtual void ResetDirectionTransform() {}
+    virtual void ResetDirectionRotation() {}
+    virtual void MultiplyDirection(const Matrix4x4&) {}
+    virtual void RotateDirectionAxis(const Vector3&, float) {}
+    virtual void RotateDirectionXYZ(float, float, float) {}
 
-    virtual void ResetTargetTransform() = 0;
-    virtual void ResetTargetTranslation() = 0;
-    virtual void ResetTargetRotation() = 0;
-    virtual void MultiplyTarget(const Matrix4x4& m) = 0;
-    virtual void TranslateTarget(float x, float y, float z) = 0;
-    virtual void RotateTargetAxis(const Vector3& axis, float angle) = 0;
-    virtual void RotateTargetXYZ(float ax, float ay, float az) = 0;
+    virtual void ResetTargetTransform() {}
+    virtual void ResetTargetTranslation() {}
+    virtual void ResetTargetRotation() {}
+    virtual void MultiplyTarget(const Matrix4x4&) {}
+    virtual void TranslateTarget(float, float, float) {}
+    virtual void RotateTargetAxis(const Vector3&, float) {}
+    virtual void RotateTargetXYZ(float, float, float) {}
 
     // Writes the light into device slot `index` and enables the slot.
     virtual void Apply(DWORD index, GraphicsContext* context) = 0;

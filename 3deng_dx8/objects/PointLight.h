@@ -11,7 +11,6 @@ public:
                float attenuation2);
 
     void SetPosition(const Vector3& v) override { position = v; }
-    void SetDirection(const Vector3&) override {}
     void SetRange(float r) override { range = r; }
     void SetAttenuation(float a0, float a1, float a2) override;
 
@@ -22,12 +21,6 @@ public:
     float GetAttenuation(int i) override;
     D3DLIGHTTYPE GetType() override { return D3DLIGHT_POINT; }
 
-    void SetCone(float, float) override {}
-    float GetTheta() override { return 0.0f; }
-    float GetPhi() override { return 0.0f; }
-    void SetFalloff(float) override {}
-    float GetFalloff() override { return 0.0f; }
-
     void ResetTransform() override;
     void ResetTranslation() override { translation.SetIdentity(); }
     void ResetRotation() override { rotation.SetIdentity(); }
@@ -35,20 +28,6 @@ public:
     void Translate(float x, float y, float z) override { translation.Translate(x, y, z); }
     void RotateAxis(const Vector3& axis, float angle) override { rotation.RotateAxis(axis, angle); }
     void RotateXYZ(float ax, float ay, float az) override { rotation.RotateXYZ(ax, ay, az); }
-
-    void ResetDirectionTransform() override {}
-    void ResetDirectionRotation() override {}
-    void MultiplyDirection(const Matrix4x4&) override {}
-    void RotateDirectionAxis(const Vector3&, float) override {}
-    void RotateDirectionXYZ(float, float, float) override {}
-
-    void ResetTargetTransform() override {}
-    void ResetTargetTranslation() override {}
-    void ResetTargetRotation() override {}
-    void MultiplyTarget(const Matrix4x4&) override {}
-    void TranslateTarget(float, float, float) override {}
-    void RotateTargetAxis(const Vector3&, float) override {}
-    void RotateTargetXYZ(float, float, float) override {}
 
     void Apply(DWORD index, GraphicsContext* context) override;
     // A camera-facing additive flare of edge `size` at the light, textured with the stock blob.

@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "3deng_dx8/FatalError.h"
-#include "3deng_dx8/3dengine/GraphicsContext.h"
 #include "3deng_dx8/math/Color.h"
 #include "3deng_dx8/textureman/TextureManager.h"
 
@@ -83,7 +82,7 @@ void TextureManager::CreateStockTextures() {
 
         IDirect3DTexture8* texture = CreateEmptyTexture(kStockSize, kStockSize, 0, true, false);
         if (texture != nullptr) {
-            Device()->UpdateTexture(staging, texture);
+            device->UpdateTexture(staging, texture);
             FilterTextureLevels(texture);
             AddTexture(texture, stock.name);
         }

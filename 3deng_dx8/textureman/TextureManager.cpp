@@ -1,27 +1,24 @@
 #include "3deng_dx8/textureman/TextureManager.h"
 
-#include "3deng_dx8/3dengine/GraphicsContext.h"
 #include "3deng_dx8/FatalError.h"
 #include "platform/d3dx/D3DXTexture.h"
 
-TextureManager::TextureManager(GraphicsContext* context_) : context(context_) {
+TextureManager::TextureManager(IDirect3DDevice8* device_) : device(device_) {
     table.SetHashFunction(NameHash);
     CreateStockTextures();
 }
 
 TextureManager::~TextureManager() { table.ReleaseAll(); }
 
-IDirect3DDevice8* TextureManager::Device() const { return context != nullptr ? context->GetDevice() : nullptr; }
-
 IDirect3DTexture8* TextureManager::LoadTexture(const char* fileName) {
-    if (context == nullptr || fileName == nullptr) {
+    if (device == nullptr || fileName == nullptr) {
         return nullptr;
     }
     if (const TextureTable::Entry* entry = table.Find(fileName)) {
         return entry->texture;
     }
     IDirect3DTexture8* texture = nullptr;
-    if (D3DXCreateTextureFromFileA(Device(), fileName, &texture) != D3D_OK) {
+    if (D3DXCreateTextureFromFileA(device, fileName, &texture) != D3D_OK) {
         return nullptr;
     }
     table.Append(fileName, texture);
@@ -30,7 +27,6 @@ IDirect3DTexture8* TextureManager::LoadTexture(const char* fileName) {
 
 IDirect3DTexture8* TextureManager::CreateEmptyTexture(std::uint32_t width, std::uint32_t height, std::uint32_t usage,
                                                       bool mipMaps, bool systemMemory) {
-    IDirect3DDevice8* device = Device();
     if (device == nullptr) {
         return nullptr;
     }

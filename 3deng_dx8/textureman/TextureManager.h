@@ -1,5 +1,6 @@
 #pragma once
-// The one texture cache of the program, keyed by name, owned by the GraphicsContext.
+// The one texture cache of the program, keyed by name, owned by the GraphicsContext. It needs
+// only the device, so it sits below the context.
 //
 // A name is asked for with LoadTexture: the first time, the image file of that name is read
 // (relative to the working directory) and the texture kept; every later request for exactly
@@ -16,26 +17,25 @@
 #include "3deng_dx8/textureman/TextureTable.h"
 #include "platform/d3d8/d3d8.h"
 
-class GraphicsContext;
-
 class TextureManager {
 public:
-    // Keeps the context (not owned), prepares the table with NameHash, then makes the stock
-    // textures. A manager without a context has no stock textures and fails every request.
-    explicit TextureManager(GraphicsContext* context);
+    // Keeps the device (not owned, no reference taken: its owner outlives the manager),
+    // prepares the table with NameHash, then makes the stock textures. A manager without a
+    // device has no stock textures and fails every request.
+    explicit TextureManager(IDirect3DDevice8* device);
     // Releases every cached texture. The program never destroys its manager; tests do.
     ~TextureManager();
     TextureManager(const TextureManager&) = delete;
     TextureManager& operator=(const TextureManager&) = delete;
 
     // The texture for that name, from the cache or from the file; null when there is no
-    // context, the name is null, or the file is missing or cannot be read as an image. A failure
+    // device, the name is null, or the file is missing or cannot be read as an image. A failure
     // enters nothing, so the next request tries the file again.
     IDirect3DTexture8* LoadTexture(const char* fileName);
 
     // A new A8R8G8B8 texture, not cached, owned by the caller (one reference): a full mip chain
     // when mipMaps is set, otherwise one level; in system memory when systemMemory is set,
-    // otherwise in the device's default pool. Null when there is no context or the device
+    // otherwise in the device's default pool. Null when there is no device or the device
     // refuses.
     IDirect3DTexture8* CreateEmptyTexture(std::uint32_t width, std::uint32_t height, std::uint32_t usage, bool mipMaps,
                                           bool systemMemory);
@@ -44,15 +44,14 @@ public:
     // nor an existing entry of the same name is checked; a later lookup finds the older entry.
     void AddTexture(IDirect3DTexture8* texture, const char* name);
 
-    GraphicsContext* GetContext() const { return context; }
+    IDirect3DDevice8* GetDevice() const { return device; }
     const TextureTable& GetTable() const { return table; }
 
 private:
     // The four procedural textures, in the order of their names above (StockTextures.cpp).
     void CreateStockTextures();
-    IDirect3DDevice8* Device() const;
 
-    GraphicsContext* context = nullptr;
+    IDirect3DDevice8* device = nullptr;
     TextureTable table;
 };
 

@@ -1,6 +1,8 @@
 #include "platform/d3dx/D3DXTexture.h"
 
 #include <cstdio>
+#include <mutex>
+#include <set>
 #include <cstring>
 #include <vector>
 
@@ -94,7 +96,12 @@ HRESULT D3DXCreateTextureFromFileA(IDirect3DDevice8* device, const char* srcFile
     std::string error;
     const HRESULT hr = CreateTextureFromImageFile(device, srcFile, texture, error);
     if (hr != D3D_OK) {
-        std::fprintf(stderr, "image: %s\n", error.c_str());
+        // A file that cannot be used is tried again at every request (seven fireworks ask for
+        // one sprite); the reason is worth one line, not one per attempt.
+        static std::mutex lock;
+        static std::set<std::string> said;
+        std::lock_guard guard(lock);
+        if (said.insert(error).second) std::fprintf(stderr, "image: %s\n", error.c_str());
     }
     return hr;
 }

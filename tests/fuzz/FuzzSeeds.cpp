@@ -1,13 +1,20 @@
-// Writes the fuzzer's seed corpus: small scene files that reach every chunk the loader reads
-// (and a few it skips), so mutations start from inside the format instead of outside it.
+// Writes the fuzzers' seed corpora, one folder each, so mutations start from inside each format
+// instead of outside it: scene files that reach every chunk the loader reads (and a few it
+// skips), configuration files, normals caches, pictures of every kind the image layer decodes
+// and a module from our XM writer.
 //
-//   fuzz_seeds FOLDER
+//   fuzz_seeds FOLDER   (writes FOLDER/loader, config, normals, image, module)
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include "tests/platform/d3dx/ImageEncode.h"
+#include "tests/support/XmFixture.h"
 #include "tools/3ds/SceneWriter.h"
 
 namespace {
@@ -143,16 +150,19 @@ bool Save(const std::string& folder, const std::string& name, const ChunkWriter&
     return false;
 }
 
-}  // namespace
+bool SaveBytes(const std::string& folder, const std::string& name, const std::vector<std::uint8_t>& bytes) {
+    std::ofstream out(folder + "/" + name, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (out.good()) return true;
+    std::fprintf(stderr, "fuzz_seeds: cannot write %s/%s\n", folder.c_str(), name.c_str());
+    return false;
+}
 
-int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: fuzz_seeds FOLDER\n");
-        return 2;
-    }
-    const std::string folder = argv[1];
-    mkdir(folder.c_str(), 0755);
+bool SaveText(const std::string& folder, const std::string& name, const std::string& text) {
+    return SaveBytes(folder, name, std::vector<std::uint8_t>(text.begin(), text.end()));
+}
 
+bool LoaderSeeds(const std::string& folder) {
     bool ok = Save(folder, "full.3ds", FullScene());
 
     SceneDesc one;
@@ -173,6 +183,131 @@ int main(int argc, char** argv) {
     noFaces.faceMaterials.clear();
     empty.meshes = {noFaces};
     ok = Save(folder, "zero_faces.3ds", WriteScene(empty)) && ok;
+    return ok;
+}
 
+bool ConfigSeeds(const std::string& folder) {
+    bool ok = SaveText(folder, "show.conf",
+                       "; display settings\n"
+                       "resolution = 800x600\nbpp = 32\nrefresh = 60\nzbufferdepth = 24\ndevice = hal\n"
+                       "tnl = true\nfullscreen = false\nantialiasing = none\nflipchain = double\nvsync = true\n"
+                       "dontcareabout = bpp, refresh, zbufferdepth, tnl, aamode, flipchain, vsync\n");
+    ok = SaveText(folder, "odd.conf",
+                  "resolution = 1024\r\n bpp = 16\n\tdevice = ref\ndevice = ref\nantialiasing = quality\n"
+                  "flipchain = triplebuffering\ndontcareabout = bpp ,refresh,,alpha,\nfullscreen=true\n"
+                  "refresh = -4294967297\nvsync = true") && ok;
+    return ok;
+}
+
+// The cache format: an object count, then per object its name, vertex count and normals.
+struct NormalsWriter {
+    std::vector<std::uint8_t> bytes;
+    void Dword(std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+    }
+    void Float(float f) {
+        std::uint32_t v;
+        std::memcpy(&v, &f, 4);
+        Dword(v);
+    }
+    void Record(const std::string& name, std::uint32_t vertices) {
+        bytes.insert(bytes.end(), name.begin(), name.end());
+        bytes.push_back(0);
+        Dword(vertices);
+        for (std::uint32_t i = 0; i < vertices; ++i) {
+            Float(0.0f);
+            Float(1.0f);
+            Float(0.0f);
+        }
+    }
+};
+
+// Matches the scene the normals fuzzer reads into: Box01 (8 vertices), Heart (6), a second
+// Box01 (3), Empty (0).
+bool NormalsSeeds(const std::string& folder) {
+    NormalsWriter fits;
+    fits.Dword(4);
+    fits.Record("Box01", 8);
+    fits.Record("Heart", 6);
+    fits.Record("Box01", 3);
+    fits.Record("Empty", 0);
+    NormalsWriter reordered;
+    reordered.Dword(4);
+    reordered.Record("Empty", 0);
+    reordered.Record("Heart", 6);
+    reordered.Record("Box01", 8);
+    NormalsWriter countOnly;
+    countOnly.Dword(4);
+    bool ok = SaveBytes(folder, "fits.normals", fits.bytes);
+    ok = SaveBytes(folder, "reordered.normals", reordered.bytes) && ok;
+    ok = SaveBytes(folder, "count_only.normals", countOnly.bytes) && ok;
+    return ok;
+}
+
+bool ImageSeeds(const std::string& folder) {
+    bool ok = true;
+    std::vector<std::uint8_t> grey(16 * 16);
+    std::vector<std::uint8_t> rgb(16 * 16 * 3);
+    for (std::size_t i = 0; i < grey.size(); ++i) grey[i] = static_cast<std::uint8_t>(i * 7);
+    for (std::size_t i = 0; i < rgb.size(); ++i) rgb[i] = static_cast<std::uint8_t>(i * 13);
+    ok = SaveBytes(folder, "grey.jpg", EncodeJpeg(16, 16, 1, grey, 90, false)) && ok;
+    ok = SaveBytes(folder, "colour.jpg", EncodeJpeg(16, 16, 3, rgb, 75, false)) && ok;
+    ok = SaveBytes(folder, "progressive.jpg", EncodeJpeg(16, 16, 3, rgb, 75, true)) && ok;
+
+    const struct {
+        const char* name;
+        int colorType;
+        int bitDepth;
+        bool interlaced;
+    } pngs[] = {
+        {"rgb.png", PNG_COLOR_TYPE_RGB, 8, false},
+        {"rgba16.png", PNG_COLOR_TYPE_RGB_ALPHA, 16, false},
+        {"grey2.png", PNG_COLOR_TYPE_GRAY, 2, false},
+        {"grey_alpha.png", PNG_COLOR_TYPE_GRAY_ALPHA, 8, true},
+        {"palette4.png", PNG_COLOR_TYPE_PALETTE, 4, true},
+    };
+    for (const auto& p : pngs) {
+        PngPicture picture;
+        picture.width = 9;
+        picture.height = 7;
+        picture.colorType = p.colorType;
+        picture.bitDepth = p.bitDepth;
+        picture.interlaced = p.interlaced;
+        picture.rows.resize(std::size_t{PngRowBytes(picture)} * picture.height);
+        for (std::size_t i = 0; i < picture.rows.size(); ++i) picture.rows[i] = static_cast<std::uint8_t>(i * 29);
+        if (p.colorType == PNG_COLOR_TYPE_PALETTE) {
+            for (int i = 0; i < 16; ++i)
+                picture.palette.push_back(png_color{std::uint8_t(i * 16), std::uint8_t(255 - i * 16), 7});
+            picture.paletteAlpha = {0, 128, 255};
+        }
+        ok = SaveBytes(folder, p.name, EncodePng(picture)) && ok;
+    }
+    return ok;
+}
+
+bool ModuleSeeds(const std::string& folder) {
+    return SaveBytes(folder, "fixture.xm", lumare::test::FixtureModuleBytes(16));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: fuzz_seeds FOLDER\n");
+        return 2;
+    }
+    const std::string folder = argv[1];
+    mkdir(folder.c_str(), 0755);
+    const struct {
+        const char* name;
+        bool (*write)(const std::string&);
+    } kinds[] = {{"loader", LoaderSeeds},   {"config", ConfigSeeds}, {"normals", NormalsSeeds},
+                 {"image", ImageSeeds},     {"module", ModuleSeeds}};
+    bool ok = true;
+    for (const auto& kind : kinds) {
+        const std::string sub = folder + "/" + kind.name;
+        mkdir(sub.c_str(), 0755);
+        ok = kind.write(sub) && ok;
+    }
     return ok ? 0 : 1;
 }

@@ -32,6 +32,9 @@ namespace d3d8gl {
 void ForgetCurrentContext();
 
 inline constexpr int kMaxTextureSize = 4096;
+// The device's own buffers for draws from memory (they are orphaned when full).
+inline constexpr std::size_t kStreamVertexBytes = 8u << 20;
+inline constexpr std::size_t kStreamIndexBytes = 2u << 20;
 
 struct GlLimits {
     int maxSamples = 4;
@@ -40,6 +43,22 @@ struct GlLimits {
     float maxAnisotropy = 1.0f;
     bool clipControl = false;
     bool anisotropic = false;
+};
+
+// The groups of derived state, one dirty bit each. A setter marks the groups its state feeds
+// (GlState.cpp's tables); before a draw, each marked group is brought to GL by its one apply
+// function (GlDraw.cpp), in this order.
+enum GlDirty : unsigned {
+    kDirtyKey = 1u << 4,        // the fixed-function program
+    kDirtyMatrices = 1u << 0,   // world, view, projection and texture matrices in the block
+    kDirtyMaterial = 1u << 2,   // material colours in the block
+    kDirtyBlockMisc = 1u << 3,  // ambient, texture factor, alpha reference, point sizes, viewport size
+    kDirtyLights = 1u << 1,     // the enabled lights in camera space
+    kDirtyTarget = 1u << 8,     // the framebuffer drawn into
+    kDirtyViewport = 1u << 7,   // GL viewport and depth range
+    kDirtyRaster = 1u << 5,     // depth, blending, culling, stencil, write masks
+    kDirtySamplers = 1u << 6,   // filtering and addressing per stage
+    kDirtyAll = 0xFFFFFFFFu,
 };
 
 class GlDevice final : public IDirect3DDevice8 {
@@ -143,19 +162,6 @@ private:
         D3DLIGHT8 light{};
         bool enabled = false;
     };
-    enum Dirty : unsigned {
-        kDirtyMatrices = 1u << 0,
-        kDirtyLights = 1u << 1,
-        kDirtyMaterial = 1u << 2,
-        kDirtyBlockMisc = 1u << 3,
-        kDirtyKey = 1u << 4,
-        kDirtyRaster = 1u << 5,
-        kDirtySamplers = 1u << 6,
-        kDirtyViewport = 1u << 7,
-        kDirtyTarget = 1u << 8,
-        kDirtyAll = 0xFFFFFFFFu,
-    };
-
     void SetDefaultStates();
     HRESULT PresentToSurface(const RECT* sourceRect, const RECT* destRect);
     GLuint FramebufferFor(GlSurface* color, GlSurface* depth);
@@ -165,7 +171,14 @@ private:
     void RecordState(D3DPRIMITIVETYPE type);
     HRESULT WarmDraw(D3DPRIMITIVETYPE type);
     void BuildKey(D3DPRIMITIVETYPE type, FixedFunctionKey& key);
-    void UpdateBlock();
+    // The apply function of each state group (GlDirty), and the pass over the marked ones.
+    void ApplyGroups();
+    void ApplyMatrices();
+    void ApplyMaterial();
+    void ApplyBlockMisc();
+    void ApplyLights();
+    void UploadBlock();
+    void ApplyViewport();
     void ApplyRasterState();
     void ApplySamplers();
     void SetupVertexInput(GLuint buffer, std::size_t base, UINT stride);

@@ -193,9 +193,6 @@ bool OpReadsTexture(DWORD op, DWORD a0, DWORD a1, DWORD a2) {
            (ReadsArg(op, 2) && (a2 & D3DTA_SELECTMASK) == D3DTA_TEXTURE);
 }
 
-constexpr std::size_t kStreamVertexBytes = 8u << 20;
-constexpr std::size_t kStreamIndexBytes = 2u << 20;
-
 } // namespace
 
 void GlDevice::BuildKey(D3DPRIMITIVETYPE type, FixedFunctionKey& key) {
@@ -282,9 +279,9 @@ void GlDevice::BuildKey(D3DPRIMITIVETYPE type, FixedFunctionKey& key) {
     }
 }
 
-void GlDevice::UpdateBlock() {
+void GlDevice::ApplyMatrices() {
     FixedFunctionBlock& b = block_;
-    if (dirty_ & kDirtyMatrices) {
+    {
         D3DMATRIX worldView, wvp;
         Multiply(world_[0], view_, worldView);
         Multiply(worldView, projection_, wvp);
@@ -293,13 +290,20 @@ void GlDevice::UpdateBlock() {
         NormalMatrix(worldView, b.normalMatrix);
         for (int s = 0; s < kMaxStages; ++s) std::memcpy(b.textureMatrix[s], &textureMatrices_[s], 64);
     }
-    if (dirty_ & kDirtyMaterial) {
-        Color4(material_.Diffuse, b.materialDiffuse);
-        Color4(material_.Ambient, b.materialAmbient);
-        Color4(material_.Specular, b.materialSpecular);
-        Color4(material_.Emissive, b.materialEmissive);
-    }
-    if (dirty_ & (kDirtyMaterial | kDirtyBlockMisc)) {
+}
+
+void GlDevice::ApplyMaterial() {
+    FixedFunctionBlock& b = block_;
+    Color4(material_.Diffuse, b.materialDiffuse);
+    Color4(material_.Ambient, b.materialAmbient);
+    Color4(material_.Specular, b.materialSpecular);
+    Color4(material_.Emissive, b.materialEmissive);
+}
+
+// The material's power travels with the other scalars, so a new material refreshes them too.
+void GlDevice::ApplyBlockMisc() {
+    FixedFunctionBlock& b = block_;
+    {
         const DWORD* rs = renderStates_;
         Argb(rs[D3DRS_AMBIENT], b.ambient);
         Argb(rs[D3DRS_TEXTUREFACTOR], b.textureFactor);
@@ -317,7 +321,11 @@ void GlDevice::UpdateBlock() {
         b.viewport[2] = static_cast<float>(viewport_.X);
         b.viewport[3] = static_cast<float>(viewport_.Y);
     }
-    if (dirty_ & kDirtyLights) {
+}
+
+void GlDevice::ApplyLights() {
+    FixedFunctionBlock& b = block_;
+    {
         // Lights are given in world space and used in camera space, through the view of the draw.
         int n = 0;
         for (const LightSlot& slot : lights_) {
@@ -347,9 +355,44 @@ void GlDevice::UpdateBlock() {
             o.spot[3] = 0.0f;
         }
     }
-    if (dirty_ & (kDirtyMatrices | kDirtyMaterial | kDirtyBlockMisc | kDirtyLights)) {
-        glBindBuffer(GL_UNIFORM_BUFFER, uniformBuffer_);
-        glBufferSubData(GL_UNIFORM_BUFFER, 0, sizeof b, &b);
+}
+
+void GlDevice::UploadBlock() {
+    glBindBuffer(GL_UNIFORM_BUFFER, uniformBuffer_);
+    glBufferSubData(GL_UNIFORM_BUFFER, 0, sizeof block_, &block_);
+}
+
+void GlDevice::ApplyViewport() {
+    gl_.Viewport(static_cast<GLint>(viewport_.X), static_cast<GLint>(viewport_.Y),
+                 static_cast<GLsizei>(viewport_.Width), static_cast<GLsizei>(viewport_.Height));
+    gl_.DepthRange(viewport_.MinZ, viewport_.MaxZ);
+}
+
+namespace {
+
+// One apply function per group, in the order a draw needs them: the block's parts before its
+// upload, the target before the raster state that depends on its depth buffer.
+struct GroupApply {
+    unsigned dirty;
+    void (GlDevice::*apply)();
+};
+
+} // namespace
+
+void GlDevice::ApplyGroups() {
+    static constexpr GroupApply kGroups[] = {
+        {kDirtyMatrices, &GlDevice::ApplyMatrices},
+        {kDirtyMaterial, &GlDevice::ApplyMaterial},
+        {kDirtyMaterial | kDirtyBlockMisc, &GlDevice::ApplyBlockMisc},
+        {kDirtyLights, &GlDevice::ApplyLights},
+        {kDirtyMatrices | kDirtyMaterial | kDirtyBlockMisc | kDirtyLights, &GlDevice::UploadBlock},
+        {kDirtyTarget, &GlDevice::BindTarget},
+        {kDirtyViewport, &GlDevice::ApplyViewport},
+        {kDirtyRaster | kDirtyTarget, &GlDevice::ApplyRasterState},
+        {kDirtySamplers, &GlDevice::ApplySamplers},
+    };
+    for (const GroupApply& group : kGroups) {
+        if (dirty_ & group.dirty) (this->*group.apply)();
     }
 }
 
@@ -483,15 +526,7 @@ bool GlDevice::PrepareDraw(D3DPRIMITIVETYPE type) {
     }
     if (program_ == 0) return false;
     gl_.UseProgram(program_);
-    UpdateBlock();
-    if (dirty_ & (kDirtyTarget)) BindTarget();
-    if (dirty_ & kDirtyViewport) {
-        gl_.Viewport(static_cast<GLint>(viewport_.X), static_cast<GLint>(viewport_.Y),
-                     static_cast<GLsizei>(viewport_.Width), static_cast<GLsizei>(viewport_.Height));
-        gl_.DepthRange(viewport_.MinZ, viewport_.MaxZ);
-    }
-    if (dirty_ & (kDirtyRaster | kDirtyTarget)) ApplyRasterState();
-    if (dirty_ & kDirtySamplers) ApplySamplers();
+    ApplyGroups();
     for (int s = 0; s < key_.stageCount; ++s) {
         if (!key_.stages[s].textured) continue;
         const GLuint name = textures_[s]->Prepare();

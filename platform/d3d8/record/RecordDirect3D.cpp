@@ -108,23 +108,25 @@ UINT RecordDirect3D::GetAdapterCount() {
 }
 
 HRESULT RecordDirect3D::GetAdapterIdentifier(UINT adapter, DWORD flags, D3DADAPTER_IDENTIFIER8* identifier) {
-    HRESULT hr = D3D_OK;
-    if (!RecordFaulted(RecordOp::GetAdapterIdentifier, hr)) {
-        const RecordAdapter* a = AdapterAt(adapter);
-        if (!a || !identifier || (flags & ~D3DENUM_NO_WHQL_LEVEL) != 0) {
-            hr = D3DERR_INVALIDCALL;
-        } else {
-            *identifier = a->identifier;
-            if (flags & D3DENUM_NO_WHQL_LEVEL) {
-                identifier->WHQLLevel = 0;
+    return RecordCall(
+        RecordOp::GetAdapterIdentifier, this,
+        [&]() -> HRESULT {
+            HRESULT hr = D3D_OK;
+            const RecordAdapter* a = AdapterAt(adapter);
+            if (!a || !identifier || (flags & ~D3DENUM_NO_WHQL_LEVEL) != 0) {
+                hr = D3DERR_INVALIDCALL;
+            } else {
+                *identifier = a->identifier;
+                if (flags & D3DENUM_NO_WHQL_LEVEL) {
+                    identifier->WHQLLevel = 0;
+                }
             }
-        }
-    }
-    RecordEmit(RecordOp::GetAdapterIdentifier, this, hr, [&](RecordedCall& c) {
-        c.args[0] = adapter;
-        c.args[1] = flags;
-    });
-    return hr;
+            return hr;
+        },
+        [&](RecordedCall& c) {
+            c.args[0] = adapter;
+            c.args[1] = flags;
+        });
 }
 
 UINT RecordDirect3D::GetAdapterModeCount(UINT adapter) {
@@ -134,129 +136,135 @@ UINT RecordDirect3D::GetAdapterModeCount(UINT adapter) {
 }
 
 HRESULT RecordDirect3D::EnumAdapterModes(UINT adapter, UINT mode, D3DDISPLAYMODE* displayMode) {
-    HRESULT hr = D3D_OK;
-    if (!RecordFaulted(RecordOp::EnumAdapterModes, hr)) {
-        const RecordAdapter* a = AdapterAt(adapter);
-        if (!a || !displayMode || mode >= a->modes.size()) {
-            hr = D3DERR_INVALIDCALL;
-        } else {
-            *displayMode = a->modes[mode];
-        }
-    }
-    RecordEmit(RecordOp::EnumAdapterModes, this, hr, [&](RecordedCall& c) {
-        c.args[0] = adapter;
-        c.args[1] = mode;
-    });
-    return hr;
+    return RecordCall(
+        RecordOp::EnumAdapterModes, this,
+        [&]() -> HRESULT {
+            HRESULT hr = D3D_OK;
+            const RecordAdapter* a = AdapterAt(adapter);
+            if (!a || !displayMode || mode >= a->modes.size()) {
+                hr = D3DERR_INVALIDCALL;
+            } else {
+                *displayMode = a->modes[mode];
+            }
+            return hr;
+        },
+        [&](RecordedCall& c) {
+            c.args[0] = adapter;
+            c.args[1] = mode;
+        });
 }
 
 HRESULT RecordDirect3D::GetAdapterDisplayMode(UINT adapter, D3DDISPLAYMODE* mode) {
-    HRESULT hr = D3D_OK;
-    if (!RecordFaulted(RecordOp::GetAdapterDisplayMode, hr)) {
-        const RecordAdapter* a = AdapterAt(adapter);
-        if (!a || !mode) {
-            hr = D3DERR_INVALIDCALL;
-        } else {
-            *mode = a->desktop;
-        }
-    }
-    RecordEmit(RecordOp::GetAdapterDisplayMode, this, hr, [&](RecordedCall& c) { c.args[0] = adapter; });
-    return hr;
+    return RecordCall(
+        RecordOp::GetAdapterDisplayMode, this,
+        [&]() -> HRESULT {
+            HRESULT hr = D3D_OK;
+            const RecordAdapter* a = AdapterAt(adapter);
+            if (!a || !mode) {
+                hr = D3DERR_INVALIDCALL;
+            } else {
+                *mode = a->desktop;
+            }
+            return hr;
+        },
+        [&](RecordedCall& c) { c.args[0] = adapter; });
 }
 
 HRESULT RecordDirect3D::CheckDeviceType(UINT adapter, D3DDEVTYPE deviceType, D3DFORMAT displayFormat,
                                         D3DFORMAT backBufferFormat, BOOL windowed) {
-    HRESULT hr = D3D_OK;
-    if (!RecordFaulted(RecordOp::CheckDeviceType, hr)) {
-        hr = AnswerOnAdapter(adapter, deviceType, [&](const RecordAdapter& a) {
-            return a.checkDeviceType ? a.checkDeviceType(deviceType, displayFormat, backBufferFormat, windowed)
-                                     : DefaultCheckDeviceType(displayFormat, backBufferFormat);
+    return RecordCall(
+        RecordOp::CheckDeviceType, this,
+        [&]() -> HRESULT {
+            return AnswerOnAdapter(adapter, deviceType, [&](const RecordAdapter& a) {
+                return a.checkDeviceType ? a.checkDeviceType(deviceType, displayFormat, backBufferFormat, windowed)
+                                         : DefaultCheckDeviceType(displayFormat, backBufferFormat);
+            });
+        },
+        [&](RecordedCall& c) {
+            c.args[0] = adapter;
+            c.args[1] = deviceType;
+            c.args[2] = displayFormat;
+            c.args[3] = backBufferFormat;
+            c.args[4] = static_cast<DWORD>(windowed);
         });
-    }
-    RecordEmit(RecordOp::CheckDeviceType, this, hr, [&](RecordedCall& c) {
-        c.args[0] = adapter;
-        c.args[1] = deviceType;
-        c.args[2] = displayFormat;
-        c.args[3] = backBufferFormat;
-        c.args[4] = static_cast<DWORD>(windowed);
-    });
-    return hr;
 }
 
 HRESULT RecordDirect3D::CheckDeviceFormat(UINT adapter, D3DDEVTYPE deviceType, D3DFORMAT adapterFormat, DWORD usage,
                                           D3DRESOURCETYPE resourceType, D3DFORMAT checkFormat) {
-    HRESULT hr = D3D_OK;
-    if (!RecordFaulted(RecordOp::CheckDeviceFormat, hr)) {
-        hr = AnswerOnAdapter(adapter, deviceType, [&](const RecordAdapter& a) {
-            return AnswerDeviceFormat(a, deviceType, adapterFormat, usage, resourceType, checkFormat);
+    return RecordCall(
+        RecordOp::CheckDeviceFormat, this,
+        [&]() -> HRESULT {
+            return AnswerOnAdapter(adapter, deviceType, [&](const RecordAdapter& a) {
+                return AnswerDeviceFormat(a, deviceType, adapterFormat, usage, resourceType, checkFormat);
+            });
+        },
+        [&](RecordedCall& c) {
+            c.args[0] = adapter;
+            c.args[1] = deviceType;
+            c.args[2] = adapterFormat;
+            c.args[3] = usage;
+            c.args[4] = resourceType;
+            c.args[5] = checkFormat;
         });
-    }
-    RecordEmit(RecordOp::CheckDeviceFormat, this, hr, [&](RecordedCall& c) {
-        c.args[0] = adapter;
-        c.args[1] = deviceType;
-        c.args[2] = adapterFormat;
-        c.args[3] = usage;
-        c.args[4] = resourceType;
-        c.args[5] = checkFormat;
-    });
-    return hr;
 }
 
 HRESULT RecordDirect3D::CheckDeviceMultiSampleType(UINT adapter, D3DDEVTYPE deviceType, D3DFORMAT surfaceFormat,
                                                    BOOL windowed, D3DMULTISAMPLE_TYPE multiSampleType) {
-    HRESULT hr = D3D_OK;
-    if (!RecordFaulted(RecordOp::CheckDeviceMultiSampleType, hr)) {
-        hr = AnswerOnAdapter(adapter, deviceType,
-                             [&](const RecordAdapter& a) { return AnswerMultiSample(a, multiSampleType); });
-    }
-    RecordEmit(RecordOp::CheckDeviceMultiSampleType, this, hr, [&](RecordedCall& c) {
-        c.args[0] = adapter;
-        c.args[1] = deviceType;
-        c.args[2] = surfaceFormat;
-        c.args[3] = static_cast<DWORD>(windowed);
-        c.args[4] = multiSampleType;
-    });
-    return hr;
+    return RecordCall(
+        RecordOp::CheckDeviceMultiSampleType, this,
+        [&]() -> HRESULT {
+            return AnswerOnAdapter(adapter, deviceType,
+                                 [&](const RecordAdapter& a) { return AnswerMultiSample(a, multiSampleType); });
+        },
+        [&](RecordedCall& c) {
+            c.args[0] = adapter;
+            c.args[1] = deviceType;
+            c.args[2] = surfaceFormat;
+            c.args[3] = static_cast<DWORD>(windowed);
+            c.args[4] = multiSampleType;
+        });
 }
 
 HRESULT RecordDirect3D::CheckDepthStencilMatch(UINT adapter, D3DDEVTYPE deviceType, D3DFORMAT adapterFormat,
                                                D3DFORMAT renderTargetFormat, D3DFORMAT depthStencilFormat) {
-    HRESULT hr = D3D_OK;
-    if (!RecordFaulted(RecordOp::CheckDepthStencilMatch, hr)) {
-        hr = AnswerOnAdapter(adapter, deviceType, [&](const RecordAdapter& a) {
-            return AnswerDeviceFormat(a, deviceType, adapterFormat, D3DUSAGE_DEPTHSTENCIL, D3DRTYPE_SURFACE,
-                                      depthStencilFormat);
+    return RecordCall(
+        RecordOp::CheckDepthStencilMatch, this,
+        [&]() -> HRESULT {
+            return AnswerOnAdapter(adapter, deviceType, [&](const RecordAdapter& a) {
+                return AnswerDeviceFormat(a, deviceType, adapterFormat, D3DUSAGE_DEPTHSTENCIL, D3DRTYPE_SURFACE,
+                                          depthStencilFormat);
+            });
+        },
+        [&](RecordedCall& c) {
+            c.args[0] = adapter;
+            c.args[1] = deviceType;
+            c.args[2] = adapterFormat;
+            c.args[3] = renderTargetFormat;
+            c.args[4] = depthStencilFormat;
         });
-    }
-    RecordEmit(RecordOp::CheckDepthStencilMatch, this, hr, [&](RecordedCall& c) {
-        c.args[0] = adapter;
-        c.args[1] = deviceType;
-        c.args[2] = adapterFormat;
-        c.args[3] = renderTargetFormat;
-        c.args[4] = depthStencilFormat;
-    });
-    return hr;
 }
 
 HRESULT RecordDirect3D::GetDeviceCaps(UINT adapter, D3DDEVTYPE deviceType, D3DCAPS8* caps) {
-    HRESULT hr = D3D_OK;
-    if (!RecordFaulted(RecordOp::GetDeviceCaps, hr)) {
-        const RecordAdapter* a = AdapterAt(adapter);
-        if (!a || !caps) {
-            hr = D3DERR_INVALIDCALL;
-        } else if (!ValidDeviceType(deviceType)) {
-            hr = D3DERR_INVALIDDEVICE;
-        } else {
-            *caps = a->caps;
-            caps->DeviceType = deviceType;
-            caps->AdapterOrdinal = adapter;
-        }
-    }
-    RecordEmit(RecordOp::GetDeviceCaps, this, hr, [&](RecordedCall& c) {
-        c.args[0] = adapter;
-        c.args[1] = deviceType;
-    });
-    return hr;
+    return RecordCall(
+        RecordOp::GetDeviceCaps, this,
+        [&]() -> HRESULT {
+            HRESULT hr = D3D_OK;
+            const RecordAdapter* a = AdapterAt(adapter);
+            if (!a || !caps) {
+                hr = D3DERR_INVALIDCALL;
+            } else if (!ValidDeviceType(deviceType)) {
+                hr = D3DERR_INVALIDDEVICE;
+            } else {
+                *caps = a->caps;
+                caps->DeviceType = deviceType;
+                caps->AdapterOrdinal = adapter;
+            }
+            return hr;
+        },
+        [&](RecordedCall& c) {
+            c.args[0] = adapter;
+            c.args[1] = deviceType;
+        });
 }
 
 HRESULT RecordDirect3D::CreateDevice(UINT adapter, D3DDEVTYPE deviceType, HWND focusWindow, DWORD behaviorFlags,

@@ -22,13 +22,14 @@ RecordDeviceChild::~RecordDeviceChild() {
 }
 
 HRESULT RecordDeviceChild::GetDeviceImpl(const void* self, IDirect3DDevice8** device) {
-    HRESULT hr = D3D_OK;
-    if (!RecordFaulted(RecordOp::GetDevice, hr)) {
-        hr = device && device_ ? D3D_OK : D3DERR_INVALIDCALL;
-    }
-    RecordHandOut(device, SUCCEEDED(hr) ? device_ : nullptr);
-    RecordEmitPlain(RecordOp::GetDevice, self, hr);
-    return hr;
+    RecordHandOut(device, static_cast<IDirect3DDevice8*>(nullptr));
+    return RecordCall(RecordOp::GetDevice, self, [&]() -> HRESULT {
+        if (!device || !device_) {
+            return D3DERR_INVALIDCALL;
+        }
+        RecordHandOut(device, device_);
+        return D3D_OK;
+    });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -111,34 +112,41 @@ HRESULT RecordSurface::UnlockInternal() {
     return D3D_OK;
 }
 
-HRESULT RecordSurface::LockRect(D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags) {
-    HRESULT hr = D3D_OK;
-    if (RecordFaulted(RecordOp::LockRect, hr)) {
-        if (locked) {
-            *locked = D3DLOCKED_RECT{0, nullptr};
-        }
-    } else {
-        hr = LockInternal(locked, rect, flags);
+namespace {
+
+// Surface and texture-level locks log alike: the level, the flags and the rectangle if any.
+HRESULT LogLock(const void* self, UINT level, D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags,
+                RecordSurface* surface) {
+    if (locked) {
+        *locked = D3DLOCKED_RECT{0, nullptr};
     }
-    RecordEmit(RecordOp::LockRect, this, hr, [&](RecordedCall& c) {
-        c.args[0] = level_;
-        c.args[1] = flags;
-        c.args[2] = rect ? 1 : 0;
-        if (rect) {
-            c.payload.rect = *rect;
-        }
-    });
-    return hr;
+    return RecordCall(
+        RecordOp::LockRect, self,
+        [&]() -> HRESULT { return surface ? surface->LockInternal(locked, rect, flags) : D3DERR_INVALIDCALL; },
+        [&](RecordedCall& c) {
+            c.args[0] = level;
+            c.args[1] = flags;
+            c.args[2] = rect ? 1 : 0;
+            if (rect) {
+                c.payload.rect = *rect;
+            }
+        });
 }
 
-HRESULT RecordSurface::UnlockRect() {
-    HRESULT hr = D3D_OK;
-    if (!RecordFaulted(RecordOp::UnlockRect, hr)) {
-        hr = UnlockInternal();
-    }
-    RecordEmit(RecordOp::UnlockRect, this, hr, [&](RecordedCall& c) { c.args[0] = level_; });
-    return hr;
+HRESULT LogUnlock(const void* self, UINT level, RecordSurface* surface) {
+    return RecordCall(
+        RecordOp::UnlockRect, self,
+        [&]() -> HRESULT { return surface ? surface->UnlockInternal() : D3DERR_INVALIDCALL; },
+        [&](RecordedCall& c) { c.args[0] = level; });
 }
+
+}  // namespace
+
+HRESULT RecordSurface::LockRect(D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags) {
+    return LogLock(this, level_, locked, rect, flags, this);
+}
+
+HRESULT RecordSurface::UnlockRect() { return LogUnlock(this, level_, this); }
 
 DWORD RecordSurface::Pixel32(UINT x, UINT y) const {
     const BYTE* p = storage_.data() + static_cast<std::size_t>(y) * pitch_ + static_cast<std::size_t>(x) * 4;
@@ -198,70 +206,49 @@ DWORD RecordTexture::GetLevelCount() {
 }
 
 HRESULT RecordTexture::GetLevelDesc(UINT level, D3DSURFACE_DESC* desc) {
-    HRESULT hr = D3D_OK;
-    if (!RecordFaulted(RecordOp::GetLevelDesc, hr)) {
-        if (desc && level < Levels()) {
+    return RecordCall(
+        RecordOp::GetLevelDesc, this,
+        [&]() -> HRESULT {
+            if (!desc || level >= Levels()) {
+                return D3DERR_INVALIDCALL;
+            }
             *desc = levels_[level]->Desc();
-        } else {
-            hr = D3DERR_INVALIDCALL;
-        }
-    }
-    RecordEmit(RecordOp::GetLevelDesc, this, hr, [&](RecordedCall& c) { c.args[0] = level; });
-    return hr;
+            return D3D_OK;
+        },
+        [&](RecordedCall& c) { c.args[0] = level; });
 }
 
 HRESULT RecordTexture::GetSurfaceLevel(UINT level, IDirect3DSurface8** surface) {
-    HRESULT hr = D3D_OK;
-    if (!RecordFaulted(RecordOp::GetSurfaceLevel, hr)) {
-        hr = surface && level < Levels() ? D3D_OK : D3DERR_INVALIDCALL;
-    }
-    RecordHandOut(surface, SUCCEEDED(hr) ? levels_[level].get() : nullptr);
-    RecordEmit(RecordOp::GetSurfaceLevel, this, hr, [&](RecordedCall& c) { c.args[0] = level; });
-    return hr;
+    RecordHandOut(surface, static_cast<RecordSurface*>(nullptr));
+    return RecordCall(
+        RecordOp::GetSurfaceLevel, this,
+        [&]() -> HRESULT {
+            if (!surface || level >= Levels()) {
+                return D3DERR_INVALIDCALL;
+            }
+            RecordHandOut(surface, levels_[level].get());
+            return D3D_OK;
+        },
+        [&](RecordedCall& c) { c.args[0] = level; });
 }
 
 HRESULT RecordTexture::LockRect(UINT level, D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags) {
-    HRESULT hr = D3D_OK;
-    if (RecordFaulted(RecordOp::LockRect, hr) || level >= Levels()) {
-        if (SUCCEEDED(hr)) {
-            hr = D3DERR_INVALIDCALL;
-        }
-        if (locked) {
-            *locked = D3DLOCKED_RECT{0, nullptr};
-        }
-    } else {
-        hr = levels_[level]->LockInternal(locked, rect, flags);
-    }
-    RecordEmit(RecordOp::LockRect, this, hr, [&](RecordedCall& c) {
-        c.args[0] = level;
-        c.args[1] = flags;
-        c.args[2] = rect ? 1 : 0;
-        if (rect) {
-            c.payload.rect = *rect;
-        }
-    });
-    return hr;
+    return LogLock(this, level, locked, rect, flags, level < Levels() ? levels_[level].get() : nullptr);
 }
 
 HRESULT RecordTexture::UnlockRect(UINT level) {
-    HRESULT hr = D3D_OK;
-    if (!RecordFaulted(RecordOp::UnlockRect, hr)) {
-        hr = level < Levels() ? levels_[level]->UnlockInternal() : D3DERR_INVALIDCALL;
-    }
-    RecordEmit(RecordOp::UnlockRect, this, hr, [&](RecordedCall& c) { c.args[0] = level; });
-    return hr;
+    return LogUnlock(this, level, level < Levels() ? levels_[level].get() : nullptr);
 }
 
 HRESULT RecordTexture::AddDirtyRect(const RECT* rect) {
-    HRESULT hr = D3D_OK;
-    RecordFaulted(RecordOp::AddDirtyRect, hr);
-    RecordEmit(RecordOp::AddDirtyRect, this, hr, [&](RecordedCall& c) {
-        c.args[0] = rect ? 1 : 0;
-        if (rect) {
-            c.payload.rect = *rect;
-        }
-    });
-    return hr;
+    return RecordCall(
+        RecordOp::AddDirtyRect, this, []() -> HRESULT { return D3D_OK; },
+        [&](RecordedCall& c) {
+            c.args[0] = rect ? 1 : 0;
+            if (rect) {
+                c.payload.rect = *rect;
+            }
+        });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -287,29 +274,20 @@ namespace {
 
 // Size 0 means from offset to the end.
 HRESULT LockBuffer(const void* self, RecordBufferMemory& memory, UINT offset, UINT size, BYTE** data, DWORD flags) {
-    HRESULT hr = D3D_OK;
-    if (RecordFaulted(RecordOp::Lock, hr)) {
-        if (data) {
-            *data = nullptr;
-        }
-    } else {
-        hr = memory.LockImpl(offset, size, data);
+    if (data) {
+        *data = nullptr;
     }
-    RecordEmit(RecordOp::Lock, self, hr, [&](RecordedCall& c) {
-        c.args[0] = offset;
-        c.args[1] = size;
-        c.args[2] = flags;
-    });
-    return hr;
+    return RecordCall(
+        RecordOp::Lock, self, [&]() -> HRESULT { return memory.LockImpl(offset, size, data); },
+        [&](RecordedCall& c) {
+            c.args[0] = offset;
+            c.args[1] = size;
+            c.args[2] = flags;
+        });
 }
 
 HRESULT UnlockBuffer(const void* self, RecordBufferMemory& memory) {
-    HRESULT hr = D3D_OK;
-    if (!RecordFaulted(RecordOp::Unlock, hr)) {
-        hr = memory.UnlockImpl();
-    }
-    RecordEmitPlain(RecordOp::Unlock, self, hr);
-    return hr;
+    return RecordCall(RecordOp::Unlock, self, [&]() -> HRESULT { return memory.UnlockImpl(); });
 }
 
 }  // namespace

@@ -69,19 +69,29 @@ TEST_F(NormalsCacheTest, CachesThatDoNotFitAreIgnored) {
         std::uint32_t count;
         std::vector<Record> records;
         std::size_t cut;
+        const char* says;  // the reason on the one line of standard error
     };
     const std::vector<Case> cases = {
-        {"another object count", 4, {{"A", 4, {0, 0, 1}}, {"B", 4, {0, 0, 1}}, {"C", 4, {0, 0, 1}}}, 0},
-        {"a name the scene lacks", 3, {{"A", 4, {0, 0, 1}}, {"B", 4, {0, 0, 1}}, {"D", 4, {0, 0, 1}}}, 0},
-        {"another vertex count", 3, {{"A", 4, {0, 0, 1}}, {"B", 3, {0, 0, 1}}, {"C", 4, {0, 0, 1}}}, 0},
-        {"cut inside a record", 3, {{"A", 4, {0, 0, 1}}, {"B", 4, {0, 0, 1}}, {"C", 4, {0, 0, 1}}}, 5},
-        {"cut inside the count", 3, {}, 2},
+        {"another object count", 4, {{"A", 4, {0, 0, 1}}, {"B", 4, {0, 0, 1}}, {"C", 4, {0, 0, 1}}}, 0,
+         "holds 4 objects, the scene has 3"},
+        {"a name the scene lacks", 3, {{"A", 4, {0, 0, 1}}, {"B", 4, {0, 0, 1}}, {"D\x01", 4, {0, 0, 1}}}, 0,
+         "names an object the scene lacks (\"D?\")"},
+        {"another vertex count", 3, {{"A", 4, {0, 0, 1}}, {"B", 3, {0, 0, 1}}, {"C", 4, {0, 0, 1}}}, 0,
+         "gives 3 normals for \"B\", which has 4 vertices"},
+        {"cut inside the normals", 3, {{"A", 4, {0, 0, 1}}, {"B", 4, {0, 0, 1}}, {"C", 4, {0, 0, 1}}}, 5,
+         "ends inside the normals of \"C\""},
+        {"cut inside a record's header", 3, {{"A", 4, {0, 0, 1}}, {"B", 0, {0, 0, 1}}}, 2, "ends inside a record"},
+        {"cut inside the count", 3, {}, 2, "shorter than its object count"},
+        {"empty", 3, {}, 4, "empty file"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         WriteCache(path, c.count, c.records, c.cut);
         std::unique_ptr<Scene> scene;
+        testing::internal::CaptureStderr();
         ASSERT_TRUE(LoadScene(path, scene));
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(said, "normals: " + path + ".normals: " + c.says + "; the normals are computed\n");
         EXPECT_FALSE(FromCache(*scene));
         EXPECT_NEAR(std::fabs(scene->FindObject("C")->GetMesh()->Vertices(0)[0].normal.y), 1.0f, 1e-5f);
     }

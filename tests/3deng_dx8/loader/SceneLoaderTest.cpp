@@ -323,7 +323,19 @@ TEST_F(LoaderTest, BrokenFilesEndInAClearFatalError) {
     {
         ChunkWriter w = WriteScene(OneMesh(Quad("Cut")));
         w.Truncate(w.Bytes().size() - 10);
-        cases.push_back({"file cut inside an object", std::move(w), "chunk fits inside its parent"});
+        cases.push_back({"file cut inside an object", std::move(w), "!eof"});
+    }
+    {
+        // Cut in half: the main and editor chunks still claim their whole length.
+        SceneDesc two;
+        two.meshes = {Quad("First"), Quad("Second")};
+        two.cameras = {CameraDesc{"Camera01", {0, -10, 0}, {0, 0, 0}, 0.0f, 50.0f}};
+        ChunkWriter w = WriteScene(two);
+        w.Truncate(w.Bytes().size() / 2);
+        cases.push_back({"file cut in half", std::move(w), "!eof"});
+        ChunkWriter camera = WriteScene(two);
+        camera.Truncate(camera.Bytes().size() - 8);
+        cases.push_back({"file cut inside a camera", std::move(camera), "!eof"});
     }
     {
         MeshDesc bad = Quad("Bad");
@@ -393,6 +405,60 @@ TEST_F(LoaderTest, BrokenFilesEndInAClearFatalError) {
         EXPECT_NE(message.find(files.back()->Path()), std::string::npos) << message;
         EXPECT_NE(message.find("SceneLoader"), std::string::npos) << message;
     }
+}
+
+// Files written by other tools: a main chunk that claims more than the file holds is read up to
+// the end of the file, and bytes after the main chunk are left alone, whatever they hold.
+TEST_F(LoaderTest, MainChunkIsReadToTheEndOfTheFileAndTrailingBytesAreIgnored) {
+    SceneDesc desc;
+    desc.meshes = {Quad("Box01")};
+    desc.cameras = {CameraDesc{"Camera01", {0, -10, 0}, {0, 0, 0}, 0.0f, 50.0f}};
+    const ChunkWriter plain = WriteScene(desc);
+    auto withMainLength = [&](std::uint32_t length) {
+        std::vector<std::uint8_t> bytes = plain.Bytes();
+        for (int i = 0; i < 4; ++i) bytes[2 + i] = static_cast<std::uint8_t>(length >> (8 * i));
+        ChunkWriter w;
+        w.Raw(bytes.data(), bytes.size());
+        return w;
+    };
+    auto withTrailing = [&](std::vector<std::uint8_t> tail) {
+        ChunkWriter w;
+        w.Raw(plain.Bytes().data(), plain.Bytes().size());
+        w.Raw(tail.data(), tail.size());
+        return w;
+    };
+    const std::uint32_t size = static_cast<std::uint32_t>(plain.Bytes().size());
+    const struct {
+        const char* label;
+        ChunkWriter file;
+    } cases[] = {
+        {"main chunk claiming one byte more", withMainLength(size + 1)},
+        {"main chunk claiming 4 GiB", withMainLength(0xFFFFFFFFu)},
+        {"zero padding after the main chunk", withTrailing(std::vector<std::uint8_t>(512, 0))},
+        {"a header claiming 4 GiB after the main chunk", withTrailing({0x00, 0x40, 0xFF, 0xFF, 0xFF, 0xFF, 'x'})},
+        {"a header shorter than itself after the main chunk", withTrailing({0x34, 0x12, 0x02, 0x00, 0x00, 0x00})},
+        {"one stray byte", withTrailing({0x1A})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::unique_ptr<Scene> scene = Load(c.file);
+        ASSERT_NE(scene, nullptr);
+        ASSERT_EQ(scene->Objects().size(), 1u);
+        EXPECT_EQ(scene->Objects()[0]->name, "Box01");
+        EXPECT_EQ(scene->cameras.size(), 1u);
+        std::unique_ptr<Object> object;
+        EXPECT_TRUE(LoadObject(files.back()->Path(), "Box01", object));
+    }
+
+    // A chunk inside the main chunk is still held to its parent.
+    ChunkWriter inside;
+    inside.Begin(0x4D4D);
+    inside.Begin(0x3D3D);
+    inside.End();
+    inside.RawHeader(0x3D3D, 1000);
+    inside.End();
+    for (int i = 0; i < 2000; ++i) inside.Byte(0);
+    EXPECT_NE(FatalMessage(inside).find("chunk fits inside its parent"), std::string::npos);
 }
 
 TEST_F(LoaderTest, AMissingFileIsAFatalError) {

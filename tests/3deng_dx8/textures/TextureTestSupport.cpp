@@ -39,7 +39,7 @@ void TextureTest::TearDown() {
     ResetRecordConfig();
 }
 
-void TextureTest::CreateManager() { context->textureManager = new TextureManager(context); }
+void TextureTest::CreateManager() { context->textureManager = new TextureManager(context->GetDevice()); }
 
 LevelPixels ReadLevel(IDirect3DTexture8* texture, UINT level) {
     LevelPixels out;

@@ -30,7 +30,7 @@ protected:
         ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp,
                                     &context->device),
                   D3D_OK);
-        context->textureManager = new TextureManager(context.get());
+        context->textureManager = new TextureManager(context->GetDevice());
         NoiseFrames = NoiseFrameSet{};
         SetRandState();
     }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -140,6 +141,26 @@ TEST_F(D3DXTexture, FromFileFailures) {
         EXPECT_EQ(error.rfind(c.message, 0), 0u) << error;
         EXPECT_EQ(RecordLive().textures, 0);
     }
+}
+
+// A file that cannot be used is tried anew at each request, but its reason is said once.
+TEST_F(D3DXTexture, FromFileSaysEachReasonOnce) {
+    Write("data/cut.png", {0x89, 'P', 'N', 'G'});
+    testing::internal::CaptureStderr();
+    for (int i = 0; i < 3; ++i) {
+        IDirect3DTexture8* texture = nullptr;
+        EXPECT_NE(D3DXCreateTextureFromFileA(device, "data/once-missing.png", &texture), D3D_OK);
+        EXPECT_NE(D3DXCreateTextureFromFileA(device, "data/cut.png", &texture), D3D_OK);
+        EXPECT_EQ(texture, nullptr);
+    }
+    Write("data/once-missing.png", Png(4, 4));
+    IDirect3DTexture8* texture = nullptr;
+    EXPECT_EQ(D3DXCreateTextureFromFileA(device, "data/once-missing.png", &texture), D3D_OK);
+    if (texture) texture->Release();
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(said.find("image: data/once-missing.png: no such file"), 0u) << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 2) << said;
+    EXPECT_NE(said.find("image: data/cut.png: "), std::string::npos) << said;
 }
 
 // Levels from srcLevel down are rebuilt; the ones above it and level srcLevel stay as they are.
