@@ -9,14 +9,14 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 build="${1:-build}"
 show="$build/show"
-[ -x "$show/lumare" ] || { echo "long-run: no $show/lumare; build first" >&2; exit 2; }
 samples="$PWD/$build/long-run.tsv"
 errors="$PWD/$build/long-run.err"
 
-run_show() {
+# Inside the virtual display: runs the show and samples its memory once a second.
+if [ "${LONG_RUN_INNER:-}" = 1 ]; then
   cd "$show"
   LUMARE_TIMINGS=1 ./lumare 2>"$errors" &
-  local pid=$! second=0 rss
+  pid=$! second=0
   echo -e "second\trss_kib" >"$samples"
   while kill -0 "$pid" 2>/dev/null; do
     rss=$(awk '/^VmRSS:/ {print $2}' "/proc/$pid/status" 2>/dev/null || true)
@@ -25,13 +25,13 @@ run_show() {
     second=$((second + 1))
   done
   wait "$pid"
-}
+  exit $?
+fi
 
+[ -x "$show/lumare" ] || { echo "long-run: no $show/lumare; build first" >&2; exit 2; }
 status=0
-export -f run_show
-export show samples errors
 SECONDS=0
-xvfb-run -a -s "-screen 0 1280x1024x24" bash -c run_show || status=$?
+LONG_RUN_INNER=1 xvfb-run -a -s "-screen 0 1280x1024x24" bash "$0" "$build" || status=$?
 elapsed=$SECONDS
 
 startup=$(awk '/start-up total/ {print $4}' "$errors")
