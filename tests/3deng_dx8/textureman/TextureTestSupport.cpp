@@ -1,4 +1,4 @@
-#include "tests/3deng_dx8/textures/TextureTestSupport.h"
+#include "tests/3deng_dx8/textureman/TextureTestSupport.h"
 
 #include <fstream>
 
