@@ -188,10 +188,7 @@ GraphicsContext* Engine::CreateContext(HWND window, std::uint32_t adapter, Engin
         result = direct3d->CreateDevice(adapter, deviceType, window, behaviour, &parameters, &device);
         if (result != D3D_OK) throw EngineInitException("Could not create Direct3D device");
     }
-    context->device = device;
-    device->GetRenderTarget(&context->defaultRenderTarget);
-    device->GetDepthStencilSurface(&context->defaultDepthStencil);
-    context->textureStageCount = static_cast<std::int32_t>(info.caps.MaxSimultaneousTextures);
+    context->Attach(device, static_cast<std::int32_t>(info.caps.MaxSimultaneousTextures));
 
     // The texture manager and its stock textures are made here, with the device ready.
     context->CreateTextureManager();

@@ -40,6 +40,13 @@ GraphicsContext::~GraphicsContext() {
     if (device) device->Release();
 }
 
+void GraphicsContext::Attach(IDirect3DDevice8* device_, std::int32_t textureStages) {
+    device = device_;
+    device->GetRenderTarget(&defaultRenderTarget);
+    device->GetDepthStencilSurface(&defaultDepthStencil);
+    textureStageCount = textureStages;
+}
+
 // Made right after the device: its construction already uses the device (the stock textures).
 void GraphicsContext::CreateTextureManager() { textureManager = new TextureManager(device); }
 

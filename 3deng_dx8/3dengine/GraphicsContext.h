@@ -49,6 +49,13 @@ public:
     // a 4:3 perspective projection (pi/4, near 1, far 10000).
     void ApplyDefaultStates();
 
+    // Puts the context on a device: takes over one reference to it, keeps its current render
+    // target and depth-stencil surface as the defaults, and uses `textureStages` stages. Engine
+    // does this for the device it creates; so can a program or test that makes its own device.
+    void Attach(IDirect3DDevice8* device, std::int32_t textureStages);
+    // Makes textureManager (and with it the stock textures); the device must be attached.
+    void CreateTextureManager();
+
     IDirect3DDevice8* GetDevice() const { return device; }
     TextureManager* GetTextureManager() const { return textureManager; }
     std::int32_t GetTextureStageCount() const { return textureStageCount; }
@@ -160,10 +167,6 @@ public:
     TextureManager* textureManager = nullptr;  // owned; see CreateTextureManager
 
 private:
-    friend class Engine;
-
-    // Creates textureManager (and with it the stock textures) once the device exists.
-    void CreateTextureManager();
 
     void SendTransform(D3DTRANSFORMSTATETYPE slot, const Matrix4x4& matrix);
     void SendRenderState(D3DRENDERSTATETYPE state, DWORD value);

@@ -71,6 +71,22 @@ void DefaultStageStates(DWORD stage, std::span<DWORD, D3DTSS_STATE_COUNT> states
 // What LightEnable gives a slot that SetLight never filled: white, directional, along +z.
 D3DLIGHT8 DefaultLight();
 
+// What the fixed-function pipeline does, as both devices report it in their caps: every texture
+// operation but PREMODULATE and the two bump-mapping ones (they need data the devices do not
+// keep), the TEMP register, culling either way, masked depth and colour writes and every blend
+// operation. Pre-transformed vertices are not clipped (no CLIPTLVERTS): their depth is clamped.
+inline constexpr DWORD kTextureOpCaps =
+    D3DTEXOPCAPS_DISABLE | D3DTEXOPCAPS_SELECTARG1 | D3DTEXOPCAPS_SELECTARG2 | D3DTEXOPCAPS_MODULATE |
+    D3DTEXOPCAPS_MODULATE2X | D3DTEXOPCAPS_MODULATE4X | D3DTEXOPCAPS_ADD | D3DTEXOPCAPS_ADDSIGNED |
+    D3DTEXOPCAPS_ADDSIGNED2X | D3DTEXOPCAPS_SUBTRACT | D3DTEXOPCAPS_ADDSMOOTH | D3DTEXOPCAPS_BLENDDIFFUSEALPHA |
+    D3DTEXOPCAPS_BLENDTEXTUREALPHA | D3DTEXOPCAPS_BLENDFACTORALPHA | D3DTEXOPCAPS_BLENDTEXTUREALPHAPM |
+    D3DTEXOPCAPS_BLENDCURRENTALPHA | D3DTEXOPCAPS_MODULATEALPHA_ADDCOLOR | D3DTEXOPCAPS_MODULATECOLOR_ADDALPHA |
+    D3DTEXOPCAPS_MODULATEINVALPHA_ADDCOLOR | D3DTEXOPCAPS_MODULATEINVCOLOR_ADDALPHA | D3DTEXOPCAPS_DOTPRODUCT3 |
+    D3DTEXOPCAPS_MULTIPLYADD | D3DTEXOPCAPS_LERP;
+inline constexpr DWORD kPrimitiveMiscCaps = D3DPMISCCAPS_MASKZ | D3DPMISCCAPS_CULLNONE | D3DPMISCCAPS_CULLCW |
+                                            D3DPMISCCAPS_CULLCCW | D3DPMISCCAPS_COLORWRITEENABLE |
+                                            D3DPMISCCAPS_TSSARGTEMP | D3DPMISCCAPS_BLENDOP;
+
 // Lights are addressed by any index up to this bound; the bound keeps what a bad index can
 // cost a device that stores its slots in an array.
 inline constexpr DWORD kLightIndexLimit = 4096;

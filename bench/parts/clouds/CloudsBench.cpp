@@ -163,16 +163,19 @@ struct RecordContext {
         pp.BackBufferCount = 1;
         pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
         pp.Windowed = TRUE;
+        IDirect3DDevice8* device = nullptr;
         if (d3d != nullptr &&
-            d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp,
-                              &context->device) == D3D_OK)
-            context->textureManager = new TextureManager(context->GetDevice());
+            d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &device) ==
+                D3D_OK) {
+            context->Attach(device, 0);
+            context->CreateTextureManager();
+        }
     }
     ~RecordContext() {
         context.reset();
         if (d3d != nullptr) d3d->Release();
     }
-    bool Ready() const { return context->textureManager != nullptr; }
+    bool Ready() const { return context->GetTextureManager() != nullptr; }
 };
 
 void ReleaseNoiseFrames() {

@@ -22,7 +22,7 @@ struct LightBlock {
 struct FixedFunctionBlock {
     float worldViewProjection[16];
     float worldView[16];
-    float normalMatrix[16]; // inverse transpose of worldView's upper 3x3, in a 4x4
+    float normalMatrix[16]; // upper 3x3 of worldView's inverse, transposed, in a 4x4
     float textureMatrix[8][16];
     float materialDiffuse[4];
     float materialAmbient[4];

@@ -1,6 +1,7 @@
 // IDirect3D8 over OpenGL: adapters from SDL2's displays when the program has opened the video
 // subsystem (the show), otherwise one offscreen adapter through EGL (tests, capture).
 #include "platform/d3d8/d3d8.h"
+#include "platform/d3d8/d3d8front.h"
 #include "platform/d3d8/gl/GlDevice.h"
 #include "platform/d3d8/gl/GlFormats.h"
 #include "platform/win32/SdlWindow.h"
@@ -207,6 +208,8 @@ public:
         c.AdapterOrdinal = adapter;
         c.PresentationIntervals = D3DPRESENT_INTERVAL_ONE | D3DPRESENT_INTERVAL_IMMEDIATE;
         c.DevCaps = D3DDEVCAPS_HWTRANSFORMANDLIGHT;
+        c.PrimitiveMiscCaps = d3d8front::kPrimitiveMiscCaps;
+        c.TextureOpCaps = d3d8front::kTextureOpCaps;
         c.MaxTextureWidth = c.MaxTextureHeight = static_cast<DWORD>(limits.maxTextureSize);
         c.MaxTextureRepeat = 8192;
         c.MaxTextureAspectRatio = static_cast<DWORD>(limits.maxTextureSize);

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace d3d8gl {
@@ -26,8 +27,8 @@ void Multiply(const D3DMATRIX& a, const D3DMATRIX& b, D3DMATRIX& out) {
     out = r;
 }
 
-// Normals go through the inverse transpose of the upper 3x3 (row vectors: n' = n * N).
-void NormalMatrix(const D3DMATRIX& m, float out[16]) {
+// The inverse transpose of the upper 3x3 (row vectors: n' = n * N), for affine matrices.
+void AffineNormalMatrix(const D3DMATRIX& m, float out[16]) {
     const float a = m._11, b = m._12, c = m._13, d = m._21, e = m._22, f = m._23, g = m._31, h = m._32, i = m._33;
     const float c11 = e * i - f * h, c12 = -(d * i - f * g), c13 = d * h - e * g;
     const float c21 = -(b * i - c * h), c22 = a * i - c * g, c23 = -(a * h - b * g);
@@ -38,6 +39,52 @@ void NormalMatrix(const D3DMATRIX& m, float out[16]) {
     const float n[16] = {c11 * k, c12 * k, c13 * k, 0.0f, c21 * k, c22 * k, c23 * k, 0.0f,
                          c31 * k, c32 * k, c33 * k, 0.0f, 0.0f,    0.0f,    0.0f,    1.0f};
     std::memcpy(out, n, sizeof n);
+}
+
+// Gauss-Jordan elimination with partial pivoting, in doubles; false for a singular matrix.
+bool Invert(const D3DMATRIX& m, double inverse[4][4]) {
+    double a[4][8];
+    for (int i = 0; i < 4; ++i) {
+        for (int j = 0; j < 4; ++j) {
+            a[i][j] = m.m[i][j];
+            a[i][4 + j] = i == j ? 1.0 : 0.0;
+        }
+    }
+    for (int c = 0; c < 4; ++c) {
+        int pivot = c;
+        for (int r = c + 1; r < 4; ++r) {
+            if (std::fabs(a[r][c]) > std::fabs(a[pivot][c])) pivot = r;
+        }
+        if (a[pivot][c] == 0.0) return false;
+        if (pivot != c) std::swap(a[pivot], a[c]);
+        const double k = 1.0 / a[c][c];
+        for (double& x : a[c]) x *= k;
+        for (int r = 0; r < 4; ++r) {
+            if (r == c) continue;
+            const double f = a[r][c];
+            for (int j = 0; j < 8; ++j) a[r][j] -= f * a[c][j];
+        }
+    }
+    for (int i = 0; i < 4; ++i) {
+        for (int j = 0; j < 4; ++j) inverse[i][j] = a[i][4 + j];
+    }
+    return true;
+}
+
+// Normals go through the transpose of the upper 3x3 of the inverse of the whole matrix. For an
+// affine matrix (last column 0, 0, 0, 1) that is the inverse transpose of its upper 3x3, taken
+// directly; a projective one couples the upper 3x3 with the last column.
+void NormalMatrix(const D3DMATRIX& m, float out[16]) {
+    double inverse[4][4];
+    const bool affine = m._14 == 0.0f && m._24 == 0.0f && m._34 == 0.0f && m._44 == 1.0f;
+    if (affine || !Invert(m, inverse)) {
+        AffineNormalMatrix(m, out);
+        return;
+    }
+    for (int i = 0; i < 4; ++i) {
+        for (int j = 0; j < 4; ++j) out[i * 4 + j] = i < 3 && j < 3 ? static_cast<float>(inverse[j][i]) : 0.0f;
+    }
+    out[15] = 1.0f;
 }
 
 void Color4(const D3DCOLORVALUE& c, float out[4]) {
@@ -234,15 +281,13 @@ void GlDevice::BuildKey(D3DPRIMITIVETYPE type, FixedFunctionKey& key) {
 
 void GlDevice::ApplyMatrices() {
     FixedFunctionBlock& b = block_;
-    {
-        D3DMATRIX worldView, wvp;
-        Multiply(world_[0], view_, worldView);
-        Multiply(worldView, projection_, wvp);
-        std::memcpy(b.worldView, &worldView, 64);
-        std::memcpy(b.worldViewProjection, &wvp, 64);
-        NormalMatrix(worldView, b.normalMatrix);
-        for (int s = 0; s < kMaxStages; ++s) std::memcpy(b.textureMatrix[s], &textureMatrices_[s], 64);
-    }
+    D3DMATRIX worldView, wvp;
+    Multiply(world_[0], view_, worldView);
+    Multiply(worldView, projection_, wvp);
+    std::memcpy(b.worldView, &worldView, 64);
+    std::memcpy(b.worldViewProjection, &wvp, 64);
+    NormalMatrix(worldView, b.normalMatrix);
+    for (int s = 0; s < kMaxStages; ++s) std::memcpy(b.textureMatrix[s], &textureMatrices_[s], 64);
 }
 
 void GlDevice::ApplyMaterial() {
@@ -256,57 +301,53 @@ void GlDevice::ApplyMaterial() {
 // The material's power travels with the other scalars, so a new material refreshes them too.
 void GlDevice::ApplyBlockMisc() {
     FixedFunctionBlock& b = block_;
-    {
-        const DWORD* rs = renderStates_;
-        Argb(rs[D3DRS_AMBIENT], b.ambient);
-        Argb(rs[D3DRS_TEXTUREFACTOR], b.textureFactor);
-        b.params[0] = material_.Power;
-        b.params[1] = static_cast<float>(rs[D3DRS_ALPHAREF] & 0xFF) / 255.0f;
-        b.pointSize[0] = BitsFloat(rs[D3DRS_POINTSIZE]);
-        b.pointSize[1] = BitsFloat(rs[D3DRS_POINTSIZE_MIN]);
-        b.pointSize[2] = std::min(BitsFloat(rs[D3DRS_POINTSIZE_MAX]), limits_.maxPointSize);
-        b.pointSize[3] = static_cast<float>(viewport_.Height);
-        b.pointScale[0] = BitsFloat(rs[D3DRS_POINTSCALE_A]);
-        b.pointScale[1] = BitsFloat(rs[D3DRS_POINTSCALE_B]);
-        b.pointScale[2] = BitsFloat(rs[D3DRS_POINTSCALE_C]);
-        b.viewport[0] = 1.0f / static_cast<float>(viewport_.Width);
-        b.viewport[1] = 1.0f / static_cast<float>(viewport_.Height);
-        b.viewport[2] = static_cast<float>(viewport_.X);
-        b.viewport[3] = static_cast<float>(viewport_.Y);
-    }
+    const DWORD* rs = renderStates_;
+    Argb(rs[D3DRS_AMBIENT], b.ambient);
+    Argb(rs[D3DRS_TEXTUREFACTOR], b.textureFactor);
+    b.params[0] = material_.Power;
+    b.params[1] = static_cast<float>(rs[D3DRS_ALPHAREF] & 0xFF) / 255.0f;
+    b.pointSize[0] = BitsFloat(rs[D3DRS_POINTSIZE]);
+    b.pointSize[1] = BitsFloat(rs[D3DRS_POINTSIZE_MIN]);
+    b.pointSize[2] = std::min(BitsFloat(rs[D3DRS_POINTSIZE_MAX]), limits_.maxPointSize);
+    b.pointSize[3] = static_cast<float>(viewport_.Height);
+    b.pointScale[0] = BitsFloat(rs[D3DRS_POINTSCALE_A]);
+    b.pointScale[1] = BitsFloat(rs[D3DRS_POINTSCALE_B]);
+    b.pointScale[2] = BitsFloat(rs[D3DRS_POINTSCALE_C]);
+    b.viewport[0] = 1.0f / static_cast<float>(viewport_.Width);
+    b.viewport[1] = 1.0f / static_cast<float>(viewport_.Height);
+    b.viewport[2] = static_cast<float>(viewport_.X);
+    b.viewport[3] = static_cast<float>(viewport_.Y);
 }
 
 void GlDevice::ApplyLights() {
     FixedFunctionBlock& b = block_;
-    {
-        // Lights are given in world space and used in camera space, through the view of the draw.
-        int n = 0;
-        for (const LightSlot& slot : lights_) {
-            if (!slot.enabled || n == kMaxLights) continue;
-            const D3DLIGHT8& l = slot.light;
-            LightBlock& o = b.lights[n++];
-            Color4(l.Diffuse, o.diffuse);
-            Color4(l.Specular, o.specular);
-            Color4(l.Ambient, o.ambient);
-            const D3DMATRIX& v = view_;
-            const D3DVECTOR p = l.Position, d = l.Direction;
-            o.position[0] = p.x * v._11 + p.y * v._21 + p.z * v._31 + v._41;
-            o.position[1] = p.x * v._12 + p.y * v._22 + p.z * v._32 + v._42;
-            o.position[2] = p.x * v._13 + p.y * v._23 + p.z * v._33 + v._43;
-            o.position[3] = 1.0f;
-            float dx = d.x * v._11 + d.y * v._21 + d.z * v._31;
-            float dy = d.x * v._12 + d.y * v._22 + d.z * v._32;
-            float dz = d.x * v._13 + d.y * v._23 + d.z * v._33;
-            const float length = std::sqrt(dx * dx + dy * dy + dz * dz);
-            if (length > 0.0f) dx /= length, dy /= length, dz /= length;
-            o.direction[0] = dx, o.direction[1] = dy, o.direction[2] = dz, o.direction[3] = 0.0f;
-            o.attenuation[0] = l.Attenuation0, o.attenuation[1] = l.Attenuation1;
-            o.attenuation[2] = l.Attenuation2, o.attenuation[3] = l.Range;
-            o.spot[0] = std::cos(l.Theta * 0.5f);
-            o.spot[1] = std::cos(l.Phi * 0.5f);
-            o.spot[2] = l.Falloff;
-            o.spot[3] = 0.0f;
-        }
+    // Lights are given in world space and used in camera space, through the view of the draw.
+    int n = 0;
+    for (const LightSlot& slot : lights_) {
+        if (!slot.enabled || n == kMaxLights) continue;
+        const D3DLIGHT8& l = slot.light;
+        LightBlock& o = b.lights[n++];
+        Color4(l.Diffuse, o.diffuse);
+        Color4(l.Specular, o.specular);
+        Color4(l.Ambient, o.ambient);
+        const D3DMATRIX& v = view_;
+        const D3DVECTOR p = l.Position, d = l.Direction;
+        o.position[0] = p.x * v._11 + p.y * v._21 + p.z * v._31 + v._41;
+        o.position[1] = p.x * v._12 + p.y * v._22 + p.z * v._32 + v._42;
+        o.position[2] = p.x * v._13 + p.y * v._23 + p.z * v._33 + v._43;
+        o.position[3] = 1.0f;
+        float dx = d.x * v._11 + d.y * v._21 + d.z * v._31;
+        float dy = d.x * v._12 + d.y * v._22 + d.z * v._32;
+        float dz = d.x * v._13 + d.y * v._23 + d.z * v._33;
+        const float length = std::sqrt(dx * dx + dy * dy + dz * dz);
+        if (length > 0.0f) dx /= length, dy /= length, dz /= length;
+        o.direction[0] = dx, o.direction[1] = dy, o.direction[2] = dz, o.direction[3] = 0.0f;
+        o.attenuation[0] = l.Attenuation0, o.attenuation[1] = l.Attenuation1;
+        o.attenuation[2] = l.Attenuation2, o.attenuation[3] = l.Range;
+        o.spot[0] = std::cos(l.Theta * 0.5f);
+        o.spot[1] = std::cos(l.Phi * 0.5f);
+        o.spot[2] = l.Falloff;
+        o.spot[3] = 0.0f;
     }
 }
 
@@ -364,6 +405,16 @@ void GlDevice::ApplyRasterState() {
         DWORD src = rs[D3DRS_SRCBLEND], dst = rs[D3DRS_DESTBLEND];
         if (src == D3DBLEND_BOTHSRCALPHA) src = D3DBLEND_SRCALPHA, dst = D3DBLEND_INVSRCALPHA;
         else if (src == D3DBLEND_BOTHINVSRCALPHA) src = D3DBLEND_INVSRCALPHA, dst = D3DBLEND_SRCALPHA;
+        // A target without alpha reads as opaque; an X format's stored alpha must not reach the blend.
+        const GlFormat target = GlFormatOf(renderTarget_->Format());
+        if (target.forceOpaque || renderTarget_->Format() == D3DFMT_R5G6B5) {
+            auto opaque = [](DWORD b) {
+                if (b == D3DBLEND_DESTALPHA) return DWORD(D3DBLEND_ONE);
+                if (b == D3DBLEND_INVDESTALPHA) return DWORD(D3DBLEND_ZERO);
+                return b;
+            };
+            src = opaque(src), dst = opaque(dst);
+        }
         gl_.BlendFunc(BlendFactor(src), BlendFactor(dst));
         gl_.BlendEquation(BlendEquation(rs[D3DRS_BLENDOP]));
     }
@@ -384,7 +435,9 @@ void GlDevice::ApplyRasterState() {
     const bool stencil = hasDepth && rs[D3DRS_STENCILENABLE] != 0;
     gl_.Enable(GL_STENCIL_TEST, stencil);
     if (stencil) {
-        gl_.StencilFunc(Compare(rs[D3DRS_STENCILFUNC]), static_cast<GLint>(rs[D3DRS_STENCILREF]), rs[D3DRS_STENCILMASK]);
+        // The reference is the state's low 8 bits; GL would clamp the whole value to 255 instead.
+        gl_.StencilFunc(Compare(rs[D3DRS_STENCILFUNC]), static_cast<GLint>(rs[D3DRS_STENCILREF] & 0xFF),
+                        rs[D3DRS_STENCILMASK]);
         gl_.StencilOp(StencilOperation(rs[D3DRS_STENCILFAIL]), StencilOperation(rs[D3DRS_STENCILZFAIL]),
                       StencilOperation(rs[D3DRS_STENCILPASS]));
         gl_.StencilMask(rs[D3DRS_STENCILWRITEMASK]);
@@ -461,6 +514,9 @@ bool GlDevice::PrepareDraw(D3DPRIMITIVETYPE type) {
     if (dirty_ & kDirtyKey) {
         BuildKey(type, key_);
         program_ = programs_->Get(key_);
+        // The device does not clip pre-transformed vertices (no D3DPMISCCAPS_CLIPTLVERTS): their
+        // depth outside the range is clamped, whether or not the depth test is on.
+        gl_.Enable(GL_DEPTH_CLAMP, key_.pretransformed != 0);
     }
     if (program_ == 0) return false;
     gl_.UseProgram(program_);

@@ -41,33 +41,37 @@ HRESULT GlDevice::CreateTexture(UINT width, UINT height, UINT levels, DWORD usag
     return D3D_OK;
 }
 
-HRESULT GlDevice::CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPOOL pool, IDirect3DVertexBuffer8** buffer) {
+namespace {
+
+// Vertex and index buffers are made alike: the shared check, this device's size bound, then
+// the memory (a refusal, not a crash, when there is none).
+template <class Buffer, class Interface, class Kind>
+HRESULT MakeBuffer(GlDevice* device, HRESULT check, UINT length, DWORD usage, Kind kind, D3DPOOL pool,
+                   Interface** buffer) {
     if (!buffer) return D3DERR_INVALIDCALL;
     *buffer = nullptr;
-    if (const HRESULT hr = front::CheckCreateVertexBuffer(length, usage, fvf, pool); hr != D3D_OK) return hr;
+    if (check != D3D_OK) return check;
     if (length > kMaxBufferBytes) return D3DERR_OUTOFVIDEOMEMORY;
-    Activate();
+    device->Activate();
     try {
-        *buffer = new GlVertexBuffer(this, length, usage, fvf, pool);
+        *buffer = new Buffer(device, length, usage, kind, pool);
     } catch (const std::bad_alloc&) {
         return D3DERR_OUTOFVIDEOMEMORY;
     }
     return D3D_OK;
 }
 
+} // namespace
+
+HRESULT GlDevice::CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPOOL pool, IDirect3DVertexBuffer8** buffer) {
+    return MakeBuffer<GlVertexBuffer>(this, front::CheckCreateVertexBuffer(length, usage, fvf, pool), length, usage, fvf,
+                                      pool, buffer);
+}
+
 HRESULT GlDevice::CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool,
                                    IDirect3DIndexBuffer8** buffer) {
-    if (!buffer) return D3DERR_INVALIDCALL;
-    *buffer = nullptr;
-    if (const HRESULT hr = front::CheckCreateIndexBuffer(length, usage, format, pool); hr != D3D_OK) return hr;
-    if (length > kMaxBufferBytes) return D3DERR_OUTOFVIDEOMEMORY;
-    Activate();
-    try {
-        *buffer = new GlIndexBuffer(this, length, usage, format, pool);
-    } catch (const std::bad_alloc&) {
-        return D3DERR_OUTOFVIDEOMEMORY;
-    }
-    return D3D_OK;
+    return MakeBuffer<GlIndexBuffer>(this, front::CheckCreateIndexBuffer(length, usage, format, pool), length, usage,
+                                     format, pool, buffer);
 }
 
 HRESULT GlDevice::CreateRenderTarget(UINT width, UINT height, D3DFORMAT format, D3DMULTISAMPLE_TYPE multiSample,

@@ -1,5 +1,7 @@
 #include "platform/d3d8/record/RecordConfig.h"
 
+#include "platform/d3d8/d3d8front.h"
+
 #include <cstring>
 
 D3DCAPS8 DefaultRecordCaps() {
@@ -8,6 +10,8 @@ D3DCAPS8 DefaultRecordCaps() {
     caps.AdapterOrdinal = 0;
     caps.PresentationIntervals = D3DPRESENT_INTERVAL_ONE | D3DPRESENT_INTERVAL_IMMEDIATE;
     caps.DevCaps = D3DDEVCAPS_HWTRANSFORMANDLIGHT;
+    caps.PrimitiveMiscCaps = d3d8front::kPrimitiveMiscCaps;
+    caps.TextureOpCaps = d3d8front::kTextureOpCaps;
     caps.MaxTextureWidth = 4096;
     caps.MaxTextureHeight = 4096;
     caps.MaxTextureRepeat = 8192;

@@ -7,7 +7,7 @@
 #include "3deng_dx8/objects/PointLight.h"
 #include "3deng_dx8/objects/TargetSpotLight.h"
 #include "3deng_dx8/textureman/TextureManager.h"
-#include "tests/3deng_dx8/geom/RecordContext.h"
+#include "tests/support/RecordContext.h"
 
 namespace {
 

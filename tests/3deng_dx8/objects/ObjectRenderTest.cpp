@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "3deng_dx8/objects/Object.h"
-#include "tests/3deng_dx8/geom/RecordContext.h"
+#include "tests/support/RecordContext.h"
 
 namespace {
 

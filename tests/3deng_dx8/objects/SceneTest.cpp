@@ -11,7 +11,7 @@
 #include "3deng_dx8/objects/Scene.h"
 #include "3deng_dx8/objects/SpotLight.h"
 #include "3deng_dx8/objects/TargetSpotLight.h"
-#include "tests/3deng_dx8/geom/RecordContext.h"
+#include "tests/support/RecordContext.h"
 
 namespace {
 

@@ -27,10 +27,11 @@ protected:
         pp.BackBufferCount = 1;
         pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
         pp.Windowed = TRUE;
-        ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp,
-                                    &context->device),
+        IDirect3DDevice8* device = nullptr;
+        ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &device),
                   D3D_OK);
-        context->textureManager = new TextureManager(context->GetDevice());
+        context->Attach(device, 0);
+        context->CreateTextureManager();
         NoiseFrames = NoiseFrameSet{};
         SetRandState();
     }

@@ -554,6 +554,10 @@ TYPED_TEST_P(DeviceConformance, LockAndUnlockEveryResourceKind) {
     EXPECT_EQ(ib->Lock(8, 8, &indices, 0), D3DERR_INVALIDCALL) << "past the end";
     ASSERT_EQ(ib->Lock(4, 8, &indices, 0), D3D_OK);
     ib->Unlock();
+    D3DINDEXBUFFER_DESC ibDesc{};
+    ASSERT_EQ(ib->GetDesc(&ibDesc), D3D_OK);
+    EXPECT_EQ(ibDesc.Size, 12u);
+    EXPECT_EQ(ibDesc.Format, D3DFMT_INDEX32);
     ib->Release();
 
     // Texture levels, through the texture and through the level's surface.
@@ -765,6 +769,10 @@ TYPED_TEST_P(DeviceConformance, FixedFunctionStateRoundTrips) {
     EXPECT_EQ(value, conformance::Bits(12.5f));
     ASSERT_EQ(d->GetTextureStageState(1, D3DTSS_TEXCOORDINDEX, &value), D3D_OK);
     EXPECT_EQ(value, D3DTSS_TCI_CAMERASPACENORMAL | 1u);
+    // The stencil reference compares by its low 8 bits, but reads back whole.
+    ASSERT_EQ(d->SetRenderState(D3DRS_STENCILREF, 0xFF05), D3D_OK);
+    ASSERT_EQ(d->GetRenderState(D3DRS_STENCILREF, &value), D3D_OK);
+    EXPECT_EQ(value, 0xFF05u);
 
     // Shaders: vertex format codes and the fixed-function pixel path.
     ASSERT_EQ(d->SetVertexShader(conformance::kVertexFormat), D3D_OK);
@@ -797,6 +805,11 @@ TYPED_TEST_P(DeviceConformance, AdapterQueries) {
     ASSERT_EQ(d3d->GetAdapterDisplayMode(0, &desktop), D3D_OK);
     EXPECT_GT(desktop.Width, 0u);
 
+    EXPECT_EQ(d3d->CheckDeviceType(0, D3DDEVTYPE_HAL, desktop.Format, desktop.Format, FALSE), D3D_OK)
+        << "full screen in the desktop's own format";
+    EXPECT_EQ(d3d->CheckDeviceType(adapters, D3DDEVTYPE_HAL, desktop.Format, desktop.Format, FALSE),
+              D3DERR_INVALIDCALL);
+
     D3DCAPS8 caps{};
     ASSERT_EQ(d3d->GetDeviceCaps(0, D3DDEVTYPE_HAL, &caps), D3D_OK);
     EXPECT_GE(caps.MaxSimultaneousTextures, 1u);
@@ -810,6 +823,86 @@ TYPED_TEST_P(DeviceConformance, AdapterQueries) {
               D3DERR_INVALIDCALL);
 }
 
+
+// The caps name what the fixed-function pipeline does, and nothing it does not: a caller that
+// checks a cap before using an operation finds each one it can use.
+TYPED_TEST_P(DeviceConformance, CapsNameWhatTheDeviceDoes) {
+    const D3DCAPS8& caps = this->caps_;
+    struct Op {
+        const char* name;
+        DWORD bit;  // the documented TextureOpCaps bit
+        bool offered;
+    };
+    const Op ops[] = {
+        {"DISABLE", 0x00000001, true},
+        {"SELECTARG1", 0x00000002, true},
+        {"SELECTARG2", 0x00000004, true},
+        {"MODULATE", 0x00000008, true},
+        {"MODULATE2X", 0x00000010, true},
+        {"MODULATE4X", 0x00000020, true},
+        {"ADD", 0x00000040, true},
+        {"ADDSIGNED", 0x00000080, true},
+        {"ADDSIGNED2X", 0x00000100, true},
+        {"SUBTRACT", 0x00000200, true},
+        {"ADDSMOOTH", 0x00000400, true},
+        {"BLENDDIFFUSEALPHA", 0x00000800, true},
+        {"BLENDTEXTUREALPHA", 0x00001000, true},
+        {"BLENDFACTORALPHA", 0x00002000, true},
+        {"BLENDTEXTUREALPHAPM", 0x00004000, true},
+        {"BLENDCURRENTALPHA", 0x00008000, true},
+        {"PREMODULATE", 0x00010000, false},
+        {"MODULATEALPHA_ADDCOLOR", 0x00020000, true},
+        {"MODULATECOLOR_ADDALPHA", 0x00040000, true},
+        {"MODULATEINVALPHA_ADDCOLOR", 0x00080000, true},
+        {"MODULATEINVCOLOR_ADDALPHA", 0x00100000, true},
+        {"BUMPENVMAP", 0x00200000, false},
+        {"BUMPENVMAPLUMINANCE", 0x00400000, false},
+        {"DOTPRODUCT3", 0x00800000, true},
+        {"MULTIPLYADD", 0x01000000, true},
+        {"LERP", 0x02000000, true},
+    };
+    DWORD everyOp = 0;
+    for (const Op& op : ops) {
+        SCOPED_TRACE(op.name);
+        EXPECT_EQ((caps.TextureOpCaps & op.bit) != 0, op.offered);
+        everyOp |= op.bit;
+    }
+    EXPECT_EQ(caps.TextureOpCaps & ~everyOp, 0u) << "no bit beyond the operations the device has";
+
+    struct Misc {
+        const char* name;
+        DWORD bit;  // the documented PrimitiveMiscCaps bit
+        bool offered;
+    };
+    const Misc misc[] = {
+        {"MASKZ", 0x00000002, true},
+        {"LINEPATTERNREP", 0x00000004, false},
+        {"CULLNONE", 0x00000010, true},
+        {"CULLCW", 0x00000020, true},
+        {"CULLCCW", 0x00000040, true},
+        {"COLORWRITEENABLE", 0x00000080, true},
+        {"CLIPPLANESCALEDPOINTS: no clip planes", 0x00000100, false},
+        {"CLIPTLVERTS: pre-transformed depth is clamped", 0x00000200, false},
+        {"TSSARGTEMP", 0x00000400, true},
+        {"BLENDOP", 0x00000800, true},
+        {"NULLREFERENCE", 0x00001000, false},
+    };
+    DWORD everyMisc = 0;
+    for (const Misc& m : misc) {
+        SCOPED_TRACE(m.name);
+        EXPECT_EQ((caps.PrimitiveMiscCaps & m.bit) != 0, m.offered);
+        everyMisc |= m.bit;
+    }
+    EXPECT_EQ(caps.PrimitiveMiscCaps & ~everyMisc, 0u);
+
+    // The adapter tells the same as the device made on it.
+    D3DCAPS8 adapter{};
+    ASSERT_EQ(this->d3d_->GetDeviceCaps(0, D3DDEVTYPE_HAL, &adapter), D3D_OK);
+    EXPECT_EQ(adapter.TextureOpCaps, caps.TextureOpCaps);
+    EXPECT_EQ(adapter.PrimitiveMiscCaps, caps.PrimitiveMiscCaps);
+}
+
 REGISTER_TYPED_TEST_SUITE_P(DeviceConformance, DefaultsAfterCreation, ValidationAndResultCodes,
                             ReferenceCountsAcrossSetAndRelease, LockAndUnlockEveryResourceKind,
-                            RenderTargetsAndWhatReadsBack, FixedFunctionStateRoundTrips, AdapterQueries);
+                            RenderTargetsAndWhatReadsBack, FixedFunctionStateRoundTrips, AdapterQueries,
+                            CapsNameWhatTheDeviceDoes);

@@ -1,5 +1,7 @@
 #include "GlTestDevice.h"
 
+#include "tests/support/DevicePresentation.h"
+
 #include <png.h>
 
 #include <algorithm>
@@ -50,15 +52,7 @@ void GlDeviceTest::SetUp() {
     if (!d3d_) {
         GTEST_SKIP() << "no Direct3D 8 object";
     }
-    D3DPRESENT_PARAMETERS pp{};
-    pp.BackBufferWidth = kSize;
-    pp.BackBufferHeight = kSize;
-    pp.BackBufferFormat = D3DFMT_X8R8G8B8;
-    pp.BackBufferCount = 1;
-    pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
-    pp.Windowed = TRUE;
-    pp.EnableAutoDepthStencil = TRUE;
-    pp.AutoDepthStencilFormat = D3DFMT_D24S8;
+    D3DPRESENT_PARAMETERS pp = WindowedPresentation(kSize, kSize);
     const HRESULT hr = d3d_->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &device_);
     if (hr != D3D_OK) {
         GTEST_SKIP() << "no offscreen OpenGL device (EGL unavailable on this machine)";

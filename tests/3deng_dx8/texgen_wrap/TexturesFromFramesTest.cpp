@@ -6,7 +6,7 @@
 #include "3deng_dx8/texgen_wrap/TexturesFromFrames.h"
 #include "3deng_dx8/textureman/TextureManager.h"
 #include "platform/d3d8/record/RecordLog.h"
-#include "tests/3deng_dx8/textures/TextureTestSupport.h"
+#include "tests/3deng_dx8/textureman/TextureTestSupport.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "3deng_dx8/textureman/TextureManager.h"
 #include "platform/d3d8/record/RecordLog.h"
 #include "platform/d3dx/ImageDecode.h"
-#include "tests/3deng_dx8/textures/TextureTestSupport.h"
+#include "tests/3deng_dx8/textureman/TextureTestSupport.h"
 #include "tests/platform/d3dx/ImageEncode.h"
 
 namespace fs = std::filesystem;

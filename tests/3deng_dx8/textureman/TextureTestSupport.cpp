@@ -1,4 +1,4 @@
-#include "tests/3deng_dx8/textures/TextureTestSupport.h"
+#include "tests/3deng_dx8/textureman/TextureTestSupport.h"
 
 #include <fstream>
 
@@ -24,7 +24,7 @@ void TextureTest::SetUp() {
                                       &device),
               D3D_OK);
     context = new GraphicsContext();
-    context->device = device;  // the context now holds the creation reference
+    context->Attach(device, 0);  // the context now holds the creation reference
     RecordCalls().Clear();
 }
 
@@ -39,7 +39,7 @@ void TextureTest::TearDown() {
     ResetRecordConfig();
 }
 
-void TextureTest::CreateManager() { context->textureManager = new TextureManager(context->GetDevice()); }
+void TextureTest::CreateManager() { context->CreateTextureManager(); }
 
 LevelPixels ReadLevel(IDirect3DTexture8* texture, UINT level) {
     LevelPixels out;

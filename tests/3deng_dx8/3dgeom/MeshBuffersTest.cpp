@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "3deng_dx8/3dgeom/TriMesh.h"
-#include "tests/3deng_dx8/geom/RecordContext.h"
+#include "tests/support/RecordContext.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "3deng_dx8/objects/Object.h"
 #include "3deng_dx8/objects/Path.h"
 #include "3deng_dx8/objects/Scene.h"
-#include "tests/3deng_dx8/loader/LoaderFixture.h"
+#include "tests/3deng_dx8/SceneLoader/LoaderFixture.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include "3deng_dx8/FatalError.h"
 #include "3deng_dx8/textureman/TextureManager.h"
 #include "platform/d3d8/record/RecordLog.h"
-#include "tests/3deng_dx8/textures/TextureTestSupport.h"
+#include "tests/3deng_dx8/textureman/TextureTestSupport.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 
 #include "3deng_dx8/3dgeom/TriMesh.h"
 #include "3deng_dx8/objects/Scene.h"
-#include "tests/3deng_dx8/loader/LoaderFixture.h"
+#include "tests/3deng_dx8/SceneLoader/LoaderFixture.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "3deng_dx8/SceneLoader/FileIO.h"
 #include "3deng_dx8/objects/Object.h"
 #include "3deng_dx8/objects/Scene.h"
-#include "tests/3deng_dx8/loader/LoaderFixture.h"
+#include "tests/3deng_dx8/SceneLoader/LoaderFixture.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "tests/3deng_dx8/loader/TempFile.h"
+#include "tests/3deng_dx8/SceneLoader/TempFile.h"
 #include "tools/3ds/ChunkWriter.h"
 
 namespace {

@@ -9,8 +9,8 @@
 
 #include "3deng_dx8/FatalError.h"
 #include "3deng_dx8/SceneLoader/SceneLoader.h"
-#include "tests/3deng_dx8/geom/RecordContext.h"
-#include "tests/3deng_dx8/loader/TempFile.h"
+#include "tests/support/RecordContext.h"
+#include "tests/3deng_dx8/SceneLoader/TempFile.h"
 #include "tools/3ds/SceneWriter.h"
 
 class LoaderTest : public RecordContextTest {

@@ -1,6 +1,6 @@
 #pragma once
 // A graphics context on the recording device, a fresh call log per test and a leak check at
-// the end. Shared by the mesh and object tests.
+// the end. Shared by the mesh, object and scene-loader tests.
 #include <gtest/gtest.h>
 
 #include <memory>

@@ -10,8 +10,8 @@
 #include "3deng_dx8/SceneLoader/SceneLoader.h"
 #include "3deng_dx8/objects/Object.h"
 #include "3deng_dx8/objects/Scene.h"
-#include "tests/3deng_dx8/loader/LoaderFixture.h"
-#include "tests/3deng_dx8/loader/TempFile.h"
+#include "tests/3deng_dx8/SceneLoader/LoaderFixture.h"
+#include "tests/3deng_dx8/SceneLoader/TempFile.h"
 #include "tools/3ds/ChunkWriter.h"
 
 namespace {
