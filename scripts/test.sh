@@ -1,14 +1,31 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds everything (warnings as errors) and runs every test.
-# The window tests need a display: they get a virtual one from Xvfb.
+# Installs what is needed, builds everything (warnings as errors) and runs every test twice:
+# in a build with AddressSanitizer, UndefinedBehaviorSanitizer and leak checking (build-asan/),
+# and in the plain build (build/). Between them the readers of the show's files are fuzzed for
+# a bounded time. The window tests need a display: they get a virtual one from Xvfb.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+started=$SECONDS
 scripts/install-deps.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMARE_WERROR=ON
 cmake --build build
-# A bounded fuzzing run of every reader of the show's files (their own clang build): the scene
-# loader for a minute, the configuration, normals cache, picture and module readers for 25
-# seconds each. It must find nothing.
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMARE_WERROR=ON \
+  -DLUMARE_SANITIZE=ON -DLUMARE_BENCH=OFF
+cmake --build build-asan
+
+# Any sanitizer report fails the test that caused it; leaks are reported when a process ends.
+# The libraries below our code (the GL driver, X, SDL) keep allocations of their own to the end:
+# tests/sanitizers/lsan.supp names them.
+export ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:detect_stack_use_after_return=0
+export LSAN_OPTIONS=suppressions=$PWD/tests/sanitizers/lsan.supp:print_suppressions=0
+export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+xvfb-run -a -s "-screen 0 1280x1024x24" ctest --test-dir build-asan --output-on-failure -j2
+unset ASAN_OPTIONS LSAN_OPTIONS UBSAN_OPTIONS
+
+# A bounded fuzzing run of every reader (their own clang build): the scene loader for a minute,
+# the configuration, normals cache, image and module readers for 25 seconds each. It must find
+# nothing.
 scripts/fuzz.sh 60 25
+echo "test: sanitizer suite, fuzzing and builds took $(( SECONDS - started )) s; the plain suite follows"
 # Last, so that its summary closes the run.
 xvfb-run -a -s "-screen 0 1280x1024x24" ctest --test-dir build --output-on-failure -j2
