@@ -27,11 +27,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!f || std::fwrite(data, 1, size, f) != size || std::fclose(f) != 0) std::abort();
     try {
         const EngineSettings settings = ReadConfiguration(g_path);
-        // Every field is read back, so a value left uninitialised would show.
-        volatile std::int64_t sink = settings.width + settings.height + settings.bpp + settings.refresh +
-                                     settings.zbufferdepth + settings.device + settings.flipchain +
-                                     settings.dontcareabout + settings.alpha + settings.tnl + settings.fullscreen +
-                                     settings.antialiasing + settings.antialiasingBest + settings.vsync;
+        // Every field is read back, so a value left uninitialised would show. The fields are
+        // 32-bit and take any number the file gives, so they are summed in 64 bits.
+        std::int64_t sum = 0;
+        for (const std::int64_t field :
+             {std::int64_t{settings.width}, std::int64_t{settings.height}, std::int64_t{settings.bpp},
+              std::int64_t{settings.refresh}, std::int64_t{settings.zbufferdepth}, std::int64_t{settings.device},
+              std::int64_t{settings.flipchain}, std::int64_t{settings.dontcareabout}, std::int64_t{settings.alpha},
+              std::int64_t{settings.tnl}, std::int64_t{settings.fullscreen}, std::int64_t{settings.antialiasing},
+              std::int64_t{settings.antialiasingBest}, std::int64_t{settings.vsync}}) {
+            sum += field;
+        }
+        volatile std::int64_t sink = sum;
         (void)sink;
     } catch (const EngineInitException&) {
     }
