@@ -5,19 +5,11 @@
 
 #include "3deng_dx8/3dengine/Engine.h"
 #include "3deng_dx8/3dengine/GraphicsContext.h"
+#include "tools/inspect3ds/ToolSettings.h"
 
 OffscreenContext::OffscreenContext(std::uint32_t width, std::uint32_t height) : width_(width), height_(height) {
     engine_ = std::make_unique<Engine>();
-    // Any mode the offscreen adapter lists will do: the context then draws into our own target.
-    EngineSettings settings;
-    settings.width = 640;
-    settings.height = 480;
-    settings.bpp = 32;
-    settings.device = D3DDEVTYPE_HAL;
-    settings.tnl = true;
-    settings.zbufferdepth = 24;
-    settings.flipchain = 1;
-    settings.dontcareabout = DontCareRefresh | DontCareZBufferDepth;
+    EngineSettings settings = ToolEngineSettings();
     context_.reset(engine_->CreateContext(nullptr, 0, settings));
     if (!context_) throw EngineInitException("OpenGL device: " + engine_->LastFailureReason());
 
