@@ -7,11 +7,13 @@
 #include <string>
 #include <system_error>
 
+#include "tools/mkdata/Icon.h"
 #include "tools/mkdata/Pictures.h"
 #include "tools/mkdata/Scenes.h"
 #include "tools/mkdata/Typesetter.h"
 
 int main(int argc, char** argv) {
+    if (argc == 3 && std::string(argv[1]) == "--icon") { MakeIcon(argv[2]); return 0; }  // the package's icon
     if (argc != 2) {
         std::fprintf(stderr, "usage: mkdata FOLDER\n");
         return 2;
