@@ -22,7 +22,7 @@ play=(
   # toolchain and build
   build-essential cmake ninja-build pkg-config
   # platform layers: window, GL device, images, music
-  libsdl2-dev libgl-dev libegl-dev libgl1-mesa-dri libegl-mesa0
+  libsdl2-dev libgl-dev libopengl-dev libegl-dev libgl1-mesa-dri libegl-mesa0
   libpng-dev libjpeg62-turbo-dev zlib1g-dev libopenmpt-dev
   # the data generator: typesetting and its font; the music tools measure loudness
   libfreetype-dev libharfbuzz-dev fonts-ebgaramond libebur128-dev
