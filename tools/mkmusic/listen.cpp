@@ -1,15 +1,20 @@
-// listenmusic MODULE [--wav OUT.wav] [--curve OUT.csv]: renders a module as the show plays it
-// (44.1 kHz stereo) and reports what a listener would notice: loudness (EBU R 128) and true
-// peak of the whole and of each part of the show, and the longest silence. Optionally keeps the
-// render as WAV and the short-term loudness over time as CSV (seconds, LUFS).
+// listenmusic MODULE [--wav OUT.wav] [--curve OUT.csv] [--rate HZ]: renders a module as the show
+// plays it (44.1 kHz stereo, the rate the show mixes at, unless --rate says otherwise) and
+// reports what a listener would notice: loudness (EBU R 128) and true peak of the whole and of
+// each part of the show, the longest silence, and where each of the show's landmarks is heard
+// against the clock. Optionally keeps the render as WAV and the short-term loudness over time
+// as CSV (seconds, LUFS).
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <string>
 
+#include "platform/fmod/ModuleFile.h"
 #include "platform/fmod/OfflineRender.h"
 #include "tools/mkmusic/Listening.h"
+#include "tools/mkmusic/Timing.h"
 
 namespace {
 
@@ -31,17 +36,20 @@ void WriteWav(const std::string& path, const std::vector<float>& interleaved, in
 
 int main(int argc, char** argv) {
     std::string module, wav, curve;
+    int rate = 44100;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--wav") == 0 && i + 1 < argc) wav = argv[++i];
         else if (std::strcmp(argv[i], "--curve") == 0 && i + 1 < argc) curve = argv[++i];
+        else if (std::strcmp(argv[i], "--rate") == 0 && i + 1 < argc) rate = std::atoi(argv[++i]);
         else if (module.empty() && argv[i][0] != '-') module = argv[i];
         else module.clear(), i = argc;
     }
+    if (rate < 8000 || rate > 192000) module.clear();
     if (module.empty()) {
-        std::fprintf(stderr, "usage: listenmusic MODULE [--wav OUT.wav] [--curve OUT.csv]\n");
+        std::fprintf(stderr, "usage: listenmusic MODULE [--wav OUT.wav] [--curve OUT.csv] [--rate HZ]\n");
         return 2;
     }
-    const lumare::sound::RenderedModule song = lumare::sound::RenderModuleFile(module, 44100);
+    const lumare::sound::RenderedModule song = lumare::sound::RenderModuleFile(module, rate);
     if (!song.ok) {
         std::fprintf(stderr, "listenmusic: %s: %s\n", module.c_str(), song.error.c_str());
         return 1;
@@ -51,6 +59,12 @@ int main(int argc, char** argv) {
                 static_cast<double>(song.interleaved.size()) / 2 / song.sampleRate);
     const lumare::music::Listening heard = lumare::music::Listen(song.interleaved, song.sampleRate);
     std::printf("%s", lumare::music::Describe(heard).c_str());
+    std::vector<unsigned char> bytes;
+    std::string error;
+    if (lumare::sound::ReadModuleFile(module, bytes, error))
+        std::printf("%s", lumare::music::DescribeTiming(
+                              lumare::music::HearTiming(bytes.data(), bytes.size(), rate, lumare::music::Landmarks()))
+                              .c_str());
     if (!wav.empty()) WriteWav(wav, song.interleaved, song.sampleRate);
     if (!curve.empty()) {
         std::ofstream out(curve);
