@@ -2,21 +2,31 @@
 // its mask, the firework sprite and every map the scenes name. Same bytes on every run.
 //
 //   mkdata FOLDER
+//
+// Every file is written under a temporary name and renamed once complete: a run that fails or
+// is interrupted leaves the files of the previous run, never half a file.
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <system_error>
 
+#include "tools/common/CommandLine.h"
 #include "tools/mkdata/Pictures.h"
 #include "tools/mkdata/Scenes.h"
 #include "tools/mkdata/Typesetter.h"
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: mkdata FOLDER\n");
-        return 2;
-    }
-    const std::string folder = argv[1];
+    const lumare::cli::Arguments args({"mkdata",
+                                       "usage: mkdata FOLDER\n"
+                                       "  Makes the show's data set into FOLDER (made if need be): the two scene\n"
+                                       "  files, the loading picture, the scroller and its mask, the firework sprite\n"
+                                       "  and every map the scenes name. The same bytes on every run.\n"
+                                       "  --help, --version\n",
+                                       {},
+                                       {"FOLDER"}},
+                                      argc, argv);
+    if (args.Exit()) return *args.Exit();
+    const std::string folder = args.Operands()[0];
     std::error_code error;
     std::filesystem::create_directories(folder, error);
     if (error) {
