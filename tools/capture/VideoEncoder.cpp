@@ -130,8 +130,7 @@ bool VideoEncoder::Finish(std::string& error) {
     if (!ExitedWell(status)) {
         error = mp4 + ": ffmpeg failed (" + DescribeStatus(status) + "; its messages are above); no video written";
     } else if (broken_) {
-        error = mp4 + ": ffmpeg stopped taking frames after " + std::to_string(pushed_) +
-                " and still ended well; no video written";
+        error = mp4 + ": ffmpeg stopped reading the frames part way and still ended well; no video written";
     } else {
         ok = CheckVideo(error) && file_->Commit(error);
     }

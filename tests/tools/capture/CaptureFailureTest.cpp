@@ -190,7 +190,7 @@ TEST_F(CaptureFailure, AnEncoderThatFailsOrWritesNothingIsAnError) {
         {"no ffmpeg", nullptr, 1, "ffmpeg is not installed"},
         {"ffmpeg failing at once", "exit 3", 1, "ffmpeg failed (status 3"},
         {"ffmpeg killed", "head -c 100000 > /dev/null; kill -KILL $$", 1, "ended by signal 9"},
-        {"ffmpeg ending well at once", "exit 0", 1, "ffmpeg stopped taking frames"},
+        {"ffmpeg ending well at once", "exit 0", 1, "ffmpeg stopped reading the frames part way"},
         {"ffmpeg writing nothing", "cat > /dev/null; exit 0", 1, "ffmpeg ended well but wrote nothing"},
         {"ffmpeg writing no video", "cat > /dev/null; for a; do last=$a; done; echo junk > \"$last\"", 1,
          "not a video ffprobe can read"},
