@@ -80,6 +80,24 @@ TEST_F(Programs, HelpVersionAndAnUnknownOptionOnEveryProgram) {
     }
 }
 
+// The scripts a user runs by hand answer the same way, and never take an option for a folder.
+TEST_F(Programs, ScriptsAnswerHelpAndRefuseUnknownOptions) {
+    for (const char* script : {"music-spectrogram.sh", "fuzz.sh", "long-run.sh"}) {
+        SCOPED_TRACE(script);
+        const std::string path = std::string(LUMARE_SOURCE_DIR) + "/scripts/" + script;
+        const Ran help = RunProgram(path, {"--help"});
+        EXPECT_EQ(help.status, 0) << help.err;
+        EXPECT_EQ(help.out.rfind("usage: scripts/" + std::string(script), 0), 0u) << help.out;
+        for (const std::vector<std::string>& args :
+             std::vector<std::vector<std::string>>{{"--no-such-option"}, {"-q"}}) {
+            const Ran refused = RunProgram(path, args);
+            EXPECT_EQ(refused.status, 2) << refused.err;
+            EXPECT_NE(refused.err.find(args.front()), std::string::npos) << refused.err;
+        }
+        ExpectNothingWritten();
+    }
+}
+
 // Operands and values the programs cannot use. Each row: the program, its arguments, the status,
 // what standard error must say.
 TEST_F(Programs, BadOperandsAndValuesAreAMessageAndAStatus) {
