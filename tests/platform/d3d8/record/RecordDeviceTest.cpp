@@ -283,3 +283,22 @@ TEST_F(RecordTest, RenderTargetsClearAndRestore) {
     backBuffer->Release();
     depth->Release();
 }
+
+// The op list names each call once: names follow the ops, and every payload, named or not,
+// takes part in the comparison.
+TEST(RecordLogTable, NamesFollowTheOpsAndEveryPayloadIsCompared) {
+    EXPECT_STREQ(RecordOpName(RecordOp::Direct3DCreate8), "Direct3DCreate8");
+    EXPECT_STREQ(RecordOpName(RecordOp::SetRenderState), "SetRenderState");
+    EXPECT_STREQ(RecordOpName(RecordOp::Unlock), "Unlock");
+    EXPECT_STREQ(RecordOpName(RecordOp::Count), "?");
+    for (unsigned i = 1; i < static_cast<unsigned>(RecordOp::Count); ++i) {
+        const auto op = static_cast<RecordOp>(i);
+        SCOPED_TRACE(RecordOpName(op));
+        RecordedCall a(op), b(op);
+        EXPECT_EQ(a, b);
+        b.payload.rect.left = 1;  // the first bytes of every payload record
+        EXPECT_NE(a, b) << "a payload the call carries tells calls apart";
+    }
+    EXPECT_EQ(Describe(rec::RenderState(D3DRS_AMBIENTMATERIALSOURCE, 0)), "SetRenderState(AMBIENTMATERIALSOURCE, 0)");
+    EXPECT_EQ(Describe(rec::StageState(1, D3DTSS_ADDRESSW, 3)), "SetTextureStageState(1, ADDRESSW, 3)");
+}
