@@ -16,7 +16,8 @@
 #include "app/timeline/Part.h"
 #include "parts/Rehearsal.h"
 #include "parts/StartUpPhases.h"
-#include "platform/d3d8/gl/GlDeviceExtras.h"
+#include "platform/d3d8/d3d8devices.h"
+#include "platform/d3d8/d3d8extras.h"
 #include "platform/win32/Clock.h"
 #include "platform/win32/Hooks.h"
 #include "platform/win32/SdlWindow.h"
@@ -171,6 +172,7 @@ bool RunShow(const ShowRunSettings& settings, const FramePixels& pixels, const F
     // renders the sound separately.
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
+    D3D8UseDevice("gl");
     D3D8GlUseOffscreenAdapter(static_cast<unsigned>(settings.width), static_cast<unsigned>(settings.height));
 
     Run state;

@@ -12,11 +12,18 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "tools/common/OutputFile.h"
+
 namespace {
 
-[[noreturn]] void CannotWrite(const std::string& path, const char* why) {
-    std::fprintf(stderr, "mkdata: cannot write %s: %s\n", path.c_str(), why);
+// The unfinished file under its temporary name goes with the exit.
+[[noreturn]] void CannotWrite(const std::string& path, const std::string& why) {
+    std::fprintf(stderr, "mkdata: cannot write %s: %s\n", path.c_str(), why.c_str());
     std::exit(1);
+}
+
+void Finish(lumare::output::OutputFile& out) {
+    if (!out.Commit()) CannotWrite(out.Path(), out.Problem());
 }
 
 std::uint8_t Byte(float v) { return static_cast<std::uint8_t>(std::lround(Clamp01(v) * 255.0f)); }
@@ -81,16 +88,16 @@ Mask Blurred(const Mask& mask, int radius) {
 }
 
 void WritePng(const Image& image, const std::string& path, PngKind kind) {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) CannotWrite(path, "the file cannot be created");
+    lumare::output::OutputFile out(path);
+    std::FILE* f = out.Stream();
+    if (!f) CannotWrite(path, out.Problem());
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
-    const int channels = kind == PngKind::Grey ? 1 : kind == PngKind::Rgb ? 3 : 4;
+    const volatile int channels = kind == PngKind::Grey ? 1 : kind == PngKind::Rgb ? 3 : 4;
     std::vector<std::uint8_t> row(static_cast<std::size_t>(image.width) * channels);
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
-        std::fclose(f);
-        CannotWrite(path, "the PNG library failed");
+        CannotWrite(path, out.WriteProblem().empty() ? "the PNG library failed" : out.WriteProblem());
     }
     png_init_io(png, f);
     png_set_compression_level(png, 6);
@@ -115,19 +122,19 @@ void WritePng(const Image& image, const std::string& path, PngKind kind) {
     }
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
-    if (std::fclose(f) != 0) CannotWrite(path, "the disk refused the data");
+    Finish(out);
 }
 
 void WritePng(const Mask& grey, const std::string& path) {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) CannotWrite(path, "the file cannot be created");
+    lumare::output::OutputFile out(path);
+    std::FILE* f = out.Stream();
+    if (!f) CannotWrite(path, out.Problem());
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
     std::vector<std::uint8_t> row(static_cast<std::size_t>(grey.width));
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
-        std::fclose(f);
-        CannotWrite(path, "the PNG library failed");
+        CannotWrite(path, out.WriteProblem().empty() ? "the PNG library failed" : out.WriteProblem());
     }
     png_init_io(png, f);
     png_set_compression_level(png, 6);
@@ -140,7 +147,7 @@ void WritePng(const Mask& grey, const std::string& path) {
     }
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
-    if (std::fclose(f) != 0) CannotWrite(path, "the disk refused the data");
+    Finish(out);
 }
 
 namespace {
@@ -152,8 +159,9 @@ void OnJpegError(j_common_ptr info) { std::longjmp(reinterpret_cast<JpegError*>(
 }  // namespace
 
 void WriteJpeg(const Image& image, const std::string& path, int quality) {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) CannotWrite(path, "the file cannot be created");
+    lumare::output::OutputFile out(path);
+    std::FILE* f = out.Stream();
+    if (!f) CannotWrite(path, out.Problem());
     jpeg_compress_struct cinfo{};
     JpegError error{};
     cinfo.err = jpeg_std_error(&error.manager);
@@ -161,8 +169,7 @@ void WriteJpeg(const Image& image, const std::string& path, int quality) {
     std::vector<std::uint8_t> row(static_cast<std::size_t>(image.width) * 3);
     if (setjmp(error.jump)) {
         jpeg_destroy_compress(&cinfo);
-        std::fclose(f);
-        CannotWrite(path, "the JPEG library failed");
+        CannotWrite(path, out.WriteProblem().empty() ? "the JPEG library failed" : out.WriteProblem());
     }
     jpeg_create_compress(&cinfo);
     jpeg_stdio_dest(&cinfo, f);
@@ -188,7 +195,7 @@ void WriteJpeg(const Image& image, const std::string& path, int quality) {
     }
     jpeg_finish_compress(&cinfo);
     jpeg_destroy_compress(&cinfo);
-    if (std::fclose(f) != 0) CannotWrite(path, "the disk refused the data");
+    Finish(out);
 }
 
 std::uint32_t Random::Next() {
