@@ -9,6 +9,10 @@ endif()
 if(LUMARE_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
+  # Libraries stay loaded to the end, so the leak check can still name the system's own.
+  add_library(lumare_keep_modules OBJECT ${PROJECT_SOURCE_DIR}/tests/sanitizers/KeepModulesLoaded.c)
+  link_libraries("$<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:lumare_keep_modules>")
+  add_link_options(LINKER:--export-dynamic-symbol=dlclose)
 endif()
 
 # lumare_library(<target> [RECURSE] [SOURCES_DIR <dir>] [PUBLIC <deps>...] [PRIVATE <deps>...])
