@@ -18,7 +18,7 @@ fail() { say "$*"; exit 1; }
 # shellcheck source=/dev/null
 . "$build/packaging/package.env"
 [ "$sanitized" != ON ] || fail "$1 is a sanitizer build: its program needs the sanitizer runtimes; package a plain build"
-for need in dpkg-shlibdeps:dpkg-dev dpkg-deb:dpkg xz:xz-utils gzip:gzip tar:tar; do
+for need in strip:binutils dpkg-shlibdeps:dpkg-dev dpkg-deb:dpkg xz:xz-utils gzip:gzip tar:tar; do
     command -v "${need%%:*}" >/dev/null || fail "${need%%:*} is missing (Debian package ${need#*:})"
 done
 arch=$(dpkg --print-architecture)
@@ -41,12 +41,15 @@ install_into() {  # DESTDIR PREFIX [cmake --install options...]
     fi
 }
 stamp() { find "$1" -exec touch -h -d "@$epoch" {} +; }
+# cmake's --strip keeps the compiler's notes, which nothing at run time reads (as dh_strip does).
+strip_notes() { strip --remove-section=.comment --remove-section=.note "$1" || fail "strip failed on $1"; }
 
 # The Debian package.
 root=$work/deb
 install_into "$root" /usr
 program=$root/usr/lib/games/lumare/lumare
 [ -x "$program" ] || fail "the install put no program at /usr/lib/games/lumare/lumare"
+strip_notes "$program"
 # Depends from the libraries the program is linked against, as Debian's own packages do it.
 mkdir -p "$work/shlibs/debian"
 printf 'Source: lumare\n\nPackage: lumare\nArchitecture: any\n' >"$work/shlibs/debian/control"
@@ -88,6 +91,7 @@ SOURCE_DATE_EPOCH=$epoch dpkg-deb --root-owner-group -Zxz --build "$root" "$work
 # The release archive: one show folder, run from wherever it is unpacked.
 name=lumare-$version-linux-$machine
 install_into "" "$work/archive/$name" --component archive
+strip_notes "$work/archive/$name/lumare"
 stamp "$work/archive"
 tar --sort=name --owner=0 --group=0 --numeric-owner -C "$work/archive" -cJf "$work/$name.tar.xz" "$name" ||
     fail "tar could not make $name.tar.xz"

@@ -45,7 +45,7 @@ full=(
   # benchmark-only peers
   libassimp-dev lib3ds-dev libnoise-dev libstb-dev
   # the package checks
-  lintian xz-utils
+  lintian
 )
 if [ "$set_name" = play ]; then packages=("${play[@]}"); else packages=("${full[@]}"); fi
 

@@ -2,7 +2,7 @@
 # package.sh [BUILD_DIR]: builds the show in BUILD_DIR (build/ unless named; a new folder is
 # configured without tests and benchmarks) and makes from it the Debian package
 # lumare_VERSION_ARCH.deb and the release archive lumare-VERSION-linux-MACHINE.tar.xz in
-# BUILD_DIR/packages. Needs what scripts/install-deps.sh --play installs, and xz-utils.
+# BUILD_DIR/packages. Needs only what scripts/install-deps.sh --play installs.
 set -euo pipefail
 case "${1-}" in
   -h | --help) sed -n '2,5s/^# \{0,1\}//p' "$0"; exit 0 ;;

@@ -10,6 +10,7 @@
 
 #include "platform/fmod/OfflineRender.h"
 #include "tests/support/ScratchDirectory.h"
+#include "tests/support/XmFixture.h"
 #include "tools/mkmusic/Composition.h"
 #include "tools/mkmusic/Listening.h"
 #include "tools/mkmusic/Timing.h"
@@ -150,6 +151,35 @@ TEST_F(ShowMusicTest, LouderAndCalmerWhereTheShowSays) {
         SCOPED_TRACE(std::string(c.louder) + " over " + c.softer);
         EXPECT_GE(Section(c.louder).loudnessLufs - Section(c.softer).loudnessLufs, c.byAtLeast);
     }
+}
+
+// The timing is measured on the player, not worked out from the tempo: a module at tempo 120
+// is heard drifting at 44.1 kHz, where the player makes each 918.75-frame tick 918 frames, and
+// on time at 48 kHz (1000 frames a tick).
+TEST(ShowClockTest, HearsThePlayersWholeFrameTicks) {
+    lumare::xm::Module m = lumare::test::FixtureModule(32);
+    m.bpm = 120;
+    m.instruments[0].volume.points.clear();  // each note at full volume from its first frame
+    m.patterns[0].At(20, 0).note = lumare::xm::kKeyOff;  // and silence before it
+    const std::vector<std::uint8_t> bytes = lumare::xm::WriteXm(m);
+    const std::vector<lumare::music::Landmark> marks = {{"row 24", 3000, 24, -1}, {"note on row 24", 3000, 24, 0}};
+    struct Case {
+        int rate;
+        double offsetMs;
+    };
+    for (const Case& c : {Case{44100, -24 * 6 * 0.75 / 44.1}, Case{48000, 0.0}}) {
+        SCOPED_TRACE(c.rate);
+        const lumare::music::TimingHeard heard = lumare::music::HearTiming(bytes.data(), bytes.size(), c.rate, marks);
+        ASSERT_TRUE(heard.ok) << heard.error;
+        EXPECT_EQ(heard.rowsPlayed, 32);
+        for (const lumare::music::LandmarkHeard& h : heard.marks) {
+            SCOPED_TRACE(h.mark.name);
+            ASSERT_TRUE(h.found);
+            EXPECT_NEAR(h.OffsetMs(), c.offsetMs, 0.2);
+        }
+    }
+    const std::vector<std::uint8_t> garbage(100, 7);
+    EXPECT_FALSE(lumare::music::HearTiming(garbage.data(), garbage.size(), 44100, marks).ok);
 }
 
 }  // namespace
