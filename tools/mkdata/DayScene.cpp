@@ -276,8 +276,8 @@ std::vector<MeshDesc> Paths() {
                                                  {eyeHeading * 300.0f + V3{0, 0, 120}, eyeHeading * 120.0f + V3{0, 0, 200}})));
     const V3 lookHeading = Unit(lookVelocity);
     paths.push_back(PathMesh("CTarg2", SwoopKeys(look, lookVelocity, swoopSeconds,
-                                                 {lookHeading * 60.0f + V3{0, 0, 60}, V3{-60, 120, 600},
-                                                  V3{-120, 200, 3000}})));
+                                                 {lookHeading * 60.0f + V3{0, 0, 160}, V3{-60, 120, 1100},
+                                                  V3{-100, 200, 2600}})));
     // Rockets rise from the meadow north of the cake and burst high over it; the burst happens
     // at 99% of the path, so the last key is the burst point.
     struct Rocket {
@@ -327,6 +327,7 @@ std::vector<MaterialDesc> Materials() {
 
 SceneDesc DayScene() {
     SceneDesc scene;
+    scene.keyframer = true;
     // White ambient light: the far meadow and the night's scroller plane live on it; the lit
     // materials keep their ambient colours low.
     scene.ambient = Rgb{1, 1, 1};

@@ -59,6 +59,7 @@ MeshDesc Gem() {
 
 SceneDesc NightScene() {
     SceneDesc scene;
+    scene.keyframer = true;
     auto colour = [](float r, float g, float b) { return Rgb{r, g, b}; };
     scene.materials.push_back({"CloudLayer", colour(0, 0, 0), colour(1, 1, 1), std::nullopt, false, std::nullopt,
                                std::nullopt, std::nullopt, 100, {}});
