@@ -81,7 +81,8 @@ protected:
     }
 
     // Whether the outline's top dips between two lobes: the highest point near the middle of
-    // the outline lies clearly below the highest point of all. Seen from the side, a heart is an
+    // the outline lies at least 2% of the outline's height below the highest point of all (face
+    // on, the dip is about 5%). Seen from the side, a heart is an
     // egg; only its outline with the dip reads as a heart.
     bool CleftShows(const Matrix4x4& world) {
         const TriMesh& mesh = *heart_->GetMesh();
@@ -99,7 +100,7 @@ protected:
         float top = -1e9f;
         for (const Vector3& p : points)
             if (std::abs(p.x - middle) < 0.06f * width) top = std::max(top, p.y);
-        return top < high - 0.04f * height;
+        return top < high - 0.02f * height;
     }
 
     std::vector<Frame> Frames(float from, float to) {
@@ -162,9 +163,9 @@ TEST_F(Flight, HeartShowsItsLobesWhileInTheMiddle) {
     std::printf("heart within the middle of the frame in %d frames, without the dip between its lobes in %d\n", middle,
                 egg);
     EXPECT_GT(middle, 600);
-    // A spinning heart is seen from the side now and then; a deep one loses its lobes for most
-    // of each turn.
-    EXPECT_LT(egg, middle / 2);
+    // A spinning heart is seen from the side now and then; a deep one loses its lobes for much
+    // of each turn (two fifths of the flight for one two thirds as deep as wide).
+    EXPECT_LT(egg, middle / 4);
 }
 
 }  // namespace
