@@ -33,14 +33,21 @@ void ShowFatalError(const EngineInitException& error) {
 }
 
 // For a refusal of the settings themselves: what the configuration file asked for, so that the
-// person who edited it sees which file and which values.
-std::string SettingsDetail(const char* fileName, const EngineSettings& settings) {
-    std::string text = std::string(fileName) + " asks for resolution " + std::to_string(settings.width) + "x" +
-                       std::to_string(settings.height) + ", bpp " + std::to_string(settings.bpp) + ", refresh " +
-                       std::to_string(settings.refresh) + " Hz, " +
-                       (settings.fullscreen ? "full screen" : "a window");
+// person who edited it sees which file and which values, numbers as written, and the lines that
+// did not set what they seem to.
+std::string SettingsDetail(const char* fileName, const EngineSettings& settings, const ConfigurationNotes& notes) {
+    auto written = [](const std::string& text, std::int32_t value) { return text.empty() ? std::to_string(value) : text; };
+    std::string text = std::string(fileName) + " asks for resolution " + written(notes.widthText, settings.width) + "x" +
+                       written(notes.heightText, settings.height);
+    if (!notes.widthText.empty() || !notes.heightText.empty())
+        text += " (too large: read as " + std::to_string(settings.width) + "x" + std::to_string(settings.height) + ")";
+    auto number = [&](const std::string& text, std::int32_t value) {
+        return text.empty() ? std::to_string(value) : text + " (too large: read as " + std::to_string(value) + ")";
+    };
+    text += ", bpp " + number(notes.bppText, settings.bpp) + ", refresh " + number(notes.refreshText, settings.refresh) +
+            " Hz, " + (settings.fullscreen ? "full screen" : "a window");
     if (settings.width <= 0 || settings.height <= 0) text += " (it sets no usable resolution)";
-    return text;
+    return text + DescribeConfigurationNotes(fileName, notes);
 }
 
 // Drawn once; it stays on screen while the effects load. Leaves the device as the effects
@@ -100,10 +107,11 @@ bool StartShow() {
     BeginStartUpPhases();
     static const char* const configurationFile = "k3dinit.conf";
     EngineSettings settings;
+    ConfigurationNotes notes;
     bool settingsRead = false;
     try {
         Show.engine = new Engine;
-        settings = ReadConfiguration(configurationFile);
+        settings = ReadConfiguration(configurationFile, &notes);
         settingsRead = true;
         Show.context = Show.engine->CreateContext(Show.window, 0, settings);
         // Some refusals come back as no context rather than an exception; the show cannot
@@ -113,7 +121,7 @@ bool StartShow() {
         }
     } catch (const EngineInitException& error) {
         if (settingsRead && error.Detail().empty()) {
-            ShowFatalError(EngineInitException(error.Reason(), SettingsDetail(configurationFile, settings)));
+            ShowFatalError(EngineInitException(error.Reason(), SettingsDetail(configurationFile, settings, notes)));
         } else {
             ShowFatalError(error);
         }

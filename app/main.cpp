@@ -8,7 +8,8 @@
 #include "app/FrameLog.h"
 #include "app/ShowState.h"
 #include "parts/Rehearsal.h"
-#include "platform/d3d8/gl/GlDeviceExtras.h"
+#include "platform/d3d8/d3d8devices.h"
+#include "platform/d3d8/d3d8extras.h"
 #include "platform/win32/SdlWindow.h"
 
 namespace {
@@ -44,6 +45,7 @@ int main() {
     // The OpenGL device builds a program at the first draw of each state combination: the show
     // is rehearsed with it drawing nothing, so that no frame of the show waits for one.
     SetRehearsalSwitch(RehearseOnGl);
+    D3D8UseDevice("gl");
     char commandLine[] = "";
     const int code = WinMain(GetModuleHandle(nullptr), nullptr, commandLine, 1);
     D3D8GlStats stats;

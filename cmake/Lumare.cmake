@@ -41,7 +41,8 @@ endfunction()
 # lumare_tests(<name> [LINK <deps>...])
 # One GoogleTest executable per test folder, from every .cpp in it; tests run from the
 # repository root and read their data files from the repository (tests/data), never from
-# anything beside it.
+# anything beside it. Tests draw on the recording device unless they name another
+# (LUMARE_D3D8_DEVICE, d3d8devices.h).
 function(lumare_tests name)
   cmake_parse_arguments(A "" "" "LINK" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
@@ -54,7 +55,8 @@ function(lumare_tests name)
   target_compile_definitions(test_${name} PRIVATE
     LUMARE_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     LUMARE_BUILD_DIR="${PROJECT_BINARY_DIR}")
-  gtest_discover_tests(test_${name} WORKING_DIRECTORY ${PROJECT_SOURCE_DIR} DISCOVERY_TIMEOUT 60)
+  gtest_discover_tests(test_${name} WORKING_DIRECTORY ${PROJECT_SOURCE_DIR} DISCOVERY_TIMEOUT 60
+                       PROPERTIES ENVIRONMENT LUMARE_D3D8_DEVICE=record)
 endfunction()
 
 # lumare_bench(<name> [LINK <deps>...]): one benchmark program per bench folder.

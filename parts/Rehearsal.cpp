@@ -15,6 +15,7 @@
 #include "parts/Programme.h"
 #include "parts/heart/HeartPart.h"
 #include "parts/scroller/ScrollerPart.h"
+#include "platform/d3d8/d3d8states.h"
 #include "platform/win32/Clock.h"
 
 namespace {
@@ -54,7 +55,11 @@ struct ObjectState {
 class DeviceStates {
 public:
     explicit DeviceStates(GraphicsContext& context) : context_(context), device_(context.GetDevice()) {
-        for (D3DRENDERSTATETYPE state : RenderStates()) device_->GetRenderState(state, &renderStates_.emplace_back());
+        // Every render state the device has, from its table: a state the effects start to use is
+        // saved without a list here to remember.
+        for (const d3d8front::RenderStateInfo& row : d3d8front::kRenderStates) {
+            device_->GetRenderState(row.state, &renderStates_.emplace_back());
+        }
         stages_ = static_cast<DWORD>(context.GetTextureStageCount());
         for (DWORD stage = 0; stage < stages_; ++stage) {
             for (DWORD type = D3DTSS_COLOROP; type <= D3DTSS_RESULTARG; ++type) {
@@ -98,10 +103,10 @@ public:
 
     void Restore() {
         std::size_t k = 0;
-        for (D3DRENDERSTATETYPE state : RenderStates()) {
+        for (const d3d8front::RenderStateInfo& row : d3d8front::kRenderStates) {
             DWORD now = 0;
-            device_->GetRenderState(state, &now);
-            if (now != renderStates_[k]) device_->SetRenderState(state, renderStates_[k]);
+            device_->GetRenderState(row.state, &now);
+            if (now != renderStates_[k]) device_->SetRenderState(row.state, renderStates_[k]);
             ++k;
         }
         k = 0;
@@ -159,22 +164,6 @@ public:
 
 private:
     static constexpr DWORD Lights = 8;
-
-    static const std::vector<D3DRENDERSTATETYPE>& RenderStates() {
-        static const std::vector<D3DRENDERSTATETYPE> states = {
-            D3DRS_ZENABLE, D3DRS_FILLMODE, D3DRS_SHADEMODE, D3DRS_ZWRITEENABLE, D3DRS_ALPHATESTENABLE,
-            D3DRS_SRCBLEND, D3DRS_DESTBLEND, D3DRS_CULLMODE, D3DRS_ZFUNC, D3DRS_ALPHAREF, D3DRS_ALPHAFUNC,
-            D3DRS_ALPHABLENDENABLE, D3DRS_FOGENABLE, D3DRS_SPECULARENABLE, D3DRS_STENCILENABLE, D3DRS_STENCILFAIL,
-            D3DRS_STENCILZFAIL, D3DRS_STENCILPASS, D3DRS_STENCILFUNC, D3DRS_STENCILREF, D3DRS_STENCILMASK,
-            D3DRS_STENCILWRITEMASK, D3DRS_TEXTUREFACTOR, D3DRS_LIGHTING, D3DRS_AMBIENT, D3DRS_COLORVERTEX,
-            D3DRS_LOCALVIEWER, D3DRS_NORMALIZENORMALS, D3DRS_DIFFUSEMATERIALSOURCE, D3DRS_SPECULARMATERIALSOURCE,
-            D3DRS_AMBIENTMATERIALSOURCE, D3DRS_EMISSIVEMATERIALSOURCE, D3DRS_VERTEXBLEND, D3DRS_POINTSIZE,
-            D3DRS_POINTSIZE_MIN, D3DRS_POINTSPRITEENABLE, D3DRS_POINTSCALEENABLE, D3DRS_POINTSCALE_A,
-            D3DRS_POINTSCALE_B, D3DRS_POINTSCALE_C, D3DRS_POINTSIZE_MAX, D3DRS_INDEXEDVERTEXBLENDENABLE,
-            D3DRS_COLORWRITEENABLE, D3DRS_BLENDOP,
-        };
-        return states;
-    }
 
     static const std::vector<D3DTRANSFORMSTATETYPE>& Transforms() {
         static const std::vector<D3DTRANSFORMSTATETYPE> slots = [] {

@@ -1,27 +1,53 @@
 #!/usr/bin/env bash
-# Installs every Debian package Lumare needs to build, play and test.
+# Installs the Debian packages Lumare needs: all of them (building, playing and testing), or with
+# --play only those that building and playing the show need.
 # Safe to run again: packages already present are left alone.
 set -euo pipefail
 
-packages=(
+usage() {
+  echo "usage: install-deps.sh [--play]"
+  echo "  (no option)  everything: building, playing, the tests, benchmarks, fuzzing and package checks"
+  echo "  --play       only what building and playing the show needs (scripts/play.sh)"
+}
+set_name=full
+case "${1-}" in
+  "") ;;
+  --play) set_name=play ;;
+  -h | --help) usage; exit 0 ;;
+  *) echo "install-deps: unknown option $1" >&2; usage >&2; exit 2 ;;
+esac
+
+# What building and playing the show needs, and nothing more.
+play=(
   # toolchain and build
-  build-essential cmake ninja-build pkg-config clang clang-14 libclang-rt-14-dev
+  build-essential cmake ninja-build pkg-config
+  # platform layers: window, GL device, images, music
+  libsdl2-dev libgl-dev libopengl-dev libegl-dev libgl1-mesa-dri libegl-mesa0
+  libpng-dev libjpeg62-turbo-dev zlib1g-dev libopenmpt-dev
+  # the data generator: typesetting and its font; the music tools measure loudness
+  libfreetype-dev libharfbuzz-dev fonts-ebgaramond libebur128-dev
+  # playing without a display: the capture tool encodes the show as a video
+  ffmpeg
+)
+# Everything else the test command uses.
+full=(
+  "${play[@]}"
+  # the fuzzers' compiler and runtimes
+  clang clang-14 libclang-rt-14-dev
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  # platform layers: window, GL device, images, music
-  libsdl2-dev libgl-dev libegl-dev libgl1-mesa-dri libegl-mesa0
-  libpng-dev libjpeg62-turbo-dev zlib1g-dev libopenmpt-dev
-  # measuring the music (loudness, true peak) and drawing its spectrogram
-  libebur128-dev sox
-  # the data generator: typesetting and its font
-  libfreetype-dev libharfbuzz-dev fonts-ebgaramond
-  # a display for window tests, and pictures for looking at renders
+  # the music's spectrogram
+  sox
+  # a display for window tests
   xvfb xauth
-  # the capture tool: video encoding and the frame-time plot
-  ffmpeg gnuplot-nox
+  # the capture tool's frame-time plot
+  gnuplot-nox
   # benchmark-only peers
   libassimp-dev lib3ds-dev libnoise-dev libstb-dev
+  # the package checks
+  lintian
 )
+if [ "$set_name" = play ]; then packages=("${play[@]}"); else packages=("${full[@]}"); fi
 
 if [ "$(id -u)" -eq 0 ]; then sudo=(); else sudo=(sudo); fi
 
@@ -33,11 +59,11 @@ for p in "${packages[@]}"; do
 done
 
 if [ ${#missing[@]} -eq 0 ]; then
-  echo "install-deps: all ${#packages[@]} packages present"
+  echo "install-deps: all ${#packages[@]} packages of the $set_name set present"
   exit 0
 fi
 
 echo "install-deps: installing ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
-"${sudo[@]}" apt-get update -q
-"${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+"${sudo[@]}" apt-get -o DPkg::Lock::Timeout=900 update -q
+"${sudo[@]}" apt-get -o DPkg::Lock::Timeout=900 install -y -q --no-install-recommends "${missing[@]}"

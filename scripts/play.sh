@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds the show and plays it from its own folder (build/show), where
+# Installs what playing needs, builds the show and plays it from its own folder (build/show), where
 # it finds k3dinit.conf and data/. Escape or the window's close box ends it early.
 # On a machine without a display it says so and renders the show, with its sound, to
 # build/show/lumare.mp4 instead.
@@ -23,8 +23,13 @@ has_display() {
   return 1
 }
 
-scripts/install-deps.sh
-cmake -S . -B build -G Ninja
+# Only what building and playing needs: no test, benchmark or fuzzing packages.
+scripts/install-deps.sh --play
+# A new build folder gets the show and its tools, without the tests and benchmarks (their
+# libraries are not in the play set); one configured before keeps its settings.
+options=()
+[ -f build/CMakeCache.txt ] || options=(-DLUMARE_TESTS=OFF -DLUMARE_BENCH=OFF)
+cmake -S . -B build -G Ninja "${options[@]}"
 if has_display; then
   cmake --build build --target lumare
   cd build/show

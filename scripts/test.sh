@@ -7,7 +7,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 started=$SECONDS
 scripts/install-deps.sh
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMARE_WERROR=ON
+# Tests and benchmarks on explicitly: the play script may have configured build/ without them.
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMARE_WERROR=ON -DLUMARE_TESTS=ON -DLUMARE_BENCH=ON
 cmake --build build
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMARE_WERROR=ON \
   -DLUMARE_SANITIZE=ON -DLUMARE_BENCH=OFF

@@ -6,6 +6,7 @@
 // `zbufferdepth` in place.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/win32/WinTypes.h"
 
@@ -40,10 +41,38 @@ struct EngineSettings {
     friend bool operator==(const EngineSettings&, const EngineSettings&) = default;
 };
 
+// What a configuration file holds that the reader does not take as its writer probably meant
+// it: lines that look like a setting but set nothing (no space after the key, a tab, an
+// unknown or capitalised key, an indented line) or whose value is read other than it looks,
+// and numbers too large for their field. Only for the message shown when the settings cannot
+// be honoured: a show that runs says nothing about its configuration.
+struct ConfigurationNotes {
+    struct Line {
+        int number = 0;    // from 1
+        std::string text;  // as written, shortened, with control characters spelled out
+        std::string what;  // what the reader made of it, for instance "sets nothing: ..."
+    };
+    static constexpr std::size_t kMaxLines = 8;
+    std::vector<Line> lines;   // the first kMaxLines of them
+    std::size_t moreLines = 0;  // and how many more there were
+    // A number as written where it does not fit its 32-bit field, which then holds the
+    // wrapped value the format gives; empty when it fits. From the line that set the field.
+    std::string widthText, heightText, bppText, refreshText;
+};
+
+// Largest configuration file read: it is a screenful of text.
+inline constexpr std::uint64_t kMaxConfigurationBytes = 64 * 1024;
+
 // Reads a configuration file of "key = value" lines. The only failure is a file that cannot
-// be opened: EngineInitException "Could not open configuration file". Nothing inside the
-// file is an error; unknown keys and malformed values read as the format's rules give.
-EngineSettings ReadConfiguration(const std::string& fileName);
+// be read (missing, not a regular file, larger than kMaxConfigurationBytes):
+// EngineInitException "Could not open configuration file", its detail naming the file and
+// the problem. Nothing inside the file is an error; unknown keys and malformed values read as
+// the format's rules give, and `notes`, when given, collects what the reader did not take.
+EngineSettings ReadConfiguration(const std::string& fileName, ConfigurationNotes* notes = nullptr);
+
+// The notes as lines for a message, each starting with a line feed and naming the file and
+// the line; empty when there are none.
+std::string DescribeConfigurationNotes(const std::string& fileName, const ConfigurationNotes& notes);
 
 // The value part of one configuration line: from two characters past the first "=" (from
 // the second character when there is none), leading spaces skipped, to the end of the line.

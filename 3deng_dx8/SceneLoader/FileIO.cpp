@@ -1,7 +1,6 @@
 #include "3deng_dx8/SceneLoader/FileIO.h"
 
-#include <sys/stat.h>
-
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -25,25 +24,24 @@ ReaderState g_reader;
 
 ReaderState& LoaderReader() { return g_reader; }
 
-std::unique_ptr<SceneFile> SceneFile::Open(const std::string& path) {
-    std::FILE* handle = std::fopen(path.c_str(), "rb");
-    if (!handle) return nullptr;
-    struct stat info {};
-    if (fstat(fileno(handle), &info) != 0 || !S_ISREG(info.st_mode)) {
-        std::fclose(handle);
+std::unique_ptr<SceneFile> SceneFile::Open(const std::string& path, std::string* problem, bool* absent) {
+    std::string why;
+    std::unique_ptr<InputFile> input = InputFile::Open(path, kMaxSceneFileBytes, why, absent);
+    if (!input) {
+        if (problem) *problem = why;
         return nullptr;
     }
-    return std::unique_ptr<SceneFile>(new SceneFile(handle, path, static_cast<std::uint64_t>(info.st_size)));
+    return std::unique_ptr<SceneFile>(new SceneFile(std::move(input)));
 }
 
-SceneFile::SceneFile(std::FILE* handle, std::string path, std::uint64_t size)
-    : handle_(handle), path_(std::move(path)), size_(size), buffer_(new unsigned char[kBufferSize]) {}
+SceneFile::SceneFile(std::unique_ptr<InputFile> input)
+    : input_(std::move(input)), path_(input_->Path()), size_(input_->Size()), buffer_(new unsigned char[kBufferSize]) {}
 
-SceneFile::~SceneFile() { std::fclose(handle_); }
+SceneFile::~SceneFile() = default;
 
 bool SceneFile::Refill() {
     bufferPos_ = 0;
-    bufferFill_ = std::fread(buffer_.get(), 1, kBufferSize, handle_);
+    bufferFill_ = input_->Read(buffer_.get(), kBufferSize);
     return bufferFill_ > 0;
 }
 
@@ -71,8 +69,7 @@ void SceneFile::Skip(std::uint64_t count) {
     // Past the buffer: reposition the stream; past the end, reads simply get nothing.
     offset_ += count;
     bufferPos_ = bufferFill_ = 0;
-    std::uint64_t target = std::min(offset_, size_);
-    if (fseeko(handle_, static_cast<off_t>(target), SEEK_SET) != 0) offset_ = size_;
+    input_->Seek(std::min(offset_, size_));
 }
 
 std::uint8_t ReadByte(SceneFile& file) {

@@ -15,6 +15,7 @@
 
 #include "3deng_dx8/math/Color.h"
 #include "3deng_dx8/math/Vector.h"
+#include "platform/files/InputFile.h"
 
 using dword = std::uint32_t;
 
@@ -36,11 +37,21 @@ struct ReaderState {
 // The one reader state of the loader.
 ReaderState& LoaderReader();
 
-// A file opened for sequential reading with forward skips, buffered.
+// Largest scene or normals cache file read. A 3DS mesh counts its vertices and faces in 16-bit
+// words, and the scenes modelling tools write for a show are a few megabytes; 64 MiB is already
+// some five million vertices, several times what a frame of this engine draws, and the loader
+// keeps about eight times a file's bytes in meshes, so the bound also bounds its memory.
+inline constexpr std::uint64_t kMaxSceneFileBytes = std::uint64_t{64} << 20;
+
+// A file opened for sequential reading with forward skips, buffered. It reads the file as it
+// was when opened: bytes added later are not seen.
 class SceneFile {
 public:
-    // Null when the file cannot be opened.
-    static std::unique_ptr<SceneFile> Open(const std::string& path);
+    // Null when the file cannot be read (missing, not a regular file, larger than
+    // kMaxSceneFileBytes); `problem`, when given, then says why, after the file's name, and
+    // `absent` whether nothing is there at all.
+    static std::unique_ptr<SceneFile> Open(const std::string& path, std::string* problem = nullptr,
+                                           bool* absent = nullptr);
     ~SceneFile();
     SceneFile(const SceneFile&) = delete;
     SceneFile& operator=(const SceneFile&) = delete;
@@ -65,11 +76,11 @@ public:
     const std::string& Path() const { return path_; }
 
 private:
-    SceneFile(std::FILE* handle, std::string path, std::uint64_t size);
+    explicit SceneFile(std::unique_ptr<InputFile> input);
     bool Refill();
     std::size_t ReadAcross(void* destination, std::size_t count);
 
-    std::FILE* handle_;
+    std::unique_ptr<InputFile> input_;
     std::string path_;
     std::uint64_t size_;
     std::uint64_t offset_ = 0;

@@ -80,8 +80,11 @@ void ChunkBounds::Check(const SceneFile& file, const Chunk& chunk) {
 
 std::unique_ptr<SceneFile> OpenDataFile(const std::string& fileName) {
     g_loader.currentFile = fileName;
-    std::unique_ptr<SceneFile> file = SceneFile::Open(fileName);
-    if (!file) DataError("file != NULL");
+    std::string problem;
+    std::unique_ptr<SceneFile> file = SceneFile::Open(fileName, &problem);
+    // The message says why as well: a missing file, a pipe, a device or a missing data folder
+    // each want something else done about them.
+    if (!file) FatalError("file != NULL", kModule, fileName + ": " + problem);
     LoaderReader().eof = false;
     g_loader.bounds.Reset();
     return file;
@@ -615,12 +618,16 @@ bool LoadObject(const std::string& fileName, const std::string& name, std::uniqu
 }
 
 bool ReadNormals(const std::string& fileName, Scene& scene, std::string* refusal) {
-    std::unique_ptr<SceneFile> file = SceneFile::Open(fileName);
-    if (!file) return false;
     auto refuse = [refusal](std::string why) {
         if (refusal) *refusal = std::move(why);
         return false;
     };
+    std::string problem;
+    bool absent = false;
+    std::unique_ptr<SceneFile> file = SceneFile::Open(fileName, &problem, &absent);
+    // No cache at all is the ordinary case; anything else there (a pipe, a folder, a device, a
+    // huge file) is one that cannot be used.
+    if (!file) return absent ? false : refuse(problem);
     ReaderState& reader = LoaderReader();
     reader.eof = false;
     reader.filePosition = 0;

@@ -1,7 +1,7 @@
 #pragma once
-// The Direct3D-8-shaped device API the engine draws through. Two libraries implement it: the
-// OpenGL device (d3d8_gl) and the in-memory recording device (d3d8_record); the one that is
-// linked defines Direct3DCreate8. Method names and parameter orders are the platform's, so
+// The Direct3D-8-shaped device API the engine draws through. Two back ends implement it: the
+// OpenGL device (d3d8_gl) and the in-memory recording device (d3d8_record); every program links
+// both, and Direct3DCreate8 makes the one chosen by name at run time (d3d8devices.h). Method names and parameter orders are the platform's, so
 // engine code reads as it would against the original.
 //
 // Conventions shared by every interface:
@@ -218,6 +218,7 @@ struct IDirect3D8 : IUnknown {
                                  D3DPRESENT_PARAMETERS* presentation, IDirect3DDevice8** device) = 0;
 };
 
-// The entry point. Returns a new IDirect3D8 with one reference, or null when sdkVersion is not
-// D3D_SDK_VERSION or no device is available.
+// The entry point. Returns a new IDirect3D8 of the device in use (D3D8DeviceInUse) with one
+// reference, or null when sdkVersion is not D3D_SDK_VERSION, no device is available or the
+// name chosen names no device.
 IDirect3D8* Direct3DCreate8(UINT sdkVersion);

@@ -1,74 +1,13 @@
 #include "platform/d3d8/d3d8front.h"
 
 #include "platform/d3d8/d3d8format.h"
+#include "platform/d3d8/d3d8states.h"
 
 #include <cstring>
 #include <utility>
 
 namespace d3d8front {
 namespace {
-
-struct StateValue {
-    D3DRENDERSTATETYPE state;
-    DWORD value;
-};
-
-// Render states a new device holds, as documented; every state not named here starts at 0.
-constexpr StateValue kRenderStateDefaults[] = {
-    {D3DRS_FILLMODE, D3DFILL_SOLID},
-    {D3DRS_SHADEMODE, D3DSHADE_GOURAUD},
-    {D3DRS_ZWRITEENABLE, TRUE},
-    {D3DRS_ALPHATESTENABLE, FALSE},
-    {D3DRS_LASTPIXEL, TRUE},
-    {D3DRS_SRCBLEND, D3DBLEND_ONE},
-    {D3DRS_DESTBLEND, D3DBLEND_ZERO},
-    {D3DRS_CULLMODE, D3DCULL_CCW},
-    {D3DRS_ZFUNC, D3DCMP_LESSEQUAL},
-    {D3DRS_ALPHAREF, 0},
-    {D3DRS_ALPHAFUNC, D3DCMP_ALWAYS},
-    {D3DRS_DITHERENABLE, FALSE},
-    {D3DRS_ALPHABLENDENABLE, FALSE},
-    {D3DRS_FOGENABLE, FALSE},
-    {D3DRS_SPECULARENABLE, FALSE},
-    {D3DRS_FOGTABLEMODE, D3DFOG_NONE},
-    {D3DRS_FOGSTART, FloatBits(0.0f)},
-    {D3DRS_FOGEND, FloatBits(1.0f)},
-    {D3DRS_FOGDENSITY, FloatBits(1.0f)},
-    {D3DRS_STENCILENABLE, FALSE},
-    {D3DRS_STENCILFAIL, D3DSTENCILOP_KEEP},
-    {D3DRS_STENCILZFAIL, D3DSTENCILOP_KEEP},
-    {D3DRS_STENCILPASS, D3DSTENCILOP_KEEP},
-    {D3DRS_STENCILFUNC, D3DCMP_ALWAYS},
-    {D3DRS_STENCILREF, 0},
-    {D3DRS_STENCILMASK, 0xFFFFFFFFu},
-    {D3DRS_STENCILWRITEMASK, 0xFFFFFFFFu},
-    {D3DRS_TEXTUREFACTOR, 0xFFFFFFFFu},
-    {D3DRS_CLIPPING, TRUE},
-    {D3DRS_LIGHTING, TRUE},
-    {D3DRS_AMBIENT, 0},
-    {D3DRS_FOGVERTEXMODE, D3DFOG_NONE},
-    {D3DRS_COLORVERTEX, TRUE},
-    {D3DRS_LOCALVIEWER, TRUE},
-    {D3DRS_NORMALIZENORMALS, FALSE},
-    {D3DRS_DIFFUSEMATERIALSOURCE, D3DMCS_COLOR1},
-    {D3DRS_SPECULARMATERIALSOURCE, D3DMCS_COLOR2},
-    {D3DRS_AMBIENTMATERIALSOURCE, D3DMCS_MATERIAL},
-    {D3DRS_EMISSIVEMATERIALSOURCE, D3DMCS_MATERIAL},
-    {D3DRS_VERTEXBLEND, D3DVBF_DISABLE},
-    {D3DRS_POINTSIZE, FloatBits(1.0f)},
-    // 0 in this API's generation; the next one raised it to 1.
-    {D3DRS_POINTSIZE_MIN, FloatBits(0.0f)},
-    {D3DRS_POINTSPRITEENABLE, FALSE},
-    {D3DRS_POINTSCALEENABLE, FALSE},
-    {D3DRS_POINTSCALE_A, FloatBits(1.0f)},
-    {D3DRS_POINTSCALE_B, FloatBits(0.0f)},
-    {D3DRS_POINTSCALE_C, FloatBits(0.0f)},
-    {D3DRS_MULTISAMPLEANTIALIAS, TRUE},
-    {D3DRS_MULTISAMPLEMASK, 0xFFFFFFFFu},
-    {D3DRS_PATCHSEGMENTS, FloatBits(1.0f)},
-    {D3DRS_COLORWRITEENABLE, 0xF},
-    {D3DRS_BLENDOP, D3DBLENDOP_ADD},
-};
 
 bool IsTargetUsage(DWORD usage) { return (usage & (D3DUSAGE_RENDERTARGET | D3DUSAGE_DEPTHSTENCIL)) != 0; }
 
@@ -102,24 +41,23 @@ bool RectInside(const RECT& r, UINT width, UINT height) {
 void DefaultRenderStates(std::span<DWORD, D3DRS_STATE_COUNT> states, const D3DPRESENT_PARAMETERS& presentation,
                          const D3DCAPS8& caps) {
     for (DWORD& s : states) s = 0;
-    for (const StateValue& d : kRenderStateDefaults) states[d.state] = d.value;
-    states[D3DRS_ZENABLE] = presentation.EnableAutoDepthStencil ? D3DZB_TRUE : D3DZB_FALSE;
-    states[D3DRS_POINTSIZE_MAX] = FloatBits(caps.MaxPointSize);
+    for (const RenderStateInfo& row : kRenderStates) {
+        switch (row.from) {
+            case FirstValue::AutoDepthStencil:
+                states[row.state] = presentation.EnableAutoDepthStencil ? D3DZB_TRUE : D3DZB_FALSE;
+                break;
+            case FirstValue::MaxPointSize: states[row.state] = FloatBits(caps.MaxPointSize); break;
+            case FirstValue::Table:
+            case FirstValue::StageNumber: states[row.state] = row.first; break;
+        }
+    }
 }
 
-void DefaultStageStates(DWORD stage, std::span<DWORD, D3DTSS_STATE_COUNT> s) {
-    for (DWORD& v : s) v = 0;
-    s[D3DTSS_COLOROP] = stage == 0 ? D3DTOP_MODULATE : D3DTOP_DISABLE;
-    s[D3DTSS_ALPHAOP] = stage == 0 ? D3DTOP_SELECTARG1 : D3DTOP_DISABLE;
-    s[D3DTSS_COLORARG1] = s[D3DTSS_ALPHAARG1] = D3DTA_TEXTURE;
-    s[D3DTSS_COLORARG2] = s[D3DTSS_ALPHAARG2] = D3DTA_CURRENT;
-    s[D3DTSS_COLORARG0] = s[D3DTSS_ALPHAARG0] = s[D3DTSS_RESULTARG] = D3DTA_CURRENT;
-    s[D3DTSS_TEXCOORDINDEX] = stage;
-    s[D3DTSS_ADDRESSU] = s[D3DTSS_ADDRESSV] = s[D3DTSS_ADDRESSW] = D3DTADDRESS_WRAP;
-    s[D3DTSS_MAGFILTER] = s[D3DTSS_MINFILTER] = D3DTEXF_POINT;
-    s[D3DTSS_MIPFILTER] = D3DTEXF_NONE;
-    s[D3DTSS_MAXANISOTROPY] = 1;
-    s[D3DTSS_TEXTURETRANSFORMFLAGS] = D3DTTFF_DISABLE;
+void DefaultStageStates(DWORD stage, std::span<DWORD, D3DTSS_STATE_COUNT> states) {
+    for (DWORD& v : states) v = 0;
+    for (const StageStateInfo& row : kStageStates) {
+        states[row.type] = row.from == FirstValue::StageNumber ? stage : stage == 0 ? row.first : row.others;
+    }
 }
 
 D3DLIGHT8 DefaultLight() {

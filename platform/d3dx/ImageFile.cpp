@@ -1,11 +1,12 @@
 #include "platform/d3dx/ImageFile.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <memory>
 #include <system_error>
+
+#include "platform/files/InputFile.h"
 
 namespace {
 
@@ -29,10 +30,6 @@ bool Exists(const std::string& path) {
     std::error_code ec;
     return std::filesystem::exists(std::filesystem::path(path), ec);
 }
-
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
 
 }  // namespace
 
@@ -85,43 +82,16 @@ std::optional<std::string> FindFileIgnoringCase(const std::string& path) {
 bool ReadImageFileBytes(const std::string& path, std::vector<std::uint8_t>& bytes, std::string& error) {
     bytes.clear();
     const std::optional<std::string> onDisk = FindFileIgnoringCase(path);
+    std::string problem;
     if (!onDisk) {
-        error = path + ": no such file";
+        // Said of the path as asked for, so that a missing folder on the way is named rather
+        // than the picture.
+        InputFile::Open(path, kMaxImageFileBytes, problem);
+        error = path + ": " + (problem.empty() || problem == std::strerror(ENOENT) ? "no such file" : problem);
         return false;
     }
-    std::error_code ec;
-    if (std::filesystem::is_directory(*onDisk, ec)) {
-        error = path + ": is a directory, not an image file";
-        return false;
-    }
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(onDisk->c_str(), "rb"));
-    if (!file) {
-        error = path + ": cannot open (" + std::strerror(errno) + ")";
-        return false;
-    }
-    // The size is taken from reading, not from the directory entry, so a file that changes
-    // or a special file cannot make the buffer larger than the limit.
-    std::error_code sizeError;
-    const std::uintmax_t listed = std::filesystem::file_size(*onDisk, sizeError);
-    if (!sizeError && listed <= kMaxImageFileBytes) {
-        bytes.reserve(static_cast<std::size_t>(listed));
-    }
-    std::uint8_t chunk[65536];
-    for (;;) {
-        const std::size_t got = std::fread(chunk, 1, sizeof chunk, file.get());
-        if (bytes.size() + got > kMaxImageFileBytes) {
-            error = path + ": file is larger than " + std::to_string(kMaxImageFileBytes >> 20) + " MiB";
-            bytes.clear();
-            return false;
-        }
-        bytes.insert(bytes.end(), chunk, chunk + got);
-        if (got < sizeof chunk) {
-            break;
-        }
-    }
-    if (std::ferror(file.get())) {
-        error = path + ": read error";
-        bytes.clear();
+    if (!ReadInputFile(*onDisk, kMaxImageFileBytes, bytes, problem)) {
+        error = path + ": " + problem;
         return false;
     }
     return true;

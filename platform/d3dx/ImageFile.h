@@ -16,7 +16,9 @@
 // byte order when several do). Nothing when no such entry exists.
 std::optional<std::string> FindFileIgnoringCase(const std::string& path);
 
-// Largest image file read (a larger one is refused before reading).
+// Largest image file read (a larger one is refused before reading). The decoder takes at most
+// 2^26 pixels, 256 MiB as 32-bit pixels: no picture it accepts needs a larger file, even
+// stored without compression.
 inline constexpr std::uint64_t kMaxImageFileBytes = std::uint64_t{256} << 20;
 
 // Reads the whole file found by FindFileIgnoringCase. On failure `error` names the file and

@@ -7,17 +7,13 @@
 #include <cstdio>
 #include <cstring>
 
-#include <sys/stat.h>
+#include "platform/files/InputFile.h"
 
 namespace lumare::sound {
 
 void ModuleDeleter::operator()(openmpt_module* module) const { openmpt_module_destroy(module); }
 
 namespace {
-
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
 
 void KeepLogLine(const char* message, void* user) {
     if (message != nullptr) static_cast<std::vector<std::string>*>(user)->emplace_back(message);
@@ -73,33 +69,7 @@ std::string CheckExtendedModuleLength(const unsigned char* data, std::size_t siz
 }  // namespace
 
 bool ReadModuleFile(const std::string& path, std::vector<unsigned char>& bytes, std::string& error) {
-    bytes.clear();
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
-    if (!file) {
-        error = std::strerror(errno);
-        return false;
-    }
-    struct stat info {};
-    if (::fstat(::fileno(file.get()), &info) != 0) {
-        error = "cannot read its size: " + std::string(std::strerror(errno));
-        return false;
-    }
-    if (!S_ISREG(info.st_mode)) {
-        error = S_ISDIR(info.st_mode) ? "is a directory, not a module" : "not a regular file";
-        return false;
-    }
-    if (static_cast<std::uint64_t>(info.st_size) > kMaxModuleBytes) {
-        error = "too large for a module (" + std::to_string(info.st_size) + " bytes)";
-        return false;
-    }
-    const auto size = static_cast<std::size_t>(info.st_size);
-    bytes.resize(size);
-    if (size > 0 && std::fread(bytes.data(), 1, bytes.size(), file.get()) != bytes.size()) {
-        error = std::ferror(file.get()) ? "read failed: " + std::string(std::strerror(errno))
-                                        : std::string("shorter than its size while reading");
-        return false;
-    }
-    return true;
+    return ReadInputFile(path, kMaxModuleBytes, bytes, error);
 }
 
 LoadedModule LoadModule(const void* data, std::size_t size) {

@@ -11,7 +11,9 @@ struct openmpt_module;
 
 namespace lumare::sound {
 
-// Modules larger than this are refused before anything is allocated for them.
+// Modules larger than this are refused before anything is allocated for them. Modules of the
+// trackers that write XM hold 8- or 16-bit samples and are rarely over a few megabytes (the
+// show's is 1.3 MB); libopenmpt keeps a few times the file in memory once it is loaded.
 inline constexpr std::size_t kMaxModuleBytes = 64u * 1024u * 1024u;
 
 struct ModuleDeleter {

@@ -1,14 +1,16 @@
 #include "tools/capture/FrameReport.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
-#include <fstream>
+#include <filesystem>
 #include <sstream>
 
+#include "tools/capture/Image.h"
+#include "tools/capture/OutputFile.h"
 #include "tools/capture/Process.h"
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -87,17 +89,6 @@ std::string PartsOf(const ReportInput& input, std::uint32_t mask) {
     return names.empty() ? "-" : names;
 }
 
-bool WriteFile(const std::string& path, const std::string& text, std::string& error) {
-    std::ofstream out(path, std::ios::binary);
-    out << text;
-    out.flush();
-    if (!out) {
-        error = path + ": cannot write (" + std::strerror(errno) + ")";
-        return false;
-    }
-    return true;
-}
-
 std::string Json(const ReportInput& in) {
     std::ostringstream j;
     j << "{\n  \"size\": " << Quoted(std::to_string(in.width) + "x" + std::to_string(in.height))
@@ -144,7 +135,9 @@ std::string PlotScript(const ReportInput& in) {
     std::ostringstream g;
     g << "# Frame times over the show; run again with: gnuplot report.gp (in this folder)\n"
       << "set terminal pngcairo size 1400,600 font 'sans,10'\n"
-      << "set output 'report.png'\n"
+      // The capture has gnuplot draw under a temporary name, renamed once the picture is whole.
+      << "if (!exists('output')) output = 'report.png'\n"
+      << "set output output\n"
       << "set datafile separator ','\n"
       << "set title 'Lumare: frame times at " << in.width << "x" << in.height << ", " << in.fps << " fps, "
       << (in.gpu ? "GPU" : "software rasteriser") << "'\n"
@@ -193,19 +186,31 @@ Summary Summarise(std::vector<double> values) {
 }
 
 bool WriteReport(const std::string& folder, const ReportInput& input, std::string& error) {
-    if (!WriteFile(folder + "/report.json", Json(input), error) || !WriteFile(folder + "/frames.csv", Csv(input), error) ||
-        !WriteFile(folder + "/report.gp", PlotScript(input), error)) {
+    if (!capture::WriteWholeFile(folder + "/report.json", Json(input), error) ||
+        !capture::WriteWholeFile(folder + "/frames.csv", Csv(input), error) ||
+        !capture::WriteWholeFile(folder + "/report.gp", PlotScript(input), error)) {
         return false;
     }
     if (input.frames.empty()) return true;
-    const std::string script = folder + "/report.gp";
-    // gnuplot writes report.png next to its script: run it inside the folder.
-    const int status = RunProgram({"sh", "-c", "cd \"$1\" && exec gnuplot report.gp", "sh", folder});
-    if (status != 0) {
-        error = script + ": gnuplot failed (status " + std::to_string(status) + "); report.png was not drawn";
+    const std::string png = folder + "/report.png";
+    capture::OutputFile picture(png);
+    if (!picture.Open(error) || !picture.HandOver(error)) return false;
+    const std::string partial = fs::path(picture.TemporaryPath()).filename().string();
+    // gnuplot reads frames.csv next to its script: run it inside the folder.
+    const int status = RunProgram(
+        {"sh", "-c", "cd \"$1\" && exec gnuplot -e \"output='$2'\" report.gp", "sh", folder, partial});
+    if (!ExitedWell(status)) {
+        error = png + ": gnuplot failed (" + DescribeStatus(status) + "); report.png was not drawn";
         return false;
     }
-    return true;
+    // gnuplot says nothing when its picture did not fit on the disk: the PNG must read whole.
+    RgbImage drawn;
+    std::string readError;
+    if (!ReadPng(picture.TemporaryPath(), drawn, readError)) {
+        error = png + ": gnuplot's picture is incomplete (the disk may be full); report.png was not drawn";
+        return false;
+    }
+    return picture.Commit(error);
 }
 
 std::string ReportSummaryText(const ReportInput& in) {

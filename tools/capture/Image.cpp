@@ -2,10 +2,13 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+
+#include "tools/capture/OutputFile.h"
 
 namespace {
 
@@ -26,13 +29,61 @@ RgbImage FromBgrx(const std::uint8_t* bgrx, int width, int height) {
     return image;
 }
 
-bool WritePng(const std::string& path, const RgbImage& image, std::string& error) {
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "wb"));
-    if (!file) {
-        error = path + ": cannot write (" + std::strerror(errno) + ")";
-        return false;
+void ReduceBgrx(const std::uint8_t* bgrx, int width, int height, int factor, std::vector<std::uint8_t>& out) {
+    const std::size_t sourceRow = static_cast<std::size_t>(width) * factor * 4;
+    const unsigned n = static_cast<unsigned>(factor * factor);
+    out.resize(static_cast<std::size_t>(width) * height * 4);
+    std::vector<unsigned> sums(static_cast<std::size_t>(width) * 4);
+    for (int y = 0; y < height; ++y) {
+        std::fill(sums.begin(), sums.end(), 0u);
+        for (int dy = 0; dy < factor; ++dy) {
+            const std::uint8_t* row = bgrx + sourceRow * (static_cast<std::size_t>(y) * factor + dy);
+            for (int x = 0; x < width; ++x) {
+                unsigned* sum = &sums[static_cast<std::size_t>(x) * 4];
+                const std::uint8_t* p = row + static_cast<std::size_t>(x) * factor * 4;
+                for (int dx = 0; dx < factor; ++dx, p += 4) {
+                    sum[0] += p[0];
+                    sum[1] += p[1];
+                    sum[2] += p[2];
+                    sum[3] += p[3];
+                }
+            }
+        }
+        std::uint8_t* target = out.data() + static_cast<std::size_t>(y) * width * 4;
+        for (std::size_t i = 0; i < sums.size(); ++i) target[i] = static_cast<std::uint8_t>((sums[i] + n / 2) / n);
     }
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+}
+
+namespace {
+
+// libpng's own writer reports a failed write as "Write Error"; this one keeps the reason.
+struct PngSink {
+    capture::OutputFile* file;
+    std::string error;
+};
+
+void WriteToSink(png_structp png, png_bytep data, png_size_t size) {
+    auto* sink = static_cast<PngSink*>(png_get_io_ptr(png));
+    if (!sink->file->Write(data, size, sink->error)) png_error(png, "write failed");
+}
+
+void FlushNothing(png_structp) {}
+
+void KeepPngError(png_structp png, png_const_charp message) {
+    auto* sink = static_cast<PngSink*>(png_get_error_ptr(png));
+    if (sink->error.empty()) sink->error = sink->file->Path() + ": the PNG encoder failed (" + message + ")";
+    png_longjmp(png, 1);
+}
+
+void IgnorePngWarning(png_structp, png_const_charp) {}
+
+}  // namespace
+
+bool WritePng(const std::string& path, const RgbImage& image, std::string& error) {
+    capture::OutputFile file(path);
+    if (!file.Open(error)) return false;
+    PngSink sink{&file, {}};
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &sink, KeepPngError, IgnorePngWarning);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!info) {
         png_destroy_write_struct(&png, nullptr);
@@ -41,10 +92,10 @@ bool WritePng(const std::string& path, const RgbImage& image, std::string& error
     }
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
-        error = path + ": the PNG could not be written";
+        error = sink.error;
         return false;
     }
-    png_init_io(png, file.get());
+    png_set_write_fn(png, &sink, WriteToSink, FlushNothing);
     png_set_IHDR(png, info, static_cast<png_uint_32>(image.width), static_cast<png_uint_32>(image.height), 8,
                  PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     // Fast compression: stills of a whole show are many, and their size matters little.
@@ -55,11 +106,7 @@ bool WritePng(const std::string& path, const RgbImage& image, std::string& error
     }
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
-    if (std::fflush(file.get()) != 0) {
-        error = path + ": cannot write (" + std::strerror(errno) + ")";
-        return false;
-    }
-    return true;
+    return file.Commit(error);
 }
 
 bool ReadPng(const std::string& path, RgbImage& image, std::string& error) {

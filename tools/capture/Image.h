@@ -19,7 +19,13 @@ struct RgbImage {
 // From the device's 32-bit pixels (bytes B, G, R, X in memory).
 RgbImage FromBgrx(const std::uint8_t* bgrx, int width, int height);
 
-// False with `error` naming the file and the reason.
+// Box-filters the device's 32-bit pixels of a picture drawn `factor` times wider and higher
+// down to `width` x `height`: each channel of a pixel is the rounded mean of its factor x factor
+// block. `out` gets width x height x 4 bytes, in the same layout.
+void ReduceBgrx(const std::uint8_t* bgrx, int width, int height, int factor, std::vector<std::uint8_t>& out);
+
+// Written under a temporary name and renamed when complete (OutputFile.h). False with `error`
+// naming the file and the reason.
 bool WritePng(const std::string& path, const RgbImage& image, std::string& error);
 // Reads any 8-bit PNG as RGB (alpha and palettes are resolved, grey is expanded).
 bool ReadPng(const std::string& path, RgbImage& image, std::string& error);

@@ -46,9 +46,17 @@ std::string UsageText() {
            "  --out DIR        stills, contact sheet (sheet.png) and frame-time report\n"
            "                   (report.json, frames.csv, report.png)\n"
            "  --video FILE     an MP4 (H.264 and AAC) of the range, made by ffmpeg\n"
-           "  --wav FILE       the music of the range, rendered offline (48 kHz, 16-bit stereo)\n"
+           "  --wav FILE       the music of the range, rendered offline at the show's mixing rate\n"
+           "                   (44.1 kHz, 16-bit stereo)\n"
+           "  --aa N           antialiasing: the show is drawn N times wider and higher and each\n"
+           "                   pixel is the mean of N x N (1 to 4, default 2)\n"
+           "  --no-aa          the plain frames, as the show draws them (--aa 1)\n"
            "  --gpu            draw on the GPU's driver instead of Mesa's software rasteriser\n"
-           "  --help           this text\n";
+           "  --help           this text\n"
+           "  --version        the version\n"
+           "Every file is written under a temporary name beside its own and renamed once complete.\n"
+           "Exit status: 0 done, 1 failed (the message says why), 2 bad arguments, 128 + N\n"
+           "interrupted by signal N (SIGTERM, SIGINT, SIGHUP).\n";
 }
 
 bool ParseOptions(const std::vector<std::string>& args, CaptureOptions& options, std::string& error) {
@@ -62,15 +70,23 @@ bool ParseOptions(const std::vector<std::string>& args, CaptureOptions& options,
             options.help = true;
             continue;
         }
+        if (arg == "--version") {
+            options.version = true;
+            continue;
+        }
         if (arg == "--gpu") {
             options.gpu = true;
             continue;
         }
+        if (arg == "--no-aa") {
+            options.supersample = 1;
+            continue;
+        }
         static const char* const valued[] = {"--show", "--size", "--fps", "--from", "--to",
-                                             "--stills", "--out", "--video", "--wav"};
+                                             "--stills", "--out", "--video", "--wav", "--aa"};
         if (std::find_if(std::begin(valued), std::end(valued), [&](const char* v) { return arg == v; }) ==
             std::end(valued)) {
-            return fail("unknown option " + arg);
+            return fail((arg.rfind('-', 0) == 0 ? "unknown option " : "unexpected argument ") + arg);
         }
         if (i + 1 >= args.size() || args[i + 1].empty()) return fail(arg + " needs a value");
         const std::string& value = args[++i];
@@ -107,9 +123,13 @@ bool ParseOptions(const std::vector<std::string>& args, CaptureOptions& options,
             options.video = value;
         } else if (arg == "--wav") {
             options.wav = value;
+        } else if (arg == "--aa") {
+            if (!ParseInt(value, options.supersample) || options.supersample < 1 || options.supersample > 4) {
+                return fail("--aa " + value + ": expected a whole number from 1 (none) to 4");
+            }
         }
     }
-    if (options.help) return true;
+    if (options.help || options.version) return true;
     // An empty range (from = to) draws the stills alone.
     if (options.from > options.to || (options.from == options.to && options.stills.empty())) {
         return fail("--from must be before --to");
@@ -117,6 +137,13 @@ bool ParseOptions(const std::vector<std::string>& args, CaptureOptions& options,
     if (!options.stills.empty() && options.outFolder.empty()) return fail("--stills needs --out for the pictures");
     if (options.outFolder.empty() && options.video.empty() && options.wav.empty()) {
         return fail("nothing to write: give --out, --video or --wav");
+    }
+    if (options.width * options.supersample > kMaxRenderSize || options.height * options.supersample > kMaxRenderSize) {
+        return fail("--size " + std::to_string(options.width) + "x" + std::to_string(options.height) + " with --aa " +
+                    std::to_string(options.supersample) + " would be drawn at " +
+                    std::to_string(options.width * options.supersample) + "x" +
+                    std::to_string(options.height * options.supersample) + ", more than " +
+                    std::to_string(kMaxRenderSize) + " a side: give a smaller --aa");
     }
     // H.264 in the common 4:2:0 form halves the colour planes.
     if (!options.video.empty() && (options.width % 2 != 0 || options.height % 2 != 0)) {

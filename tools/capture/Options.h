@@ -6,8 +6,11 @@
 #include <vector>
 
 inline constexpr double kShowSeconds = 112.0;
-// The sound is rendered at this rate; at 60 frames a second a frame holds 800 samples.
-inline constexpr int kSampleRate = 48000;
+// The sound is rendered at the rate the show's start-up asks of its sound layer, so that the
+// tools measure what the audience hears; at 60 frames a second a frame holds 735 samples.
+inline constexpr int kSampleRate = 44100;
+// The largest picture the capture has the device draw (the asked size times the supersampling).
+inline constexpr int kMaxRenderSize = 8192;
 
 struct CaptureOptions {
     std::string showFolder = ".";
@@ -23,7 +26,12 @@ struct CaptureOptions {
     std::string wav;             // empty: none
     // Mesa's software rasteriser by default, so that pictures are the same on every machine.
     bool gpu = false;
+    // The show is drawn this many times wider and higher, and each pixel of the stills and the
+    // video is the mean of a supersample x supersample block: antialiased edges and texture
+    // detail, the same on every run. 1 gives the plain frames, as the show draws them.
+    int supersample = 2;
     bool help = false;
+    bool version = false;
 };
 
 // Reads the arguments (without the program name). False with `error` saying which argument is

@@ -16,10 +16,13 @@
 #include "app/timeline/Part.h"
 #include "parts/Rehearsal.h"
 #include "parts/StartUpPhases.h"
-#include "platform/d3d8/gl/GlDeviceExtras.h"
+#include "platform/d3d8/d3d8devices.h"
+#include "platform/d3d8/d3d8extras.h"
 #include "platform/win32/Clock.h"
 #include "platform/win32/Hooks.h"
 #include "platform/win32/SdlWindow.h"
+#include "tools/capture/Cleanup.h"
+#include "tools/capture/Image.h"
 
 namespace {
 
@@ -45,6 +48,7 @@ struct Run {
     bool closing = false;
     std::string error;
     std::vector<std::uint8_t> frame;
+    std::vector<std::uint8_t> reduced;
 };
 
 Run* run = nullptr;
@@ -116,6 +120,7 @@ void CaptureFrame() {
         return;
     }
     r.clock->Set(static_cast<std::int64_t>(n) * 1000);
+    capture::NoteShowSecond(plan.Seconds(n));
     IDirect3DDevice8* device = Show.context != nullptr ? Show.context->GetDevice() : nullptr;
     const bool timed = plan.InRange(n);
     const bool still = plan.IsStill(n);
@@ -143,11 +148,18 @@ void CaptureFrame() {
     }
     if (device != nullptr && (still || (timed && r.settings->readRange))) {
         std::string error;
-        if (!ReadBackBuffer(device, r.settings->width, r.settings->height, r.frame, error)) {
+        const int factor = r.settings->supersample;
+        const int width = r.settings->width, height = r.settings->height;
+        if (!ReadBackBuffer(device, width * factor, height * factor, r.frame, error)) {
             Stop(error);
             return;
         }
-        if (!(*r.pixels)(n, r.frame.data(), r.settings->width, r.settings->height)) {
+        const std::uint8_t* picture = r.frame.data();
+        if (factor > 1) {
+            ReduceBgrx(r.frame.data(), width, height, factor, r.reduced);
+            picture = r.reduced.data();
+        }
+        if (!(*r.pixels)(n, picture, width, height)) {
             Stop("frame " + std::to_string(n) + " could not be written");
             return;
         }
@@ -171,7 +183,9 @@ bool RunShow(const ShowRunSettings& settings, const FramePixels& pixels, const F
     // renders the sound separately.
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
-    D3D8GlUseOffscreenAdapter(static_cast<unsigned>(settings.width), static_cast<unsigned>(settings.height));
+    D3D8UseDevice("gl");
+    D3D8GlUseOffscreenAdapter(static_cast<unsigned>(settings.width * settings.supersample),
+                              static_cast<unsigned>(settings.height * settings.supersample));
 
     Run state;
     state.settings = &settings;

@@ -2,7 +2,7 @@
 // The show run the way its entry runs it (window, callbacks, StartShow, the real-time message
 // loop with OnFrame as the idle callback), but on a virtual clock that the capture sets to
 // exactly frame n x 1000 / fps milliseconds before each frame, and on an offscreen OpenGL
-// device of the asked size. Runs in the working directory, which must hold k3dinit.conf and
+// device of the asked size times the supersampling. Runs in the working directory, which must hold k3dinit.conf and
 // data/ as the show folder does.
 #include <cstdint>
 #include <functional>
@@ -13,8 +13,11 @@
 #include "tools/capture/Options.h"
 
 struct ShowRunSettings {
+    // The size of the pictures handed on; the show is drawn `supersample` times wider and
+    // higher, and each picture box-filtered down to this size.
     int width = 640;
     int height = 480;
+    int supersample = 1;
     FramePlan plan;
     // Read back every frame of the range (for a video), not only the stills.
     bool readRange = false;
@@ -27,7 +30,7 @@ struct ShowRunResult {
 };
 
 // Called with the pixels of each frame read back (B, G, R, X bytes, row 0 at the top, tightly
-// packed). Returning false ends the run with an error.
+// packed, at the settings' width and height). Returning false ends the run with an error.
 using FramePixels = std::function<bool(int frame, const std::uint8_t* bgrx, int width, int height)>;
 // Called after every frame the run passes, drawn or not.
 using FrameProgress = std::function<void(int frame)>;

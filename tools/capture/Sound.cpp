@@ -1,15 +1,12 @@
 #include "tools/capture/Sound.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
-#include <cstdio>
-#include <cstring>
-#include <memory>
 #include <vector>
 
 #include "platform/fmod/OfflineRender.h"
 #include "tools/capture/Options.h"
+#include "tools/capture/OutputFile.h"
 
 namespace {
 
@@ -52,11 +49,6 @@ bool RenderModuleToWav(const std::string& module, std::int64_t firstSample, std:
         error = module + ": " + music.error;
         return false;
     }
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> out(std::fopen(wav.c_str(), "wb"), &std::fclose);
-    if (!out) {
-        error = wav + ": cannot write (" + std::strerror(errno) + ")";
-        return false;
-    }
     const std::int64_t frames = std::max<std::int64_t>(0, endSample - firstSample);
     std::vector<std::uint8_t> bytes = WavHeader(static_cast<std::uint32_t>(frames));
     const std::int64_t rendered = static_cast<std::int64_t>(music.interleaved.size() / 2);
@@ -70,9 +62,6 @@ bool RenderModuleToWav(const std::string& module, std::int64_t firstSample, std:
             bytes.push_back(static_cast<std::uint8_t>(u >> 8));
         }
     }
-    if (std::fwrite(bytes.data(), 1, bytes.size(), out.get()) != bytes.size() || std::fflush(out.get()) != 0) {
-        error = wav + ": cannot write (" + std::strerror(errno) + ")";
-        return false;
-    }
-    return true;
+    capture::OutputFile out(wav);
+    return out.Open(error) && out.Write(bytes.data(), bytes.size(), error) && out.Commit(error);
 }

@@ -5,20 +5,9 @@
 #include <fstream>
 #include <system_error>
 
+#include "tools/capture/Cleanup.h"
+
 namespace fs = std::filesystem;
-
-namespace {
-
-std::string workspace;
-
-void RemoveWorkspace() {
-    if (workspace.empty()) return;
-    std::error_code ignored;
-    fs::current_path(fs::temp_directory_path(ignored), ignored);
-    fs::remove_all(workspace, ignored);
-}
-
-}  // namespace
 
 bool EnterWorkspace(const std::string& showFolder, int width, int height, bool gpu, std::string& error) {
     std::error_code ec;
@@ -28,13 +17,14 @@ bool EnterWorkspace(const std::string& showFolder, int width, int height, bool g
                 ": no such folder; give the show folder with --show (the build makes build/show)";
         return false;
     }
-    std::string pattern = (fs::temp_directory_path(ec) / "lumare-capture-XXXXXX").string();
+    // Absolute: the folder is removed from inside itself, whatever TMPDIR says.
+    std::string pattern = (fs::absolute(fs::temp_directory_path(ec), ec) / "lumare-capture-XXXXXX").string();
     if (ec || mkdtemp(pattern.data()) == nullptr) {
         error = "cannot make a temporary working folder under " + fs::temp_directory_path(ec).string();
         return false;
     }
-    workspace = pattern;
-    std::atexit(RemoveWorkspace);
+    const std::string workspace = pattern;
+    capture::KeepTemporary(workspace);
     std::ofstream config(workspace + "/k3dinit.conf", std::ios::binary);
     config << "; written by lumare-capture for one run\n"
            << "resolution = " << width << "x" << height << "\n"

@@ -6,5 +6,6 @@
 #include <string>
 
 // False with `error` when the show folder has no data folder or the temporary folder cannot be
-// made. On success the process works in the temporary folder, which is removed at exit.
+// made. On success the process works in the temporary folder, which the cleanup
+// (Cleanup.h) removes at exit or on an interruption.
 bool EnterWorkspace(const std::string& showFolder, int width, int height, bool gpu, std::string& error);

@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "3deng_dx8/FatalError.h"
+#include "LumareVersion.h"
+#include "tools/capture/Cleanup.h"
 #include "tools/capture/ContactSheet.h"
 #include "tools/capture/FrameReport.h"
 #include "tools/capture/Image.h"
@@ -33,6 +35,8 @@ const char* const kModule = "data/ZEP-MOON.XM";
 std::string showFolderForMessages;
 
 int Fail(const std::string& problem) {
+    // A failure the interruption caused is not reported: the interruption is.
+    capture::SettleIfInterrupted();
     std::fprintf(stderr, "lumare-capture: %s\n", problem.c_str());
     return kFailed;
 }
@@ -90,14 +94,20 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Before any thread starts, so that every thread leaves the signals to the watcher.
+    capture::WatchInterruptions();
     CaptureOptions options;
     std::string error;
     if (!ParseOptions(std::vector<std::string>(argv + 1, argv + argc), options, error)) {
-        std::fprintf(stderr, "lumare-capture: %s\n%s", error.c_str(), UsageText().c_str());
+        std::fprintf(stderr, "lumare-capture: %s (lumare-capture --help lists the options)\n", error.c_str());
         return kUsage;
     }
     if (options.help) {
         std::fputs(UsageText().c_str(), stdout);
+        return 0;
+    }
+    if (options.version) {
+        std::printf("lumare-capture %s\n", LUMARE_VERSION);
         return 0;
     }
     const auto wallBegan = std::chrono::steady_clock::now();
@@ -130,7 +140,10 @@ int main(int argc, char** argv) {
     if (plan.firstFrame == plan.endFrame && !video.empty()) {
         return Fail("the range holds no frame at " + std::to_string(options.fps) + " frames a second: no video to make");
     }
-    if (!EnterWorkspace(options.showFolder, options.width, options.height, options.gpu, error)) return Fail(error);
+    if (!EnterWorkspace(options.showFolder, options.width * options.supersample, options.height * options.supersample,
+                        options.gpu, error)) {
+        return Fail(error);
+    }
     SetFatalErrorHandler(ReportShowStop);
 
     // The sound first: it is quick, and the video reads it as it encodes.
@@ -157,6 +170,7 @@ int main(int argc, char** argv) {
 
     std::map<int, RgbImage> stills;
     bool writeFailed = false;
+    bool encoderStopped = false;
     const FramePixels pixels = [&](int frame, const std::uint8_t* bgrx, int width, int height) {
         if (plan.IsStill(frame)) {
             RgbImage image = FromBgrx(bgrx, width, height);
@@ -168,8 +182,7 @@ int main(int argc, char** argv) {
         }
         if (!video.empty() && plan.InRange(frame)) {
             if (!encoder.Push(std::vector<std::uint8_t>(bgrx, bgrx + static_cast<std::size_t>(width) * height * 4))) {
-                error = "ffmpeg stopped taking frames";
-                writeFailed = true;
+                encoderStopped = true;
                 return false;
             }
         }
@@ -184,15 +197,14 @@ int main(int argc, char** argv) {
     ShowRunSettings settings;
     settings.width = options.width;
     settings.height = options.height;
+    settings.supersample = options.supersample;
     settings.plan = plan;
     settings.readRange = !video.empty();
     ShowRunResult result;
     std::string runError;
     const bool ran = RunShow(settings, pixels, onProgress, result, runError);
-    if (!video.empty()) {
-        std::string encodeError;
-        if (!encoder.Finish(encodeError) && ran) return Fail(video + ": " + encodeError);
-    }
+    // An encoder that stopped taking frames says why when it is waited for.
+    if (!video.empty() && (ran || encoderStopped) && !encoder.Finish(error)) return Fail(error);
     if (!ran) return Fail(writeFailed ? error : runError);
     if (!video.empty()) std::printf("lumare-capture: video: %s\n", video.c_str());
 
@@ -222,6 +234,7 @@ int main(int argc, char** argv) {
         std::printf("lumare-capture: report: %s/report.json, frames.csv, report.png\n%s", out.c_str(),
                     ReportSummaryText(report).c_str());
     }
+    capture::SettleIfInterrupted();
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallBegan).count();
     std::printf("lumare-capture: %.1f s of the show in %.1f s of wall time (load average at start %s)\n",
                 plan.Seconds(plan.endFrame) - plan.Seconds(plan.firstFrame), wall, loadAverage.c_str());

@@ -1,21 +1,15 @@
 #include "tools/inspect3ds/SceneFileCheck.h"
 
-#include <sys/stat.h>
-
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
+#include "3deng_dx8/SceneLoader/FileIO.h"
+#include "platform/files/InputFile.h"
 
 std::string SceneFileProblem(const std::string& file) {
-    struct stat info {};
-    if (stat(file.c_str(), &info) != 0) return std::string("cannot open: ") + std::strerror(errno);
-    if (!S_ISREG(info.st_mode)) return "not a regular file";
-    std::FILE* probe = std::fopen(file.c_str(), "rb");
-    if (!probe) return std::string("cannot open: ") + std::strerror(errno);
+    std::string problem;
+    bool absent = false;
+    std::unique_ptr<InputFile> probe = InputFile::Open(file, kMaxSceneFileBytes, problem, &absent);
+    if (!probe) return absent ? "cannot open: " + problem : problem;
     unsigned char head[2] = {};
-    const std::size_t got = std::fread(head, 1, 2, probe);
-    std::fclose(probe);
-    if (got < 2 || head[0] != 0x4D || head[1] != 0x4D)
+    if (probe->Read(head, 2) < 2 || head[0] != 0x4D || head[1] != 0x4D)
         return "not a 3DS scene: it does not begin with the main chunk (0x4D4D)";
     return {};
 }

@@ -1,16 +1,15 @@
 #include "tools/inspect3ds/SceneReport.h"
 
-#include <fstream>
-#include <iterator>
-
 #include "3deng_dx8/3dgeom/TriMesh.h"
 #include "3deng_dx8/SceneLoader/Chunks.h"
+#include "3deng_dx8/SceneLoader/FileIO.h"
 #include "3deng_dx8/SceneLoader/SceneLoader.h"
 #include "3deng_dx8/objects/Camera.h"
 #include "3deng_dx8/objects/Object.h"
 #include "3deng_dx8/objects/PointLight.h"
 #include "3deng_dx8/objects/Scene.h"
 #include "3deng_dx8/objects/TargetSpotLight.h"
+#include "platform/files/InputFile.h"
 
 namespace {
 
@@ -106,8 +105,10 @@ const char* SlotName(int slot) {
 }
 
 std::vector<MaterialReport> ReadMaterialMaps(const std::string& fileName) {
-    std::ifstream in(fileName, std::ios::binary);
-    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // The scene was loaded from this file already; one that cannot be read now gives no maps.
+    std::vector<std::uint8_t> bytes;
+    std::string problem;
+    ReadInputFile(fileName, kMaxSceneFileBytes, bytes, problem);
     ChunkWalk walk(std::move(bytes));
     std::vector<MaterialReport> materials;
     walk.Walk(0, walk.Size(), materials);

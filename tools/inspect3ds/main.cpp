@@ -15,6 +15,8 @@
 #include "3deng_dx8/FatalError.h"
 #include "3deng_dx8/SceneLoader/SceneLoader.h"
 #include "3deng_dx8/objects/Scene.h"
+#include "tools/common/CommandLine.h"
+#include "tools/common/FolderCheck.h"
 #include "tools/inspect3ds/EffectNeeds.h"
 #include "tools/inspect3ds/RecordContext.h"
 #include "tools/inspect3ds/ReportOutput.h"
@@ -25,11 +27,16 @@ namespace {
 constexpr int kMissing = 1;
 constexpr int kFailed = 2;
 
-int Usage(const char* problem) {
-    std::fprintf(stderr, "inspect3ds: %s\nusage: inspect3ds [--json] [--check heart|scroller] [--data FOLDER] FILE\n",
-                 problem);
-    return kFailed;
-}
+const char* const kHelp =
+    "usage: inspect3ds [--json] [--check heart|scroller] [--data FOLDER] FILE\n"
+    "  Shows what the scene loader makes of a 3DS file: objects, materials and maps, lights,\n"
+    "  cameras, paths and the ambient colour. No display is needed.\n"
+    "  --json            the report as JSON\n"
+    "  --check EFFECT    whether the file holds what the heart or the scroller effect needs\n"
+    "                    (status 1 and the missing items named when it does not)\n"
+    "  --data FOLDER     where the texture maps are (default: the folder of FILE)\n"
+    "  --help, --version\n"
+    "  Exit status: 0 fine, 1 items missing for --check, 2 bad usage or a file that cannot be loaded.\n";
 
 int Fail(const std::string& file, const std::string& problem) {
     std::fprintf(stderr, "inspect3ds: %s: %s\n", file.c_str(), problem.c_str());
@@ -44,35 +51,24 @@ std::string FolderOf(const std::string& file) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    bool json = false;
+    const lumare::cli::Arguments args(
+        {"inspect3ds", kHelp, {{"--json", false}, {"--check", true}, {"--data", true}}, {"FILE"}}, argc, argv);
+    if (args.Exit()) return *args.Exit();
+    const bool json = args.Has("--json");
     std::optional<Effect> check;
-    std::optional<std::string> dataFolder;
-    std::string file;
-    for (int i = 1; i < argc; ++i) {
-        std::string arg = argv[i];
-        if (arg == "--json") {
-            json = true;
-        } else if (arg == "--check" || arg == "--data") {
-            if (i + 1 >= argc) return Usage((arg + " needs a value").c_str());
-            std::string value = argv[++i];
-            if (arg == "--data") {
-                dataFolder = value.empty() || value.back() == '/' ? value : value + "/";
-            } else {
-                check = ParseEffect(value);
-                if (!check) return Usage(("unknown effect \"" + value + "\" (heart or scroller)").c_str());
-            }
-        } else if (arg == "--help" || arg == "-h") {
-            Usage("shows what the scene loader makes of a 3DS file");
-            return 0;
-        } else if (!arg.empty() && arg[0] == '-') {
-            return Usage(("unknown option " + arg).c_str());
-        } else if (!file.empty()) {
-            return Usage("only one file at a time");
-        } else {
-            file = arg;
-        }
+    if (const std::optional<std::string> name = args.Value("--check")) {
+        check = ParseEffect(*name);
+        if (!check) return args.Refuse("unknown effect \"" + *name + "\" (heart or scroller)");
     }
-    if (file.empty()) return Usage("no file given");
+    std::optional<std::string> dataFolder = args.Value("--data");
+    if (dataFolder) {
+        // Without this, a folder that is not there reads as a scene whose maps are all missing,
+        // or, for a scene that names none, as one that provides everything.
+        if (std::string problem = FolderProblem(*dataFolder); !problem.empty())
+            return Fail("data folder " + *dataFolder, problem);
+        if (!dataFolder->empty() && dataFolder->back() != '/') *dataFolder += '/';
+    }
+    const std::string file = args.Operands()[0];
 
     // The loader treats a file it cannot open as fatal; say it plainly first.
     if (std::string problem = SceneFileProblem(file); !problem.empty()) return Fail(file, problem);

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "tools/common/OutputFile.h"
 #include "tools/mkdata/Geometry.h"
 #include "tools/mkdata/Scenes.h"
 
@@ -371,8 +372,10 @@ SceneDesc DayScene() {
 
 void SaveScene(const SceneDesc& scene, const std::string& folder, const std::string& name) {
     const std::string path = folder + "/" + name;
-    if (!WriteScene(scene).Save(path)) {
-        std::fprintf(stderr, "mkdata: cannot write %s\n", path.c_str());
+    const ChunkWriter file = WriteScene(scene);
+    const std::vector<std::uint8_t>& bytes = file.Bytes();
+    if (std::string problem = lumare::output::WriteWholeFile(path, bytes.data(), bytes.size()); !problem.empty()) {
+        std::fprintf(stderr, "mkdata: cannot write %s: %s\n", path.c_str(), problem.c_str());
         std::exit(1);
     }
 }

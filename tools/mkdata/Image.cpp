@@ -12,11 +12,18 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "tools/common/OutputFile.h"
+
 namespace {
 
-[[noreturn]] void CannotWrite(const std::string& path, const char* why) {
-    std::fprintf(stderr, "mkdata: cannot write %s: %s\n", path.c_str(), why);
+// The unfinished file under its temporary name goes with the exit.
+[[noreturn]] void CannotWrite(const std::string& path, const std::string& why) {
+    std::fprintf(stderr, "mkdata: cannot write %s: %s\n", path.c_str(), why.c_str());
     std::exit(1);
+}
+
+void Finish(lumare::output::OutputFile& out) {
+    if (!out.Commit()) CannotWrite(out.Path(), out.Problem());
 }
 
 std::uint8_t Byte(float v) { return static_cast<std::uint8_t>(std::lround(Clamp01(v) * 255.0f)); }
@@ -81,16 +88,16 @@ Mask Blurred(const Mask& mask, int radius) {
 }
 
 void WritePng(const Image& image, const std::string& path, PngKind kind) {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) CannotWrite(path, "the file cannot be created");
+    lumare::output::OutputFile out(path);
+    std::FILE* f = out.Stream();
+    if (!f) CannotWrite(path, out.Problem());
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
-    const int channels = kind == PngKind::Grey ? 1 : kind == PngKind::Rgb ? 3 : 4;
+    const volatile int channels = kind == PngKind::Grey ? 1 : kind == PngKind::Rgb ? 3 : 4;
     std::vector<std::uint8_t> row(static_cast<std::size_t>(image.width) * channels);
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
-        std::fclose(f);
-        CannotWrite(path, "the PNG library failed");
+        CannotWrite(path, out.WriteProblem().empty() ? "the PNG library failed" : out.WriteProblem());
     }
     png_init_io(png, f);
     png_set_compression_level(png, 6);
@@ -115,45 +122,46 @@ void WritePng(const Image& image, const std::string& path, PngKind kind) {
     }
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
-    if (std::fclose(f) != 0) CannotWrite(path, "the disk refused the data");
+    Finish(out);
 }
 
 void WritePng(const Mask& grey, const std::string& path) { WriteTintedPng(grey, path, std::nullopt); }
 
 void WriteTintedPng(const Mask& grey, const std::string& path, const std::optional<Rgba>& tint) {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) CannotWrite(path, "the file cannot be created");
+    lumare::output::OutputFile out(path);
+    std::FILE* f = out.Stream();
+    if (!f) CannotWrite(path, out.Problem());
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
     const std::size_t channels = tint ? 3 : 1;
     std::vector<std::uint8_t> row(static_cast<std::size_t>(grey.width) * channels);
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
-        std::fclose(f);
-        CannotWrite(path, "the PNG library failed");
+        CannotWrite(path, out.WriteProblem().empty() ? "the PNG library failed" : out.WriteProblem());
     }
     png_init_io(png, f);
     png_set_compression_level(png, 6);
     png_set_IHDR(png, info, static_cast<png_uint_32>(grey.width), static_cast<png_uint_32>(grey.height), 8,
-                 tint ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+                 tint ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
     for (int y = 0; y < grey.height; ++y) {
         for (int x = 0; x < grey.width; ++x) {
             const float v = grey.At(x, y);
-            std::uint8_t* out = &row[static_cast<std::size_t>(x) * channels];
+            std::uint8_t* pixel = &row[static_cast<std::size_t>(x) * channels];
             if (!tint) {
-                out[0] = Byte(v);
+                pixel[0] = Byte(v);
             } else {
-                out[0] = Byte(v * tint->r);
-                out[1] = Byte(v * tint->g);
-                out[2] = Byte(v * tint->b);
+                pixel[0] = Byte(v * tint->r);
+                pixel[1] = Byte(v * tint->g);
+                pixel[2] = Byte(v * tint->b);
             }
         }
         png_write_row(png, row.data());
     }
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
-    if (std::fclose(f) != 0) CannotWrite(path, "the disk refused the data");
+    Finish(out);
 }
 
 namespace {
@@ -165,8 +173,9 @@ void OnJpegError(j_common_ptr info) { std::longjmp(reinterpret_cast<JpegError*>(
 }  // namespace
 
 void WriteJpeg(const Image& image, const std::string& path, int quality) {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) CannotWrite(path, "the file cannot be created");
+    lumare::output::OutputFile out(path);
+    std::FILE* f = out.Stream();
+    if (!f) CannotWrite(path, out.Problem());
     jpeg_compress_struct cinfo{};
     JpegError error{};
     cinfo.err = jpeg_std_error(&error.manager);
@@ -174,8 +183,7 @@ void WriteJpeg(const Image& image, const std::string& path, int quality) {
     std::vector<std::uint8_t> row(static_cast<std::size_t>(image.width) * 3);
     if (setjmp(error.jump)) {
         jpeg_destroy_compress(&cinfo);
-        std::fclose(f);
-        CannotWrite(path, "the JPEG library failed");
+        CannotWrite(path, out.WriteProblem().empty() ? "the JPEG library failed" : out.WriteProblem());
     }
     jpeg_create_compress(&cinfo);
     jpeg_stdio_dest(&cinfo, f);
@@ -201,7 +209,7 @@ void WriteJpeg(const Image& image, const std::string& path, int quality) {
     }
     jpeg_finish_compress(&cinfo);
     jpeg_destroy_compress(&cinfo);
-    if (std::fclose(f) != 0) CannotWrite(path, "the disk refused the data");
+    Finish(out);
 }
 
 std::uint32_t Random::Next() {

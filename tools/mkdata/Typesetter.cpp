@@ -4,17 +4,26 @@
 #include FT_FREETYPE_H
 #include <hb-ft.h>
 #include <hb.h>
-#include <sys/stat.h>
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <vector>
+
+#include "platform/files/InputFile.h"
 
 struct Font {
+    std::vector<unsigned char> bytes;  // the face reads from them for as long as it lives
     FT_Face face = nullptr;
     hb_font_t* shaper = nullptr;
 };
+
+namespace {
+// Largest font file read: the biggest fonts Debian ships (whole CJK collections) are some
+// 30 MB; the show's are a few hundred kilobytes.
+constexpr std::uint64_t kMaxFontBytes = std::uint64_t{64} << 20;
+}  // namespace
 
 struct Typesetter::Library {
     FT_Library ft = nullptr;
@@ -64,21 +73,25 @@ Typesetter::~Typesetter() {
 Font& Typesetter::Load(const std::string& path) {
     auto found = library_->fonts.find(path);
     if (found != library_->fonts.end()) return found->second;
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) {
-        std::fprintf(stderr,
-                     "mkdata: the font %s is missing: install the Debian package fonts-ebgaramond "
-                     "(scripts/install-deps.sh does)\n",
-                     path.c_str());
+    Font font;
+    std::string problem;
+    bool absent = false;
+    if (!ReadInputFile(path, kMaxFontBytes, font.bytes, problem, &absent)) {
+        if (absent)
+            std::fprintf(stderr,
+                         "mkdata: the font %s is missing: install the Debian package fonts-ebgaramond "
+                         "(scripts/install-deps.sh does)\n",
+                         path.c_str());
+        else
+            std::fprintf(stderr, "mkdata: the font %s: %s\n", path.c_str(), problem.c_str());
         std::exit(1);
     }
-    Font font;
-    if (FT_New_Face(library_->ft, path.c_str(), 0, &font.face) != 0) {
+    if (FT_New_Memory_Face(library_->ft, font.bytes.data(), static_cast<FT_Long>(font.bytes.size()), 0, &font.face) != 0) {
         std::fprintf(stderr, "mkdata: %s: FreeType cannot read this font\n", path.c_str());
         std::exit(1);
     }
     font.shaper = hb_ft_font_create_referenced(font.face);
-    return library_->fonts.emplace(path, font).first->second;
+    return library_->fonts.emplace(path, std::move(font)).first->second;
 }
 
 float Typesetter::Measure(const std::string& utf8, const Style& style) {

@@ -1,6 +1,8 @@
 #include "tools/mkmusic/Composition.h"
 
+#include <algorithm>
 #include <cmath>
+#include <stdexcept>
 #include <string>
 #include <utility>
 
@@ -8,6 +10,84 @@
 #include "tools/mkmusic/Synth.h"
 
 namespace lumare::music {
+
+namespace {
+
+// The fireworks burst every three seconds from 5 s, four seconds after each launch; the last one
+// during the swoop.
+constexpr int kFirstBurstMs = 5000;
+constexpr int kLastBurstMs = 44000;
+constexpr int kBurstPeriodMs = 3000;
+constexpr int kGlitterVolume = 30;
+// 111 s: the last chord is let go; the pads' release (0.975 s) ends with the show.
+constexpr int kLetGoRow = 888;
+
+}  // namespace
+
+const std::vector<Anchor>& Anchors() {
+    static const std::vector<Anchor> anchors = {
+        {kIntroRow, 0},     {kFlightRow, 6800},   {kLiftRow, 42800},
+        {kNightRow, 45000}, {kClosingRow, 75000}, {kSongRows, 112000},
+    };
+    return anchors;
+}
+
+const std::vector<int>& RowTicks() {
+    static const std::vector<int> ticks = [] {
+        std::vector<int> rows;
+        const std::vector<Anchor>& anchors = Anchors();
+        for (std::size_t a = 0; a + 1 < anchors.size(); ++a) {
+            const int n = anchors[a + 1].row - anchors[a].row;
+            const int span = anchors[a + 1].ms - anchors[a].ms;
+            if (n <= 0 || span <= 0 || span % kTickMs != 0) throw std::logic_error("anchors off the tick grid");
+            const long total = span / kTickMs;
+            // The longer rows first in each pair, so an off-beat sixteenth is at most a tick late,
+            // never early: the lightest of swings.
+            auto until = [&](long i) { return (i * total + n - 1) / n; };
+            for (long i = 0; i < n; ++i) {
+                const int t = static_cast<int>(until(i + 1) - until(i));
+                if (t < 1 || t > 31) throw std::logic_error("a row's speed out of the format's range");
+                rows.push_back(t);
+            }
+        }
+        return rows;
+    }();
+    return ticks;
+}
+
+int RowStartMs(int row) {
+    static const std::vector<int> starts = [] {
+        std::vector<int> at{0};
+        for (int t : RowTicks()) at.push_back(at.back() + t * kTickMs);
+        return at;
+    }();
+    if (row < 0 || row > kSongRows) throw std::out_of_range("row outside the song");
+    return starts[static_cast<std::size_t>(row)];
+}
+
+Moment MomentAt(int ms) {
+    if (ms < 0 || ms >= RowStartMs(kSongRows))
+        throw std::invalid_argument("moment outside the song: " + std::to_string(ms));
+    int row = 0;
+    while (RowStartMs(row + 1) <= ms) ++row;
+    const int into = ms - RowStartMs(row);
+    if (into % kTickMs != 0) throw std::invalid_argument("moment off the tick grid: " + std::to_string(ms));
+    if (into / kTickMs > 15) throw std::invalid_argument("moment beyond a note delay: " + std::to_string(ms));
+    return {row, into / kTickMs};
+}
+
+std::vector<Landmark> Landmarks() {
+    std::vector<Landmark> marks;
+    marks.push_back({"flight", 6800, kFlightRow, -1});
+    for (int ms = kFirstBurstMs; ms <= kLastBurstMs; ms += kBurstPeriodMs)
+        marks.push_back({"glitter " + std::to_string(ms / 1000) + " s", ms, MomentAt(ms).row, kGlitterChannel});
+    marks.push_back({"swoop", 42800, kLiftRow, -1});
+    marks.push_back({"night", 45000, kNightRow, -1});
+    marks.push_back({"closing", 75000, kClosingRow, -1});
+    marks.push_back({"end", 112000, kSongRows, -1});
+    std::stable_sort(marks.begin(), marks.end(), [](const Landmark& a, const Landmark& b) { return a.ms < b.ms; });
+    return marks;
+}
 
 namespace {
 
@@ -25,8 +105,9 @@ constexpr int kHat = 15;
 constexpr int kShaker = 16;
 constexpr int kFx = 17;
 constexpr int kHarmony = 18;  // a second bell under the closing theme's melody
-constexpr int kStars = 19;    // by day a firework's glitter; by night high bell notes, the stars
-constexpr int kChannels = 20;
+constexpr int kStars = kGlitterChannel;  // by day a firework's glitter; by night high bell notes, the stars
+constexpr int kConductor = 20;           // no notes: the speed of each row
+constexpr int kChannels = 21;
 
 // Instruments, 1-based as the patterns name them.
 enum Instrument {
@@ -45,9 +126,13 @@ enum Instrument {
 };
 
 // gain scales the synthesised sound itself: the volume column sets each note's volume, so the
-// balance between instruments lives in their samples.
-xm::Instrument MakeInstrument(const std::string& name, const Voice& voice, double gain, int sustainAttackTicks,
-                              std::uint16_t fadeout) {
+// balance between instruments lives in their samples. attack: seconds the held note takes to
+// rise (negative: no envelope, the sample plays as it is); release: seconds it takes to fade
+// from full volume to silence once let go. The envelope and the fadeout count in ticks.
+xm::Instrument MakeInstrument(const std::string& name, const Voice& voice, double gain, double attack, double release) {
+    const int sustainAttackTicks = attack < 0.0 ? -1 : static_cast<int>(std::lround(attack * 1000.0 / kTickMs));
+    const auto fadeout = release > 0.0 ? static_cast<std::uint16_t>(std::lround(32768.0 * kTickMs / (release * 1000.0)))
+                                       : std::uint16_t{0};
     xm::Sample s;
     s.name = name;
     for (std::int16_t v : voice.frames) s.frames.push_back(static_cast<std::int16_t>(std::lround(v * gain)));
@@ -106,6 +191,21 @@ struct Song {
         }
     }
 
+    // The same, evenly in loudness rather than in volume steps: a fade the ear hears as even.
+    void PadFade(int fromRow, int toRow, int fromVolume, int toVolume) {
+        for (int row = fromRow; row < toRow; ++row) {
+            const int volume = FadeVolume(row - fromRow, toRow - fromRow, fromVolume, toVolume);
+            for (int ch = kPadA; ch < kPadB + 4; ++ch) {
+                xm::Cell& c = grid.At(row, ch);
+                if (c.note != xm::kKeyOff) c.volume = xm::VolumeSet(volume);
+            }
+        }
+    }
+    static int FadeVolume(int step, int steps, int fromVolume, int toVolume) {
+        const double u = static_cast<double>(step) / std::max(steps, 1);
+        return static_cast<int>(std::lround(fromVolume * std::pow(static_cast<double>(toVolume) / fromVolume, u)));
+    }
+
     static int BassNote(const Chord& chord) {
         int midi = 36 + chord.root;
         if (midi < Midi("D2")) midi += 12;
@@ -159,6 +259,33 @@ struct Song {
     }
 
     void Cymbal(int row, int volume) { grid.Note(row, kFx, Midi("C4"), kCymbal, volume, 0x80); }
+
+    // A note at a moment of the show clock rather than on a row: on the row that holds it,
+    // delayed by whole ticks. Its panning is the sample's own.
+    void NoteAt(int ms, int channel, int midi, int instrument, int volume) {
+        const Moment at = MomentAt(ms);
+        grid.Note(at.row, channel, midi, instrument, volume);
+        if (at.delay > 0)
+            grid.At(at.row, channel).effect = 0x0E,
+                            grid.At(at.row, channel).param = static_cast<std::uint8_t>(0xD0 | at.delay);
+    }
+    // A burst's glitter, on the moment of the burst, panned (0 to 255) through the volume column.
+    void Glitter(int ms, int pan) {
+        NoteAt(ms, kStars, Midi("C4"), kSparkle, 0);
+        grid.At(MomentAt(ms).row, kStars).volume = xm::PanningSet(pan / 16);
+    }
+
+    // Every row's length: the speed wherever it changes.
+    void Conduct() {
+        const std::vector<int>& ticks = RowTicks();
+        for (int row = 0; row < grid.Rows(); ++row) {
+            const int t = ticks[static_cast<std::size_t>(row)];
+            if (row > 0 && t == ticks[static_cast<std::size_t>(row - 1)]) continue;
+            xm::Cell& c = grid.At(row, kConductor);
+            c.effect = 0x0F;
+            c.param = static_cast<std::uint8_t>(t);
+        }
+    }
 
     // Under every melody note from `row` on, the nearest tone of the bar's chord a third to a
     // sixth below it: a second voice that never leaves the harmony.
@@ -235,7 +362,7 @@ void Arrange(Song& s) {
     s.BassHeld(32, "A", 32);
     g.Play(kIntroRow, kLead, Phrase("r:4 B5:6 A5:2 F#5:8 D5:12 | E5:4 F#5:4 A5:6 G5:4 E5:4"), kBell, 34, 0x70);
     s.Arp(32, 22, "A", 2, 14);
-    g.Note(38, kFx, Midi("C4"), kSwell, 40, 0x80);
+    s.NoteAt(4800, kFx, Midi("C4"), kSwell, 40);  // two seconds, peaking as the flight begins
 
     // The flight: two bars of groove, then the theme and its answer.
     int row = kFlightRow;
@@ -277,7 +404,7 @@ void Arrange(Song& s) {
         g.Note(kLiftRow + r, kSnare, Midi("C4"), kSnareDrum, 22 + r * 2, 0x78);
         g.Note(kLiftRow + r, kArp, climb[static_cast<std::size_t>(r)].midi, kPluck, 30 + r, 0x98);
     }
-    g.Note(kNightRow - 16, kFx, Midi("C4"), kSwell, 52, 0x80);  // two seconds, peaking at the night
+    s.NoteAt(43000, kFx, Midi("C4"), kSwell, 52);  // peaking at the night
 
     // Night: a deep, soft arrival; then only the pad and a slow bell tune, the strings
     // returning quietly, the pulse coming back under the last bars.
@@ -300,7 +427,7 @@ void Arrange(Song& s) {
     s.BassHeld(row, "A", 40);
     s.Arp(row, 16, "A", 2, 24);
     s.Beat(row, 44, false, true, true);
-    g.Note(row, kFx, Midi("C4"), kSwell, 44, 0x80);
+    s.NoteAt(73000, kFx, Midi("C4"), kSwell, 44);  // peaking on the closing theme
 
     // The closing theme: everything together, brighter, the melody and its answer.
     row = kClosingRow;
@@ -318,28 +445,34 @@ void Arrange(Song& s) {
         }
     }
 
-    // The last chord: one deep stroke, the bell on the tonic, everything let go by 110 s.
+    // The last chord: one deep stroke, the bell on the tonic; the chord rings on, dimming, the
+    // bell answers once more, and everything is let go at 111 s, silent as the picture ends.
     row = kEndingRow;
     s.Cymbal(row, 40);
     g.Note(row, kKick, Midi("C3"), kKickDrum, 50);
     s.PadChord(row, "Dmaj9", kBrightPad, 40);
     s.PadRamp(row + 1, row + 12, 40, 24);
+    s.PadFade(row + 12, kLetGoRow, 24, 5);
     s.BassHeld(row, "D", 46);
+    for (int r = row + 12; r < kLetGoRow; ++r)
+        g.Volume(r, kBass, Song::FadeVolume(r - row - 12, kLetGoRow - row - 12, 46, 8));
     g.Note(row, kLead, Midi("D6"), kBell, 50, 0x70);
     g.Play(row, kArp, Phrase("A5:2 F#5:2 E5:2 D5:2 A4:2 F#4:2 E4:2 D4:4"), kPluck, 22, 0x98);
-    s.PadRelease(row + 12);
-    g.KeyOff(row + 12, kBass);
+    g.Note(row + 16, kLead, Midi("A5"), kBell, 26, 0x70);
+    s.PadRelease(kLetGoRow);
+    g.KeyOff(kLetGoRow, kBass);
 
     // The fireworks: one launched every three seconds from the end of the first, each bursting
     // four seconds after its launch, the last one during the swoop.
-    for (int burst = 5; burst <= 44; burst += 3)
-        g.Note(burst * 8, kStars, Midi("C4"), kSparkle, 30, burst % 2 == 0 ? 0x50 : 0xB0);
+    for (int ms = kFirstBurstMs; ms <= kLastBurstMs; ms += kBurstPeriodMs)
+        s.Glitter(ms, ms / 1000 % 2 == 0 ? 0x50 : 0xB0);
     s.Stars(kNightRow, nightChords, 16);
     s.Harmonise(kClosingRow, themeChords, 0.55, 0xA0);
     s.Harmonise(kClosingRow + 8 * kRowsPerBar, finaleChords, 0.55, 0xA0);
 
     g.Echo(kLead, kLeadEcho, 3, 0.4, 0xB0, kSongRows - 1);
     g.Echo(kArp, kArpEcho, 3, 0.45, 0x58, kSongRows - 1);
+    s.Conduct();
 }
 
 }  // namespace
@@ -348,20 +481,23 @@ xm::Module Compose() {
     xm::Module m;
     m.name = "Lumare";
     m.tracker = "Lumare mkmusic";
-    m.speed = 6;
-    m.bpm = 120;
-    m.instruments.push_back(MakeInstrument("warm pad", Pad(900.0, 5, 11), 0.85, 18, 700));
-    m.instruments.push_back(MakeInstrument("bright pad", Pad(2000.0, 5, 23), 0.78, 14, 700));
-    m.instruments.push_back(MakeInstrument("bell", Bell(), 1.0, 0, 1200));
-    m.instruments.push_back(MakeInstrument("plucked string", Pluck(5), 1.0, 0, 1600));
-    m.instruments.push_back(MakeInstrument("bass", Bass(), 1.0, 1, 1400));
-    m.instruments.push_back(MakeInstrument("kick", Kick(), 1.0, -1, 0));
-    m.instruments.push_back(MakeInstrument("brushed snare", Snare(7), 0.9, -1, 0));
-    m.instruments.push_back(MakeInstrument("hat", Hat(13), 0.8, -1, 0));
-    m.instruments.push_back(MakeInstrument("shaker", Shaker(17), 0.8, -1, 0));
-    m.instruments.push_back(MakeInstrument("cymbal", Cymbal(19), 0.8, -1, 0));
-    m.instruments.push_back(MakeInstrument("swell", Swell(2.0, 29), 0.8, -1, 0));
-    m.instruments.push_back(MakeInstrument("sparkle", Sparkle(31), 0.8, -1, 0));
+    m.speed = RowTicks().front();
+    m.bpm = kTempo;
+    m.instruments.push_back(MakeInstrument("warm pad", Pad(900.0, 5, 11), 0.85, 0.375, 0.975));
+    m.instruments.push_back(MakeInstrument("bright pad", Pad(2000.0, 5, 23), 0.78, 0.29, 0.975));
+    m.instruments.push_back(MakeInstrument("bell", Bell(), 1.0, 0.0, 0.57));
+    m.instruments.push_back(MakeInstrument("plucked string", Pluck(5), 1.0, 0.0, 0.43));
+    m.instruments.push_back(MakeInstrument("bass", Bass(), 1.0, 0.02, 0.49));
+    m.instruments.push_back(MakeInstrument("kick", Kick(), 1.0, -1.0, 0.0));
+    m.instruments.push_back(MakeInstrument("brushed snare", Snare(7), 0.9, -1.0, 0.0));
+    m.instruments.push_back(MakeInstrument("hat", Hat(13), 0.8, -1.0, 0.0));
+    m.instruments.push_back(MakeInstrument("shaker", Shaker(17), 0.8, -1.0, 0.0));
+    m.instruments.push_back(MakeInstrument("cymbal", Cymbal(19), 0.8, -1.0, 0.0));
+    m.instruments.push_back(MakeInstrument("swell", Swell(2.0, 29), 0.8, -1.0, 0.0));
+    m.instruments.push_back(MakeInstrument("sparkle", Sparkle(31), 0.8, -1.0, 0.0));
+    // A glitter's delayed note has its effect column taken by the delay and its volume column by
+    // the panning, so its volume is the sample's own.
+    m.instruments.back().samples.front().volume = kGlitterVolume;
     Song song;
     Arrange(song);
     song.grid.CutInto(m, {kFlightRow, kFlightRow + 64, kFlightRow + 128, kFlightRow + 192, kFlightRow + 256, kLiftRow,

@@ -71,7 +71,7 @@ struct Instrument {
     Envelope volume;
     Envelope panning;
     std::uint8_t vibratoType = 0, vibratoSweep = 0, vibratoDepth = 0, vibratoRate = 0;
-    std::uint16_t fadeout = 0;                    // volume lost per tick after key off, of 65536
+    std::uint16_t fadeout = 0;                    // volume lost per tick after key off, of 32768
 };
 
 struct Module {

@@ -1,31 +1,35 @@
-// mkmusic OUTPUT: composes the show's music and writes it as an XM module.
+// mkmusic OUTPUT.XM: composes the show's music and writes it as an XM module.
 #include <cstdio>
 #include <exception>
-#include <fstream>
 #include <string>
 
+#include "tools/common/CommandLine.h"
+#include "tools/common/OutputFile.h"
 #include "tools/mkmusic/Composition.h"
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: mkmusic OUTPUT.XM\n");
-        return 2;
-    }
+    const lumare::cli::Arguments args({"mkmusic",
+                                       "usage: mkmusic OUTPUT.XM\n"
+                                       "  Composes the show's music and writes it as an XM module to OUTPUT.XM.\n"
+                                       "  The file is replaced whole: a player never finds half a module.\n"
+                                       "  --help, --version\n",
+                                       {},
+                                       {"OUTPUT.XM"}},
+                                      argc, argv);
+    if (args.Exit()) return *args.Exit();
+    const std::string path = args.Operands()[0];
     try {
-        const std::vector<std::uint8_t> bytes = lumare::music::ComposeBytes();
-        const std::string path = argv[1];
-        const std::string partial = path + ".partial";
-        {
-            std::ofstream out(partial, std::ios::binary | std::ios::trunc);
-            out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-            if (!out) {
-                std::fprintf(stderr, "mkmusic: cannot write %s\n", partial.c_str());
-                return 1;
-            }
+        // Opened before composing, so that an output that cannot be written is said at once.
+        lumare::output::OutputFile out(path);
+        if (!out.Stream()) {
+            std::fprintf(stderr, "mkmusic: cannot write %s: %s\n", path.c_str(), out.Problem().c_str());
+            return 1;
         }
-        // Replaced whole, so a player never sees half a module.
-        if (std::rename(partial.c_str(), path.c_str()) != 0) {
-            std::fprintf(stderr, "mkmusic: cannot move %s to %s\n", partial.c_str(), path.c_str());
+        const std::vector<std::uint8_t> bytes = lumare::music::ComposeBytes();
+        // A write that fails leaves the stream's error set, and Commit() gives the file up.
+        std::fwrite(bytes.data(), 1, bytes.size(), out.Stream());
+        if (!out.Commit()) {
+            std::fprintf(stderr, "mkmusic: cannot write %s: %s\n", path.c_str(), out.Problem().c_str());
             return 1;
         }
     } catch (const std::exception& e) {

@@ -5,9 +5,11 @@
 
 #include "3deng_dx8/3dengine/Engine.h"
 #include "3deng_dx8/3dengine/GraphicsContext.h"
+#include "platform/d3d8/d3d8devices.h"
 #include "tools/inspect3ds/ToolSettings.h"
 
 OffscreenContext::OffscreenContext(std::uint32_t width, std::uint32_t height) : width_(width), height_(height) {
+    D3D8UseDevice("gl");
     engine_ = std::make_unique<Engine>();
     EngineSettings settings = ToolEngineSettings();
     context_.reset(engine_->CreateContext(nullptr, 0, settings));

@@ -7,11 +7,14 @@
 #include <cstdio>
 #include <cstring>
 
+#include "tools/common/OutputFile.h"
+
 std::string WritePng(const std::string& path, const std::vector<std::uint32_t>& pixels, std::uint32_t width,
                      std::uint32_t height) {
     if (pixels.size() != std::size_t(width) * height) return "the picture has the wrong number of pixels";
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) return std::string("cannot create the file: ") + std::strerror(errno);
+    lumare::output::OutputFile output(path);
+    std::FILE* file = output.Stream();
+    if (!file) return "cannot create the file: " + output.Problem();
 
     std::vector<std::uint8_t> row(std::size_t(width) * 3);
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -20,7 +23,7 @@ std::string WritePng(const std::string& path, const std::vector<std::uint32_t>& 
     if (!png || !info) {
         problem = "out of memory";
     } else if (setjmp(png_jmpbuf(png)) != 0) {
-        problem = "the PNG library failed while writing";
+        problem = output.WriteProblem().empty() ? "the PNG library failed while writing" : output.WriteProblem();
     } else {
         png_init_io(png, file);
         png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
@@ -38,6 +41,6 @@ std::string WritePng(const std::string& path, const std::vector<std::uint32_t>& 
         png_write_end(png, nullptr);
     }
     png_destroy_write_struct(png ? &png : nullptr, info ? &info : nullptr);
-    if (std::fclose(file) != 0 && problem.empty()) problem = std::string("cannot finish the file: ") + std::strerror(errno);
+    if (problem.empty() && !output.Commit()) problem = output.Problem();
     return problem;
 }

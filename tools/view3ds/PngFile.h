@@ -5,6 +5,6 @@
 #include <vector>
 
 // `pixels` are 0x00RRGGBB, rows top first, width x height of them. Returns an empty string on
-// success, otherwise what went wrong (the file may then be partly written).
+// success, otherwise what went wrong; the picture is written whole or not at all.
 std::string WritePng(const std::string& path, const std::vector<std::uint32_t>& pixels, std::uint32_t width,
                      std::uint32_t height);

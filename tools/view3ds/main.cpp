@@ -20,6 +20,8 @@
 #include "3deng_dx8/FatalError.h"
 #include "3deng_dx8/SceneLoader/SceneLoader.h"
 #include "3deng_dx8/objects/Scene.h"
+#include "tools/common/CommandLine.h"
+#include "tools/common/FolderCheck.h"
 #include "tools/inspect3ds/SceneFileCheck.h"
 #include "tools/view3ds/OffscreenContext.h"
 #include "tools/view3ds/PngFile.h"
@@ -31,7 +33,7 @@ constexpr int kFailed = 2;
 constexpr std::uint32_t kMaxSide = 8192;
 constexpr D3DCOLOR kBackground = 0xFF404850;
 
-const char* const kUsage =
+const char* const kHelp =
     "usage: view3ds [--orbit DEGREES] [--size WxH] [--shadows] [--headlight] [--object NAME]\n"
     "               [--data FOLDER] [--out FILE.png] FILE\n"
     "  Draws FILE through the engine and writes the picture as a PNG.\n"
@@ -42,12 +44,9 @@ const char* const kUsage =
     "  --headlight      add a white light at the camera (for files without lights of their own)\n"
     "  --object NAME    draw only the mesh object of that name (best seen with --orbit)\n"
     "  --data FOLDER    where the texture maps are (default: the folder of FILE)\n"
-    "  --out FILE.png   the picture (default: FILE's name with .png, in this folder)\n";
-
-int Usage(const std::string& problem) {
-    std::fprintf(stderr, "view3ds: %s\n%s", problem.c_str(), kUsage);
-    return kFailed;
-}
+    "  --out FILE.png   the picture (default: FILE's name with .png, in this folder)\n"
+    "  --help, --version\n"
+    "  Exit status: 0 written, 2 bad usage, a file that cannot be loaded, or no picture made.\n";
 
 int Fail(const std::string& file, const std::string& problem) {
     std::fprintf(stderr, "view3ds: %s: %s\n", file.c_str(), problem.c_str());
@@ -89,49 +88,41 @@ bool ParseDegrees(const std::string& text, float& degrees) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    const lumare::cli::Arguments args({"view3ds",
+                                       kHelp,
+                                       {{"--orbit", true},
+                                        {"--size", true},
+                                        {"--shadows", false},
+                                        {"--headlight", false},
+                                        {"--object", true},
+                                        {"--data", true},
+                                        {"--out", true}},
+                                       {"FILE"}},
+                                      argc, argv);
+    if (args.Exit()) return *args.Exit();
     std::optional<float> orbit;
-    std::uint32_t width = 640, height = 480;
-    bool shadows = false;
-    bool headlight = false;
-    std::optional<std::string> dataFolder, output, object;
-    std::string file;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg == "--orbit" || arg == "--size" || arg == "--data" || arg == "--out" || arg == "--object") {
-            if (i + 1 >= argc) return Usage(arg + " needs a value");
-            const std::string value = argv[++i];
-            if (arg == "--orbit") {
-                float degrees = 0;
-                if (!ParseDegrees(value, degrees)) return Usage("--orbit takes a number of degrees, not \"" + value + "\"");
-                orbit = degrees;
-            } else if (arg == "--size") {
-                if (!ParseSize(value, width, height))
-                    return Usage("--size takes WIDTHxHEIGHT, each 1 to " + std::to_string(kMaxSide) + ", not \"" +
-                                 value + "\"");
-            } else if (arg == "--object") {
-                object = value;
-            } else if (arg == "--data") {
-                dataFolder = value.empty() || value.back() == '/' ? value : value + "/";
-            } else {
-                if (value.empty()) return Usage("--out needs a file name");
-                output = value;
-            }
-        } else if (arg == "--shadows") {
-            shadows = true;
-        } else if (arg == "--headlight") {
-            headlight = true;
-        } else if (arg == "--help" || arg == "-h") {
-            std::fputs(kUsage, stdout);
-            return 0;
-        } else if (!arg.empty() && arg[0] == '-') {
-            return Usage("unknown option " + arg);
-        } else if (!file.empty()) {
-            return Usage("only one file at a time");
-        } else {
-            file = arg;
-        }
+    if (const std::optional<std::string> value = args.Value("--orbit")) {
+        float degrees = 0;
+        if (!ParseDegrees(*value, degrees)) return args.Refuse("--orbit takes a number of degrees, not \"" + *value + "\"");
+        orbit = degrees;
     }
-    if (file.empty()) return Usage("no file given");
+    std::uint32_t width = 640, height = 480;
+    if (const std::optional<std::string> value = args.Value("--size"); value && !ParseSize(*value, width, height))
+        return args.Refuse("--size takes WIDTHxHEIGHT, each 1 to " + std::to_string(kMaxSide) + ", not \"" + *value +
+                           "\"");
+    const bool shadows = args.Has("--shadows");
+    const bool headlight = args.Has("--headlight");
+    const std::optional<std::string> object = args.Value("--object");
+    std::optional<std::string> dataFolder = args.Value("--data");
+    if (dataFolder) {
+        // Without this, a folder that is not there only shows as every map drawn untextured.
+        if (std::string problem = FolderProblem(*dataFolder); !problem.empty())
+            return Fail("data folder " + *dataFolder, problem);
+        if (!dataFolder->empty() && dataFolder->back() != '/') *dataFolder += '/';
+    }
+    const std::optional<std::string> output = args.Value("--out");
+    if (output && output->empty()) return args.Refuse("--out needs a file name");
+    const std::string file = args.Operands()[0];
     if (std::string problem = SceneFileProblem(file); !problem.empty()) return Fail(file, problem);
     const std::string out = output.value_or(DefaultOutput(file));
 

@@ -19,6 +19,7 @@
 #include "3deng_dx8/textureman/TextureManager.h"
 #include "parts/clouds/NoiseFill.h"
 #include "parts/clouds/NoiseFrames.h"
+#include "platform/d3d8/d3d8devices.h"
 #include "platform/d3d8/record/RecordConfig.h"
 #include "tests/parts/clouds/ReferenceNoise.h"
 
@@ -155,7 +156,7 @@ struct RecordContext {
     RecordContext() {
         ResetRecordConfig();
         RecordConfig().logging = false;
-        d3d = Direct3DCreate8(D3D_SDK_VERSION);
+        d3d = Direct3DCreate8ByName("record", D3D_SDK_VERSION);
         D3DPRESENT_PARAMETERS pp{};
         pp.BackBufferWidth = 64;
         pp.BackBufferHeight = 64;

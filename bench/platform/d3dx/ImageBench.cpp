@@ -6,6 +6,7 @@
 #include <fstream>
 #include <vector>
 
+#include "platform/d3d8/d3d8devices.h"
 #include "platform/d3d8/record/RecordConfig.h"
 #include "platform/d3dx/BoxFilter.h"
 #include "platform/d3dx/D3DXTexture.h"
@@ -112,7 +113,7 @@ void RunFromFile(benchmark::State& state, const std::vector<std::uint8_t>& file,
     const std::filesystem::path path = std::filesystem::temp_directory_path() / name;
     std::ofstream(path, std::ios::binary)
         .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
-    IDirect3D8* direct3d = Direct3DCreate8(D3D_SDK_VERSION);
+    IDirect3D8* direct3d = Direct3DCreate8ByName("record", D3D_SDK_VERSION);
     D3DPRESENT_PARAMETERS presentation{};
     presentation.SwapEffect = D3DSWAPEFFECT_DISCARD;
     presentation.Windowed = TRUE;

@@ -225,6 +225,11 @@ D3D8GlStats GlDevice::Stats() const {
     return s;
 }
 
+void GlDevice::Finish() {
+    Activate();
+    glFinish();
+}
+
 HRESULT GlDevice::GetDirect3D(IDirect3D8** direct3d) {
     if (!direct3d) return D3DERR_INVALIDCALL;
     direct3d_->AddRef();

@@ -14,7 +14,7 @@
 #include "platform/d3d8/gl/FixedFunctionBlock.h"
 #include "platform/d3d8/gl/FixedFunctionKey.h"
 #include "platform/d3d8/gl/GlContext.h"
-#include "platform/d3d8/gl/GlDeviceExtras.h"
+#include "platform/d3d8/d3d8extras.h"
 #include "platform/d3d8/gl/GlResources.h"
 #include "platform/d3d8/gl/GlStateCache.h"
 #include "platform/d3d8/gl/ProgramCache.h"
@@ -61,7 +61,7 @@ enum GlDirty : unsigned {
     kDirtyAll = 0xFFFFFFFFu,
 };
 
-class GlDevice final : public IDirect3DDevice8 {
+class GlDevice final : public IDirect3DDevice8, public D3D8DeviceExtras {
 public:
     // Creates the GL side; on failure `error` says why and the device must be released.
     GlDevice(IDirect3D8* direct3d, std::unique_ptr<GlContext> context, const D3DPRESENT_PARAMETERS& presentation,
@@ -151,11 +151,12 @@ public:
     void TextureDestroyed(GlTexture* texture);
     // Reports a request the device cannot honour, once per kind; counted in the stats.
     void Unsupported(const std::string& what);
-    D3D8GlStats Stats() const;
-    // Every distinct draw state seen so far, and the replay of such a list (see the extras).
-    std::vector<std::uint32_t> RecordedStates() const;
-    bool PrepareStates(const std::uint32_t* data, std::size_t count);
-    void SetWarmUp(bool on) { warmUp_ = on; }
+    // The extras (d3d8extras.h).
+    D3D8GlStats Stats() const override;
+    std::vector<std::uint32_t> RecordedStates() const override;
+    bool PrepareStates(const std::uint32_t* data, std::size_t count) override;
+    void SetWarmUp(bool on) override { warmUp_ = on; }
+    void Finish() override;
 
 private:
     struct LightSlot {

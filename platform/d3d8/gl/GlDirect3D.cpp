@@ -2,6 +2,7 @@
 // subsystem (the show), otherwise one offscreen adapter through EGL (tests, capture).
 #include "platform/d3d8/d3d8.h"
 #include "platform/d3d8/d3d8front.h"
+#include "platform/d3d8/devices/Backends.h"
 #include "platform/d3d8/gl/GlDevice.h"
 #include "platform/d3d8/gl/GlFormats.h"
 #include "platform/win32/SdlWindow.h"
@@ -291,43 +292,13 @@ private:
 } // namespace
 } // namespace d3d8gl
 
-IDirect3D8* Direct3DCreate8(UINT sdkVersion) {
+namespace d3d8gl {
+
+IDirect3D8* CreateDirect3D(UINT sdkVersion) {
     if (sdkVersion != D3D_SDK_VERSION) return nullptr;
-    return new d3d8gl::GlDirect3D();
+    return new GlDirect3D();
 }
 
-bool D3D8GlGetStats(IDirect3DDevice8* device, D3D8GlStats* stats) {
-    auto* gl = dynamic_cast<d3d8gl::GlDevice*>(device);
-    if (!gl || !stats) return false;
-    *stats = gl->Stats();
-    return true;
-}
+void UseOffscreenAdapter(unsigned width, unsigned height) { offscreenRequest = {width > 0 && height > 0, width, height}; }
 
-bool D3D8GlSetWarmUp(IDirect3DDevice8* device, bool on) {
-    auto* gl = dynamic_cast<d3d8gl::GlDevice*>(device);
-    if (!gl) return false;
-    gl->SetWarmUp(on);
-    return true;
-}
-
-bool D3D8GlFinish(IDirect3DDevice8* device) {
-    auto* gl = dynamic_cast<d3d8gl::GlDevice*>(device);
-    if (!gl) return false;
-    gl->Activate();
-    glFinish();
-    return true;
-}
-
-std::vector<std::uint32_t> D3D8GlRecordedStates(IDirect3DDevice8* device) {
-    auto* gl = dynamic_cast<d3d8gl::GlDevice*>(device);
-    return gl ? gl->RecordedStates() : std::vector<std::uint32_t>();
-}
-
-bool D3D8GlPrepareStates(IDirect3DDevice8* device, const std::uint32_t* data, std::size_t count) {
-    auto* gl = dynamic_cast<d3d8gl::GlDevice*>(device);
-    return gl && gl->PrepareStates(data, count);
-}
-
-void D3D8GlUseOffscreenAdapter(unsigned width, unsigned height) {
-    d3d8gl::offscreenRequest = {width > 0 && height > 0, width, height};
-}
+} // namespace d3d8gl

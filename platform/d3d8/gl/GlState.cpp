@@ -4,6 +4,7 @@
 #include "platform/d3d8/gl/GlDevice.h"
 
 #include "platform/d3d8/d3d8front.h"
+#include "platform/d3d8/d3d8states.h"
 
 #include <array>
 #include <cstring>
@@ -17,45 +18,29 @@ struct RenderStateEntry {
     DWORD supported = 0;
 };
 
-// Every render state, indexed by state: what it feeds, or what the device cannot do with it.
+constexpr unsigned DirtyOf(d3d8front::GlFeeds feeds) {
+    switch (feeds) {
+    case d3d8front::GlFeeds::Nothing: return 0;
+    case d3d8front::GlFeeds::Program: return kDirtyKey;
+    case d3d8front::GlFeeds::Block: return kDirtyBlockMisc;
+    case d3d8front::GlFeeds::Raster: return kDirtyRaster;
+    case d3d8front::GlFeeds::Sampler: return kDirtySamplers;
+    }
+    return 0;
+}
+
+// The front's state tables by value, as this device's dirty groups.
 constexpr std::array<RenderStateEntry, D3DRS_STATE_COUNT> MakeRenderStateTable() {
     std::array<RenderStateEntry, D3DRS_STATE_COUNT> t{};
-    for (const D3DRENDERSTATETYPE s :
-         {D3DRS_AMBIENT, D3DRS_TEXTUREFACTOR, D3DRS_ALPHAREF, D3DRS_POINTSIZE, D3DRS_POINTSIZE_MIN,
-          D3DRS_POINTSIZE_MAX, D3DRS_POINTSCALE_A, D3DRS_POINTSCALE_B, D3DRS_POINTSCALE_C})
-        t[s].dirty = kDirtyBlockMisc;
-    for (const D3DRENDERSTATETYPE s :
-         {D3DRS_LIGHTING, D3DRS_COLORVERTEX, D3DRS_LOCALVIEWER, D3DRS_NORMALIZENORMALS, D3DRS_SPECULARENABLE,
-          D3DRS_SHADEMODE, D3DRS_POINTSCALEENABLE, D3DRS_POINTSPRITEENABLE, D3DRS_ALPHATESTENABLE, D3DRS_ALPHAFUNC,
-          D3DRS_DIFFUSEMATERIALSOURCE, D3DRS_SPECULARMATERIALSOURCE, D3DRS_AMBIENTMATERIALSOURCE,
-          D3DRS_EMISSIVEMATERIALSOURCE})
-        t[s].dirty = kDirtyKey;
-    for (const D3DRENDERSTATETYPE s :
-         {D3DRS_ZENABLE, D3DRS_ZFUNC, D3DRS_ZWRITEENABLE, D3DRS_ALPHABLENDENABLE, D3DRS_SRCBLEND, D3DRS_DESTBLEND,
-          D3DRS_BLENDOP, D3DRS_CULLMODE, D3DRS_STENCILENABLE, D3DRS_STENCILFUNC, D3DRS_STENCILREF, D3DRS_STENCILMASK,
-          D3DRS_STENCILFAIL, D3DRS_STENCILZFAIL, D3DRS_STENCILPASS, D3DRS_STENCILWRITEMASK, D3DRS_COLORWRITEENABLE,
-          D3DRS_MULTISAMPLEANTIALIAS})
-        t[s].dirty = kDirtyRaster;
-    t[D3DRS_FOGENABLE] = {0, "fog", FALSE};
-    t[D3DRS_VERTEXBLEND] = {0, "vertex blending", D3DVBF_DISABLE};
-    t[D3DRS_FILLMODE] = {0, "point and wireframe fill modes", D3DFILL_SOLID};
+    for (const d3d8front::RenderStateInfo& row : d3d8front::kRenderStates)
+        t[row.state] = {DirtyOf(row.gl), row.glUnsupported, row.glDraws};
     return t;
 }
 constexpr std::array<RenderStateEntry, D3DRS_STATE_COUNT> kRenderStates = MakeRenderStateTable();
 
-// Every texture stage state, indexed by state: the sampler's, nothing (bump mapping is not
-// drawn), or the program's.
 constexpr std::array<unsigned, D3DTSS_STATE_COUNT> MakeStageStateTable() {
     std::array<unsigned, D3DTSS_STATE_COUNT> t{};
-    for (unsigned& d : t) d = kDirtyKey;
-    for (const D3DTEXTURESTAGESTATETYPE s :
-         {D3DTSS_ADDRESSU, D3DTSS_ADDRESSV, D3DTSS_ADDRESSW, D3DTSS_BORDERCOLOR, D3DTSS_MAGFILTER, D3DTSS_MINFILTER,
-          D3DTSS_MIPFILTER, D3DTSS_MIPMAPLODBIAS, D3DTSS_MAXMIPLEVEL, D3DTSS_MAXANISOTROPY})
-        t[s] = kDirtySamplers;
-    for (const D3DTEXTURESTAGESTATETYPE s :
-         {D3DTSS_BUMPENVMAT00, D3DTSS_BUMPENVMAT01, D3DTSS_BUMPENVMAT10, D3DTSS_BUMPENVMAT11,
-          D3DTSS_BUMPENVLSCALE, D3DTSS_BUMPENVLOFFSET})
-        t[s] = 0;
+    for (const d3d8front::StageStateInfo& row : d3d8front::kStageStates) t[row.type] = DirtyOf(row.gl);
     return t;
 }
 constexpr std::array<unsigned, D3DTSS_STATE_COUNT> kStageStates = MakeStageStateTable();

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "platform/d3d8/d3d8format.h"
+#include "platform/d3d8/devices/Backends.h"
 #include "platform/d3d8/record/RecordEmit.h"
 
 namespace {
@@ -76,7 +77,7 @@ HRESULT AnswerOnAdapter(UINT adapter, D3DDEVTYPE type, Answer&& answer) {
 
 RecordDirect3D* LastRecordDirect3D() { return lastDirect3D; }
 
-IDirect3D8* Direct3DCreate8(UINT sdkVersion) {
+IDirect3D8* d3d8record::CreateDirect3D(UINT sdkVersion) {
     RecordDirect3D* created = nullptr;
     if (sdkVersion == D3D_SDK_VERSION && !RecordConfig().createFails) {
         created = new RecordDirect3D();

@@ -1,7 +1,7 @@
 #pragma once
 // The recording IDirect3D8: answers from RecordConfig() (the adapters, their modes, caps,
-// depth formats and sample counts) and creates RecordDevices. Direct3DCreate8 of this library
-// returns one.
+// depth formats and sample counts) and creates RecordDevices. Direct3DCreate8 returns one
+// when the device named is "record" (d3d8devices.h).
 //
 // Built-in answers (a RecordAdapter's optional functions replace the first two):
 // - CheckDeviceType: D3D_OK when the display format is X8R8G8B8, R5G6B5 or X1R5G5B5 and the

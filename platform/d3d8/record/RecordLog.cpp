@@ -1,168 +1,27 @@
 #include "platform/d3d8/record/RecordLog.h"
 
+#include "platform/d3d8/d3d8states.h"
+
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <ostream>
 #include <sstream>
 
 namespace {
 
-const char* const kOpNames[] = {
-    "None",
-    "Direct3DCreate8",
-    "GetAdapterCount",
-    "GetAdapterIdentifier",
-    "GetAdapterModeCount",
-    "EnumAdapterModes",
-    "GetAdapterDisplayMode",
-    "CheckDeviceType",
-    "CheckDeviceFormat",
-    "CheckDeviceMultiSampleType",
-    "CheckDepthStencilMatch",
-    "GetDeviceCaps",
-    "CreateDevice",
-    "TestCooperativeLevel",
-    "GetDirect3D",
-    "GetDisplayMode",
-    "BeginScene",
-    "EndScene",
-    "Present",
-    "Clear",
-    "CreateTexture",
-    "CreateVertexBuffer",
-    "CreateIndexBuffer",
-    "CreateRenderTarget",
-    "CreateDepthStencilSurface",
-    "CreateImageSurface",
-    "CopyRects",
-    "UpdateTexture",
-    "GetBackBuffer",
-    "SetRenderTarget",
-    "GetRenderTarget",
-    "GetDepthStencilSurface",
-    "SetTransform",
-    "GetTransform",
-    "SetViewport",
-    "GetViewport",
-    "SetMaterial",
-    "GetMaterial",
-    "SetLight",
-    "GetLight",
-    "LightEnable",
-    "GetLightEnable",
-    "SetRenderState",
-    "GetRenderState",
-    "SetTexture",
-    "GetTexture",
-    "SetTextureStageState",
-    "GetTextureStageState",
-    "SetVertexShader",
-    "GetVertexShader",
-    "DeleteVertexShader",
-    "SetPixelShader",
-    "GetPixelShader",
-    "DeletePixelShader",
-    "SetStreamSource",
-    "GetStreamSource",
-    "SetIndices",
-    "GetIndices",
-    "DrawPrimitive",
-    "DrawIndexedPrimitive",
-    "DrawPrimitiveUP",
-    "DrawIndexedPrimitiveUP",
-    "GetDevice",
-    "GetType",
-    "PreLoad",
-    "SetLOD",
-    "GetLOD",
-    "GetLevelCount",
-    "GetLevelDesc",
-    "GetSurfaceLevel",
-    "LockRect",
-    "UnlockRect",
-    "AddDirtyRect",
-    "GetDesc",
-    "Lock",
-    "Unlock",
+constexpr RecordOpShape kOpShapes[] = {
+#define LUMARE_RECORD_OP_SHAPE(op, ints, pointers, value, payload) {#op, ints, pointers, value != 0, PayloadKind::payload},
+    LUMARE_RECORD_OPS(LUMARE_RECORD_OP_SHAPE)
+#undef LUMARE_RECORD_OP_SHAPE
 };
-static_assert(sizeof(kOpNames) / sizeof(kOpNames[0]) == static_cast<std::size_t>(RecordOp::Count),
-              "one name per op");
+static_assert(std::size(kOpShapes) == static_cast<std::size_t>(RecordOp::Count));
 
-// How many of the six integer and four pointer slots an op fills, and which record it carries,
-// so that descriptions show only what the call had.
-enum class PayloadKind { None, Matrix, Light, Material, Viewport, Presentation, Rect };
-
-struct OpShape {
-    int ints;
-    int pointers;
-    bool hasValue;
-    PayloadKind payload;
-};
-
-OpShape ShapeOf(RecordOp op) {
-    switch (op) {
-        case RecordOp::Direct3DCreate8: return {1, 0, false, PayloadKind::None};
-        case RecordOp::GetAdapterIdentifier: return {2, 0, false, PayloadKind::None};
-        case RecordOp::GetAdapterModeCount:
-        case RecordOp::GetAdapterDisplayMode: return {1, 0, false, PayloadKind::None};
-        case RecordOp::EnumAdapterModes: return {2, 0, false, PayloadKind::None};
-        case RecordOp::CheckDeviceType: return {5, 0, false, PayloadKind::None};
-        case RecordOp::CheckDeviceFormat: return {6, 0, false, PayloadKind::None};
-        case RecordOp::CheckDeviceMultiSampleType: return {5, 0, false, PayloadKind::None};
-        case RecordOp::CheckDepthStencilMatch: return {5, 0, false, PayloadKind::None};
-        case RecordOp::GetDeviceCaps: return {2, 0, false, PayloadKind::None};
-        case RecordOp::CreateDevice: return {3, 1, false, PayloadKind::Presentation};
-        case RecordOp::Present: return {0, 4, false, PayloadKind::Rect};
-        case RecordOp::Clear: return {4, 1, true, PayloadKind::None};
-        case RecordOp::CreateTexture: return {6, 0, false, PayloadKind::None};
-        case RecordOp::CreateVertexBuffer:
-        case RecordOp::CreateIndexBuffer: return {4, 0, false, PayloadKind::None};
-        case RecordOp::CreateRenderTarget: return {5, 0, false, PayloadKind::None};
-        case RecordOp::CreateDepthStencilSurface: return {4, 0, false, PayloadKind::None};
-        case RecordOp::CreateImageSurface: return {3, 0, false, PayloadKind::None};
-        case RecordOp::CopyRects: return {1, 4, false, PayloadKind::None};
-        case RecordOp::UpdateTexture: return {0, 2, false, PayloadKind::None};
-        case RecordOp::GetBackBuffer: return {2, 0, false, PayloadKind::None};
-        case RecordOp::SetRenderTarget: return {0, 2, false, PayloadKind::None};
-        case RecordOp::SetTransform: return {1, 0, false, PayloadKind::Matrix};
-        case RecordOp::GetTransform: return {1, 0, false, PayloadKind::None};
-        case RecordOp::SetViewport: return {0, 0, false, PayloadKind::Viewport};
-        case RecordOp::SetMaterial: return {0, 0, false, PayloadKind::Material};
-        case RecordOp::SetLight: return {1, 0, false, PayloadKind::Light};
-        case RecordOp::GetLight:
-        case RecordOp::GetLightEnable: return {1, 0, false, PayloadKind::None};
-        case RecordOp::LightEnable: return {2, 0, false, PayloadKind::None};
-        case RecordOp::SetRenderState: return {2, 0, false, PayloadKind::None};
-        case RecordOp::GetRenderState: return {1, 0, false, PayloadKind::None};
-        case RecordOp::SetTexture: return {1, 1, false, PayloadKind::None};
-        case RecordOp::GetTexture: return {1, 0, false, PayloadKind::None};
-        case RecordOp::SetTextureStageState: return {3, 0, false, PayloadKind::None};
-        case RecordOp::GetTextureStageState: return {2, 0, false, PayloadKind::None};
-        case RecordOp::SetVertexShader:
-        case RecordOp::DeleteVertexShader:
-        case RecordOp::SetPixelShader:
-        case RecordOp::DeletePixelShader: return {1, 0, false, PayloadKind::None};
-        case RecordOp::SetStreamSource: return {2, 1, false, PayloadKind::None};
-        case RecordOp::GetStreamSource: return {1, 0, false, PayloadKind::None};
-        case RecordOp::SetIndices: return {1, 1, false, PayloadKind::None};
-        case RecordOp::DrawPrimitive: return {3, 0, false, PayloadKind::None};
-        case RecordOp::DrawIndexedPrimitive: return {5, 0, false, PayloadKind::None};
-        case RecordOp::DrawPrimitiveUP: return {3, 1, false, PayloadKind::None};
-        case RecordOp::DrawIndexedPrimitiveUP: return {6, 2, false, PayloadKind::None};
-        case RecordOp::SetLOD: return {1, 0, false, PayloadKind::None};
-        case RecordOp::GetLevelDesc:
-        case RecordOp::GetSurfaceLevel:
-        case RecordOp::UnlockRect: return {1, 0, false, PayloadKind::None};
-        case RecordOp::LockRect: return {3, 0, false, PayloadKind::Rect};
-        case RecordOp::AddDirtyRect: return {1, 0, false, PayloadKind::Rect};
-        case RecordOp::Lock: return {3, 0, false, PayloadKind::None};
-        default: return {0, 0, false, PayloadKind::None};
-    }
-}
-
+// An op without a payload leaves it all zero, so it is compared whole: whatever an op carries
+// that its row does not name still tells two calls apart.
 bool SamePayload(RecordOp op, const RecordPayload& a, const RecordPayload& b) {
     switch (ShapeOf(op).payload) {
-        case PayloadKind::None: return true;
+        case PayloadKind::None: return std::memcmp(&a, &b, sizeof a) == 0;
         case PayloadKind::Matrix: return std::memcmp(&a.matrix, &b.matrix, sizeof a.matrix) == 0;
         case PayloadKind::Light: return std::memcmp(&a.light, &b.light, sizeof a.light) == 0;
         case PayloadKind::Material: return std::memcmp(&a.material, &b.material, sizeof a.material) == 0;
@@ -171,76 +30,17 @@ bool SamePayload(RecordOp op, const RecordPayload& a, const RecordPayload& b) {
             return std::memcmp(&a.presentation, &b.presentation, sizeof a.presentation) == 0;
         case PayloadKind::Rect: return std::memcmp(&a.rect, &b.rect, sizeof a.rect) == 0;
     }
-    return true;
+    return false;
 }
 
 const char* RenderStateName(DWORD state) {
-    switch (state) {
-        case D3DRS_ZENABLE: return "ZENABLE";
-        case D3DRS_FILLMODE: return "FILLMODE";
-        case D3DRS_SHADEMODE: return "SHADEMODE";
-        case D3DRS_ZWRITEENABLE: return "ZWRITEENABLE";
-        case D3DRS_ALPHATESTENABLE: return "ALPHATESTENABLE";
-        case D3DRS_SRCBLEND: return "SRCBLEND";
-        case D3DRS_DESTBLEND: return "DESTBLEND";
-        case D3DRS_CULLMODE: return "CULLMODE";
-        case D3DRS_ZFUNC: return "ZFUNC";
-        case D3DRS_ALPHAREF: return "ALPHAREF";
-        case D3DRS_ALPHAFUNC: return "ALPHAFUNC";
-        case D3DRS_ALPHABLENDENABLE: return "ALPHABLENDENABLE";
-        case D3DRS_FOGENABLE: return "FOGENABLE";
-        case D3DRS_SPECULARENABLE: return "SPECULARENABLE";
-        case D3DRS_STENCILENABLE: return "STENCILENABLE";
-        case D3DRS_STENCILFAIL: return "STENCILFAIL";
-        case D3DRS_STENCILZFAIL: return "STENCILZFAIL";
-        case D3DRS_STENCILPASS: return "STENCILPASS";
-        case D3DRS_STENCILFUNC: return "STENCILFUNC";
-        case D3DRS_STENCILREF: return "STENCILREF";
-        case D3DRS_STENCILMASK: return "STENCILMASK";
-        case D3DRS_STENCILWRITEMASK: return "STENCILWRITEMASK";
-        case D3DRS_TEXTUREFACTOR: return "TEXTUREFACTOR";
-        case D3DRS_LIGHTING: return "LIGHTING";
-        case D3DRS_AMBIENT: return "AMBIENT";
-        case D3DRS_COLORVERTEX: return "COLORVERTEX";
-        case D3DRS_LOCALVIEWER: return "LOCALVIEWER";
-        case D3DRS_NORMALIZENORMALS: return "NORMALIZENORMALS";
-        case D3DRS_VERTEXBLEND: return "VERTEXBLEND";
-        case D3DRS_POINTSIZE: return "POINTSIZE";
-        case D3DRS_POINTSIZE_MIN: return "POINTSIZE_MIN";
-        case D3DRS_POINTSPRITEENABLE: return "POINTSPRITEENABLE";
-        case D3DRS_POINTSCALEENABLE: return "POINTSCALEENABLE";
-        case D3DRS_POINTSCALE_A: return "POINTSCALE_A";
-        case D3DRS_POINTSCALE_B: return "POINTSCALE_B";
-        case D3DRS_POINTSCALE_C: return "POINTSCALE_C";
-        case D3DRS_MULTISAMPLEANTIALIAS: return "MULTISAMPLEANTIALIAS";
-        case D3DRS_POINTSIZE_MAX: return "POINTSIZE_MAX";
-        case D3DRS_INDEXEDVERTEXBLENDENABLE: return "INDEXEDVERTEXBLENDENABLE";
-        case D3DRS_COLORWRITEENABLE: return "COLORWRITEENABLE";
-        case D3DRS_BLENDOP: return "BLENDOP";
-        default: return nullptr;
-    }
+    const d3d8front::RenderStateInfo* row = d3d8front::RenderStateInfoOf(state);
+    return row ? row->name : nullptr;
 }
 
 const char* StageStateName(DWORD type) {
-    switch (type) {
-        case D3DTSS_COLOROP: return "COLOROP";
-        case D3DTSS_COLORARG1: return "COLORARG1";
-        case D3DTSS_COLORARG2: return "COLORARG2";
-        case D3DTSS_ALPHAOP: return "ALPHAOP";
-        case D3DTSS_ALPHAARG1: return "ALPHAARG1";
-        case D3DTSS_ALPHAARG2: return "ALPHAARG2";
-        case D3DTSS_TEXCOORDINDEX: return "TEXCOORDINDEX";
-        case D3DTSS_ADDRESSU: return "ADDRESSU";
-        case D3DTSS_ADDRESSV: return "ADDRESSV";
-        case D3DTSS_MAGFILTER: return "MAGFILTER";
-        case D3DTSS_MINFILTER: return "MINFILTER";
-        case D3DTSS_MIPFILTER: return "MIPFILTER";
-        case D3DTSS_TEXTURETRANSFORMFLAGS: return "TEXTURETRANSFORMFLAGS";
-        case D3DTSS_COLORARG0: return "COLORARG0";
-        case D3DTSS_ALPHAARG0: return "ALPHAARG0";
-        case D3DTSS_RESULTARG: return "RESULTARG";
-        default: return nullptr;
-    }
+    const d3d8front::StageStateInfo* row = d3d8front::StageStateInfoOf(type);
+    return row ? row->name : nullptr;
 }
 
 void WriteFloats(std::ostream& out, const float* values, int count) {
@@ -257,10 +57,13 @@ bool Selected(RecordOp op, std::initializer_list<RecordOp> ops) {
 
 }  // namespace
 
-const char* RecordOpName(RecordOp op) {
+const RecordOpShape& ShapeOf(RecordOp op) {
+    static constexpr RecordOpShape kUnknown = {"?", 0, 0, false, PayloadKind::None};
     const auto index = static_cast<std::size_t>(op);
-    return index < static_cast<std::size_t>(RecordOp::Count) ? kOpNames[index] : "?";
+    return index < std::size(kOpShapes) ? kOpShapes[index] : kUnknown;
 }
+
+const char* RecordOpName(RecordOp op) { return ShapeOf(op).name; }
 
 RecordedCall::RecordedCall() { std::memset(&payload, 0, sizeof payload); }
 
@@ -276,7 +79,7 @@ bool operator==(const RecordedCall& a, const RecordedCall& b) {
 
 std::string Describe(const RecordedCall& call) {
     std::ostringstream out;
-    const OpShape shape = ShapeOf(call.op);
+    const RecordOpShape& shape = ShapeOf(call.op);
     out << RecordOpName(call.op) << '(';
     const char* separator = "";
     for (int i = 0; i < shape.ints; ++i) {

@@ -3,7 +3,10 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <vector>
 
 #include "3deng_dx8/3dengine/EngineException.h"
 #include "3deng_dx8/3dengine/EngineSettings.h"
@@ -19,6 +22,10 @@ public:
         out << text;
     }
     ~ConfigFile() { std::filesystem::remove(path); }
+    static std::string Touch(const std::string& name) {
+        std::ofstream{name};
+        return name;
+    }
     std::string Name() const { return path.string(); }
 
 private:
@@ -164,8 +171,103 @@ TEST(ReadConfiguration, MissingFileRaisesWithTheFileNamed) {
     }
 }
 
-TEST(ReadConfiguration, DirectoryIsUnreadable) {
-    EXPECT_THROW(ReadConfiguration(std::filesystem::temp_directory_path().string()), EngineInitException);
+TEST(ReadConfiguration, FilesThatAreNotSmallRegularFilesRaiseAtOnce) {
+    const std::string huge = std::filesystem::temp_directory_path() / ("lumare-config-huge-" + std::to_string(::getpid()));
+    std::filesystem::resize_file(ConfigFile::Touch(huge), 1ull << 30);  // sparse: costs no disk
+    const std::string pipe = huge + ".fifo";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const struct {
+        std::string file;
+        const char* detail;
+    } cases[] = {
+        {std::filesystem::temp_directory_path().string(), "is a directory, not a regular file"},
+        {"/dev/zero", "/dev/zero: is a character device, not a regular file"},
+        {pipe, "is a named pipe (FIFO), not a regular file"},
+        {huge, "is too large (1073741824 bytes, over the limit of 64 KiB)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        try {
+            ReadConfiguration(c.file);
+            ADD_FAILURE() << "no exception";
+        } catch (const EngineInitException& e) {
+            EXPECT_EQ(e.Reason(), "Could not open configuration file");
+            EXPECT_NE(e.Detail().find(c.file), std::string::npos) << e.Detail();
+            EXPECT_NE(e.Detail().find(c.detail), std::string::npos) << e.Detail();
+        }
+    }
+    std::filesystem::remove(huge);
+    std::filesystem::remove(pipe);
+}
+
+// Lines that look like settings and set nothing, or set something other than they seem, are
+// noted with their numbers; the settings read stay exactly as the format gives them.
+TEST(ReadConfiguration, NotesLinesNotTakenAsWritten) {
+    const struct {
+        const char* label;
+        std::string text;
+        std::vector<std::string> notes;  // line number and a part of what is said, in order
+    } cases[] = {
+        {"canonical lines say nothing",
+         "; comment\n\nresolution = 800x600\r\nbpp = 32\ndontcareabout = bpp, refresh\nvsync = true", {}},
+        {"no space before =", "resolution=800x600\n", {"line 1 \"resolution=800x600\" sets nothing: there is no space"}},
+        {"tab after the key", "bpp = 16\nbpp\t= 32\n", {"line 2 \"bpp\\t= 32\" sets nothing: a tab follows the key"}},
+        {"tab-indented", "\tfullscreen = true\n", {"line 1 \"\\tfullscreen = true\" sets nothing: it starts with a tab"}},
+        {"space-indented", " fullscreen = true\n", {"line 1 \" fullscreen = true\" sets nothing: a line that starts"}},
+        {"capitalised key", "Resolution = 800x600\n", {"sets nothing: keys are lower case (\"resolution\")"}},
+        {"unknown key", "windowed = true\nscreen 800x600\n",
+         {"line 1 \"windowed = true\" sets nothing: \"windowed\" is not a key",
+          "line 2 \"screen 800x600\" sets nothing: \"screen\" is not a key"}},
+        {"bare key", "vsync", {"line 1 \"vsync\" sets nothing: a key word must be followed by a space"}},
+        {"no equals sign", "bpp 32\n", {"line 1 \"bpp 32\" has its value read as \"pp 32\""}},
+        {"value right after =", "resolution =800x600\n",
+         {"line 1 \"resolution =800x600\" has its value read as \"00x600\": the character right after"}},
+        {"prose and other formats are no settings", "This is not a setting at all.\n\x89PNG\r\n\x1a\n\x00\x00IHDR\n", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        ConfigFile file(c.text);
+        ConfigurationNotes notes;
+        EXPECT_EQ(ReadConfiguration(file.Name(), &notes), ReadConfiguration(file.Name()));
+        const std::string said = DescribeConfigurationNotes("k3dinit.conf", notes);
+        ASSERT_EQ(notes.lines.size(), c.notes.size()) << said;
+        std::size_t at = 0;
+        for (const std::string& note : c.notes) {
+            at = said.find(note, at);
+            EXPECT_NE(at, std::string::npos) << note << "\n" << said;
+        }
+    }
+}
+
+TEST(ReadConfiguration, TheShippedConfigurationHasNothingToNote) {
+    ConfigurationNotes notes;
+    ReadConfiguration(LUMARE_SOURCE_DIR "/app/k3dinit.conf", &notes);
+    EXPECT_EQ(DescribeConfigurationNotes("k3dinit.conf", notes), "");
+}
+
+TEST(ReadConfiguration, NotesAreBoundedAndNumbersTooLargeAreKeptAsWritten) {
+    std::string text;
+    for (int i = 0; i < 20; ++i) text += "resolution=800x600\n";
+    text += "resolution = 4294967296x-3000000000\nbpp = 32\nrefresh = 99999999999\n";
+    ConfigFile file(text);
+    ConfigurationNotes notes;
+    const EngineSettings settings = ReadConfiguration(file.Name(), &notes);
+    EXPECT_EQ(notes.lines.size(), ConfigurationNotes::kMaxLines);
+    EXPECT_EQ(notes.moreLines, 20 - ConfigurationNotes::kMaxLines);
+    EXPECT_NE(DescribeConfigurationNotes("k3dinit.conf", notes).find("k3dinit.conf: 12 more lines like these"),
+              std::string::npos);
+    // The reading wraps as the format says; the notes keep what was written.
+    EXPECT_EQ(settings.width, 0);
+    EXPECT_EQ(settings.height, 1294967296);
+    EXPECT_EQ(notes.widthText, "4294967296");
+    EXPECT_EQ(notes.heightText, "-3000000000");
+    EXPECT_EQ(notes.bppText, "");
+    EXPECT_EQ(notes.refreshText, "99999999999");
+    // A later line that fits replaces what an earlier one noted.
+    ConfigFile fixed(text + "resolution = 800x600\n");
+    ReadConfiguration(fixed.Name(), &notes);
+    EXPECT_EQ(notes.widthText, "");
+    EXPECT_EQ(notes.heightText, "");
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -38,7 +39,16 @@ namespace {
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
 
-enum class Break { Missing, Empty, CutInHalf, RandomBytes, OtherFormat, AbsurdSize };
+enum class Break {
+    Missing, Empty, CutInHalf, RandomBytes, OtherFormat, AbsurdSize,
+    // Not a regular file: a reader that opens one blocks (a pipe), reads forever (a device) or
+    // fails later (a directory).
+    NamedPipe, DeviceFile, Directory,
+    // For the data folder itself.
+    FolderMissing, FolderIsAFile, FolderLoop,
+    // For the configuration: settings as a user might mistype them.
+    KeyWithoutSpace, SizeTooLarge,
+};
 enum class Outcome { Stops, GoesOn };
 
 const char* BreakName(Break b) {
@@ -49,6 +59,14 @@ const char* BreakName(Break b) {
         case Break::RandomBytes: return "random_bytes";
         case Break::OtherFormat: return "other_format";
         case Break::AbsurdSize: return "absurd_size";
+        case Break::NamedPipe: return "named_pipe";
+        case Break::DeviceFile: return "device_file";
+        case Break::Directory: return "directory";
+        case Break::FolderMissing: return "missing";
+        case Break::FolderIsAFile: return "a_file";
+        case Break::FolderLoop: return "symlink_loop";
+        case Break::KeyWithoutSpace: return "key_without_space";
+        case Break::SizeTooLarge: return "size_too_large";
     }
     return "?";
 }
@@ -61,6 +79,7 @@ struct Row {
     // GoesOn: texts the one line must hold.
     std::vector<std::string> says;
     int lines = 1;  // GoesOn: lines on standard error besides start-up's timings
+    std::vector<std::string> neverSays = {};  // texts standard error must not hold
 };
 
 std::ostream& operator<<(std::ostream& out, const Row& row) { return out << row.file << " " << BreakName(row.how); }
@@ -89,6 +108,36 @@ std::vector<Row> Table() {
         Stops("k3dinit.conf", Break::AbsurdSize,
               {engine, "Requested video mode parameters not available", "asks for resolution 1000000x1000000"}),
     };
+    // What each special file is called in the messages.
+    const struct {
+        Break how;
+        const char* is;
+    } specials[] = {{Break::NamedPipe, "is a named pipe (FIFO), not a regular file"},
+                    {Break::DeviceFile, "is a character device, not a regular file"},
+                    {Break::Directory, "is a directory, not a regular file"}};
+    for (const auto& special : specials)
+        rows.push_back(Stops("k3dinit.conf", special.how, {engine, "Could not open configuration file", special.is}));
+    rows.push_back(Stops("k3dinit.conf", Break::KeyWithoutSpace,
+                         {engine, "asks for resolution 0x0, bpp 0",
+                          "k3dinit.conf line 2 \"resolution=800x600\" sets nothing: there is no space between the key "
+                          "and \"=\"",
+                          "k3dinit.conf line 3 \"bpp\\t= 32\" sets nothing: a tab follows the key"}));
+    rows.push_back(Stops("k3dinit.conf", Break::SizeTooLarge,
+                         {engine, "asks for resolution 4294967296x600 (too large: read as 0x600)"}));
+    // The data folder itself: named as what is wrong, not the first file looked for in it.
+    const std::string sceneFatal = "Fatal Error: Fatal error in SceneLoader: \"file != NULL\" failed";
+    const struct {
+        Break how;
+        const char* is;
+    } folders[] = {{Break::FolderMissing, "its folder data/ does not exist"},
+                   {Break::FolderIsAFile, "its folder data/ is not a folder but a file"},
+                   {Break::FolderLoop, "its folder data/ is a loop of symbolic links"}};
+    for (const auto& folder : folders) {
+        Row row = Stops("data", folder.how, {sceneFatal, std::string("data/tourta.3ds: ") + folder.is,
+                                             std::string("image: data/loading.jpg: ") + folder.is});
+        row.neverSays = {"no such file"};
+        rows.push_back(row);
+    }
     const struct {
         const char* file;
         const char* effect;
@@ -101,6 +150,9 @@ std::vector<Row> Table() {
         rows.push_back(Stops(scene.file, Break::RandomBytes, {fatal + scene.effect}));
         rows.push_back(Stops(scene.file, Break::OtherFormat, {fatal + scene.effect}));
         rows.push_back(Stops(scene.file, Break::AbsurdSize, {fatal + "SceneLoader", "chunk fits inside its parent"}));
+        for (const auto& special : specials)
+            rows.push_back(Stops(scene.file, special.how,
+                                 {fatal + "SceneLoader", "\"file != NULL\" failed", scene.file + std::string(": ") + special.is}));
     }
     // The day scene reads its cache; an unusable one costs a line and the normals are computed.
     // The night scene's objects are loaded one by one, which reads no cache at all.
@@ -111,8 +163,9 @@ std::vector<Row> Table() {
     rows.push_back(GoesOn(day, Break::RandomBytes, {"normals: ", "the normals are computed"}));
     rows.push_back(GoesOn(day, Break::OtherFormat, {"normals: ", "objects, the scene has", "computed"}));
     rows.push_back(GoesOn(day, Break::AbsurdSize, {"normals: ", "gives 4294967280 normals", "computed"}));
+    for (const auto& special : specials) rows.push_back(GoesOn(day, special.how, {"normals: ", special.is, "computed"}));
     for (Break how : {Break::Missing, Break::Empty, Break::CutInHalf, Break::RandomBytes, Break::OtherFormat,
-                      Break::AbsurdSize})
+                      Break::AbsurdSize, Break::NamedPipe, Break::DeviceFile, Break::Directory})
         rows.push_back(GoesOn("data/orvennia.3ds.normals", how, {}, 0));
 
     // Under the sanitizers the program runs several times slower: one picture of each format
@@ -130,6 +183,7 @@ std::vector<Row> Table() {
         rows.push_back(GoesOn(picture, Break::RandomBytes, {"image: "}));
         rows.push_back(GoesOn(picture, Break::OtherFormat, {"image: "}));
         rows.push_back(GoesOn(picture, Break::AbsurdSize, {"image: ", "too large"}));
+        for (const auto& special : specials) rows.push_back(GoesOn(picture, special.how, {"image: ", special.is}));
     }
 
     const std::string music = "data/ZEP-MOON.XM";
@@ -139,6 +193,8 @@ std::vector<Row> Table() {
     rows.push_back(GoesOn(music, Break::RandomBytes, {"music: ", "the show runs silently"}));
     rows.push_back(GoesOn(music, Break::OtherFormat, {"music: ", "the show runs silently"}));
     rows.push_back(GoesOn(music, Break::AbsurdSize, {"music: ", "truncated", "the show runs silently"}));
+    for (const auto& special : specials)
+        rows.push_back(GoesOn(music, special.how, {"music: ", special.is, "the show runs silently"}));
     return rows;
 }
 
@@ -236,12 +292,39 @@ void AbsurdModuleHeader(Bytes& b) {
 void BreakFile(const fs::path& folder, const Row& row) {
     const fs::path path = folder / row.file;
     const std::string ext = fs::path(row.file).extension().string();
-    Bytes bytes = ReadBytes(path);
     ASSERT_TRUE(row.how == Break::Missing || fs::exists(path)) << path;
     switch (row.how) {
         case Break::Missing:
             fs::remove(path);
             return;
+        case Break::NamedPipe:
+            fs::remove(path);
+            ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0) << path;
+            return;
+        case Break::DeviceFile:
+            fs::remove(path);
+            fs::create_symlink("/dev/zero", path);
+            return;
+        case Break::Directory:
+            fs::remove(path);
+            fs::create_directory(path);
+            return;
+        case Break::FolderMissing:
+            fs::remove_all(path);
+            return;
+        case Break::FolderIsAFile:
+            fs::remove_all(path);
+            WriteBytes(path, {'d', 'a', 't', 'a'});
+            return;
+        case Break::FolderLoop:
+            fs::remove_all(path);
+            fs::create_symlink(row.file, path);
+            return;
+        default:
+            break;
+    }
+    Bytes bytes = ReadBytes(path);
+    switch (row.how) {
         case Break::Empty:
             bytes.clear();
             break;
@@ -254,7 +337,9 @@ void BreakFile(const fs::path& folder, const Row& row) {
             break;
         }
         case Break::OtherFormat:
-            if (ext == ".conf" || ext == ".XM")
+            if (ext == ".conf")  // a small picture: a large one is refused by its size alone
+                bytes = ReadBytes(folder / "data/star.jpg");
+            else if (ext == ".XM")
                 bytes = ReadBytes(folder / "data/names.png");
             else if (ext == ".3ds")
                 bytes = ReadBytes(folder / "data/loading.jpg");
@@ -281,6 +366,20 @@ void BreakFile(const fs::path& folder, const Row& row) {
             } else {
                 AbsurdModuleHeader(bytes);
             }
+            break;
+        case Break::KeyWithoutSpace:
+        case Break::SizeTooLarge: {
+            std::string text(bytes.begin(), bytes.end());
+            const std::size_t at = text.find("resolution = 800x600\n");
+            ASSERT_NE(at, std::string::npos);
+            if (row.how == Break::KeyWithoutSpace)
+                text = "; written by hand\nresolution=800x600\nbpp\t= 32\n";
+            else
+                text.replace(at, 20, "resolution = 4294967296x600");
+            bytes.assign(text.begin(), text.end());
+            break;
+        }
+        default:
             break;
     }
     WriteBytes(path, bytes);
@@ -318,6 +417,7 @@ fs::path CopyShowFolder(const std::string& rowName, bool withCaches) {
 // ---- Running the program ----
 
 struct ShowRun {
+    double seconds = 0;    // from the start to the end of the program
     bool started = false;  // start-up ran to its end
     bool hung = false;
     bool signalled = false;
@@ -405,6 +505,7 @@ ShowRun RunShow(const fs::path& folder) {
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(25));
     }
+    run.seconds = std::chrono::duration<double>(Clock::now() - begin).count();
     run.signalled = WIFSIGNALED(status);
     run.signal = run.signalled ? WTERMSIG(status) : 0;
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -435,7 +536,8 @@ TEST_P(BrokenShowFile, SaysWhatIsWrongAndNeverCrashesOrHangs) {
     const std::vector<std::string> said = Said(run.err);
     // What the user sees, for the log.
     for (const std::string& line : said) std::printf("[ says     ] %s\n", line.c_str());
-    std::printf("[ status   ] %d%s\n", run.status, run.started ? " (the show ran until asked to close)" : "");
+    std::printf("[ status   ] %d%s after %.1f s\n", run.status, run.started ? " (the show ran until asked to close)" : "",
+                run.seconds);
     ASSERT_FALSE(run.hung) << "no end within the time limit\n" << run.err;
     ASSERT_FALSE(run.signalled) << "ended by signal " << run.signal << "\n" << run.err;
     if (row.outcome == Outcome::Stops) {
@@ -444,6 +546,8 @@ TEST_P(BrokenShowFile, SaysWhatIsWrongAndNeverCrashesOrHangs) {
         const std::string shown = fs::path(row.file).filename().string();
         EXPECT_NE(run.err.find(shown), std::string::npos) << "the message does not name " << shown << "\n" << run.err;
         for (const std::string& text : row.says) EXPECT_NE(run.err.find(text), std::string::npos) << text << "\n" << run.err;
+        for (const std::string& text : row.neverSays)
+            EXPECT_EQ(run.err.find(text), std::string::npos) << text << "\n" << run.err;
     } else {
         EXPECT_TRUE(run.started) << run.err;
         EXPECT_EQ(run.status, 0) << run.err;

@@ -6,6 +6,8 @@
 
 #include "platform/d3d8/d3d8.h"
 #include "platform/d3d8/d3d8format.h"
+#include "platform/d3d8/d3d8front.h"
+#include "platform/d3d8/d3d8states.h"
 
 static_assert(sizeof(D3DCOLORVALUE) == 16);
 static_assert(sizeof(D3DVECTOR) == 12);
@@ -74,4 +76,58 @@ TEST(D3d8Api, FvfLayouts) {
         EXPECT_EQ(layout.diffuse, c.diffuse);
         EXPECT_EQ(layout.texCoord[0], c.tex0);
     }
+}
+
+// The state tables every device and the rehearsal read: one row per state, at its own value,
+// and the defaults a new device gets are the rows' values.
+TEST(D3d8Api, StateTablesHoldEachStateOnceAndGiveTheDefaults) {
+    using namespace d3d8front;
+    for (const RenderStateInfo& row : kRenderStates) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(RenderStateInfoOf(row.state), &row) << "one row per state";
+        if (row.glUnsupported) {
+            EXPECT_EQ(row.gl, GlFeeds::Nothing);
+            EXPECT_EQ(row.glDraws, row.first) << "a new device draws what it starts with";
+        }
+    }
+    for (const StageStateInfo& row : kStageStates) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(StageStateInfoOf(row.type), &row);
+    }
+    EXPECT_EQ(RenderStateInfoOf(0), nullptr);
+    EXPECT_EQ(RenderStateInfoOf(11), nullptr) << "not a state of this API's generation";
+    EXPECT_EQ(RenderStateInfoOf(D3DRS_STATE_COUNT), nullptr);
+    EXPECT_EQ(StageStateInfoOf(12), nullptr);
+
+    D3DPRESENT_PARAMETERS pp{};
+    pp.EnableAutoDepthStencil = TRUE;
+    D3DCAPS8 caps{};
+    caps.MaxPointSize = 64.0f;
+    DWORD states[D3DRS_STATE_COUNT];
+    DefaultRenderStates(states, pp, caps);
+    struct Case {
+        D3DRENDERSTATETYPE state;
+        DWORD value;
+    };
+    const Case cases[] = {
+        {D3DRS_ZENABLE, D3DZB_TRUE},
+        {D3DRS_CULLMODE, D3DCULL_CCW},
+        {D3DRS_POINTSIZE_MAX, FloatBits(64.0f)},
+        {D3DRS_DIFFUSEMATERIALSOURCE, D3DMCS_COLOR1},
+        {D3DRS_MULTISAMPLEANTIALIAS, TRUE},
+        {D3DRS_COLORWRITEENABLE, 0xF},
+        {D3DRS_WRAP0, 0},
+    };
+    for (const Case& c : cases) EXPECT_EQ(states[c.state], c.value) << RenderStateInfoOf(c.state)->name;
+    pp.EnableAutoDepthStencil = FALSE;
+    DefaultRenderStates(states, pp, caps);
+    EXPECT_EQ(states[D3DRS_ZENABLE], static_cast<DWORD>(D3DZB_FALSE));
+
+    DWORD stage0[D3DTSS_STATE_COUNT], stage3[D3DTSS_STATE_COUNT];
+    DefaultStageStates(0, stage0);
+    DefaultStageStates(3, stage3);
+    EXPECT_EQ(stage0[D3DTSS_COLOROP], static_cast<DWORD>(D3DTOP_MODULATE));
+    EXPECT_EQ(stage3[D3DTSS_COLOROP], static_cast<DWORD>(D3DTOP_DISABLE));
+    EXPECT_EQ(stage3[D3DTSS_TEXCOORDINDEX], 3u);
+    EXPECT_EQ(stage3[D3DTSS_MAXANISOTROPY], 1u);
 }

@@ -5,6 +5,7 @@
 // instantiates it with a description of its device:
 //
 //   struct SomeDevice {
+//       static constexpr const char* kName;             // its name in the device table
 //       static constexpr bool kDrawsPixels;             // draws reach the pixels of a target
 //       static constexpr bool kBackBufferAlwaysLocks;    // the back buffer locks without the flag
 //       static void Start();                             // before the device is made
@@ -31,6 +32,7 @@
 #include <vector>
 
 #include "platform/d3d8/d3d8.h"
+#include "platform/d3d8/d3d8devices.h"
 #include "tests/support/DevicePresentation.h"
 
 namespace conformance {
@@ -78,7 +80,7 @@ class DeviceConformance : public ::testing::Test {
 protected:
     void SetUp() override {
         Device::Start();
-        d3d_ = Direct3DCreate8(D3D_SDK_VERSION);
+        d3d_ = Direct3DCreate8ByName(Device::kName, D3D_SDK_VERSION);
         ASSERT_NE(d3d_, nullptr);
         D3DPRESENT_PARAMETERS pp = WindowedPresentation(conformance::kSize, conformance::kSize);
         if (d3d_->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &device_) !=

@@ -1,6 +1,7 @@
 #include "platform/d3dx/ImageFile.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -89,6 +90,8 @@ TEST_F(ImageFileTest, FailuresNameTheFileAndTheProblem) {
     Write("data/notes.png", {'j', 'u', 's', 't', ' ', 't', 'e', 'x', 't'});
     Write("data/empty.jpg", {});
     fs::create_directories("data/folder.png");
+    ASSERT_EQ(::mkfifo("data/pipe.png", 0600), 0);
+    Write("file", {'x'});
     struct Case {
         const char* path;
         const char* message;
@@ -98,7 +101,11 @@ TEST_F(ImageFileTest, FailuresNameTheFileAndTheProblem) {
         {"data/cut.png", "data/cut.png: PNG data ends early (truncated file)"},
         {"data/notes.png", "data/notes.png: not a PNG or JPEG image"},
         {"data/empty.jpg", "data/empty.jpg: file is empty"},
-        {"data/folder.png", "data/folder.png: is a directory, not an image file"},
+        {"data/folder.png", "data/folder.png: is a directory, not a regular file"},
+        {"data/pipe.png", "data/pipe.png: is a named pipe (FIFO), not a regular file"},
+        // The case-blind lookup fails on the way; what is named is the folder that is wrong.
+        {"nofolder/a.png", "nofolder/a.png: its folder nofolder/ does not exist"},
+        {"file/a.png", "file/a.png: its folder file/ is not a folder but a file"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);

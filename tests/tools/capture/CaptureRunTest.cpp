@@ -101,7 +101,7 @@ TEST_F(Capture_, TwoCapturesOfARangeAreIdenticalAndUndrawnLeadInChangesNothing) 
     }
     if (sound) {
         const std::string a = Bytes("a.wav");
-        EXPECT_EQ(a.size(), 44u + 2 * 48000 * 4);
+        EXPECT_EQ(a.size(), 44u + 2 * 44100 * 4);
         EXPECT_TRUE(a == Bytes("b.wav")) << "two renderings of the sound differ";
     }
     EXPECT_TRUE(fs::exists("a/sheet.png"));
@@ -118,8 +118,9 @@ TEST_F(Capture_, CaptureGoldenFramesMatchTheReferences) {
     if (!update && !fs::exists(kGolden / StillName(kGoldenTimes[0]))) {
         GTEST_SKIP() << "no reference frames in " << kGolden << "; make them with LUMARE_UPDATE_GOLDEN=1";
     }
+    // The plain frames: the references show the show's own pictures, not the capture's filter.
     const std::string args = "--show \"" + kShow.string() + "\" --size " + kGoldenSize + " --fps " + kGoldenFps +
-                             " --from 0 --to 0 --stills " + Join(kGoldenTimes) + " --out frames";
+                             " --no-aa --from 0 --to 0 --stills " + Join(kGoldenTimes) + " --out frames";
     ASSERT_EQ(Capture(args, "capture.log"), 0);
     const fs::path failures = fs::path(LUMARE_BUILD_DIR) / "golden-failures";
     for (const std::string& t : kGoldenTimes) {

@@ -173,8 +173,8 @@ TEST_F(Viewer, BadInputIsAMessageAndAStatus) {
         {"--object Nope good.3ds", 2, "no mesh object named \"Nope\""},
         {"--out", 2, "--out needs a value"},
         {"--out nowhere/x.png good.3ds", 2, "nowhere/x.png"},
-        {"", 2, "no file given"},
-        {"good.3ds text.3ds", 2, "only one file"},
+        {"", 2, "no FILE given"},
+        {"good.3ds text.3ds", 2, "unexpected operand \"text.3ds\""},
         {"--help", 0, ""},
     };
     for (const auto& c : cases) {

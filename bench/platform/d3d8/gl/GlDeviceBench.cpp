@@ -1,8 +1,9 @@
 // Draw throughput of the OpenGL device at 800 x 600, offscreen: lit textured triangles from
 // buffers (the engine's meshes), additive point sprites (the fireworks), and the engine's habit
 // of sending every state before every draw.
+#include "platform/d3d8/d3d8devices.h"
 #include "platform/d3d8/d3d8.h"
-#include "platform/d3d8/gl/GlDeviceExtras.h"
+#include "platform/d3d8/d3d8extras.h"
 
 #include <benchmark/benchmark.h>
 
@@ -40,7 +41,7 @@ struct Fixture {
     IDirect3DTexture8* texture = nullptr;
 
     bool Open() {
-        d3d = Direct3DCreate8(D3D_SDK_VERSION);
+        d3d = Direct3DCreate8ByName("gl", D3D_SDK_VERSION);
         if (!d3d) return false;
         D3DPRESENT_PARAMETERS pp{};
         pp.BackBufferWidth = 800;

@@ -2,6 +2,7 @@
 // the log on and off.
 #include <benchmark/benchmark.h>
 
+#include "platform/d3d8/d3d8devices.h"
 #include "platform/d3d8/record/RecordDirect3D.h"
 
 namespace {
@@ -15,7 +16,7 @@ struct Device {
     explicit Device(bool logging) {
         ResetRecordConfig();
         RecordConfig().logging = logging;
-        d3d = Direct3DCreate8(D3D_SDK_VERSION);
+        d3d = Direct3DCreate8ByName("record", D3D_SDK_VERSION);
         D3DPRESENT_PARAMETERS pp{};
         pp.BackBufferWidth = 800;
         pp.BackBufferHeight = 600;

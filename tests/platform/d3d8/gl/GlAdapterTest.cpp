@@ -1,4 +1,5 @@
 // What the adapters report to the engine's mode, depth and multisample checks.
+#include "platform/d3d8/d3d8devices.h"
 #include "platform/d3d8/d3d8.h"
 #include "platform/win32/SdlWindow.h"
 
@@ -50,9 +51,9 @@ void ExpectDeviceAnswers(IDirect3D8* d3d) {
 }
 
 TEST(GlAdapter, OffscreenAdapterOffersAFixedModeListAndTheEnginesFormats) {
-    IDirect3D8* d3d = Direct3DCreate8(D3D_SDK_VERSION);
+    IDirect3D8* d3d = Direct3DCreate8ByName("gl", D3D_SDK_VERSION);
     ASSERT_NE(d3d, nullptr);
-    EXPECT_EQ(Direct3DCreate8(120), nullptr) << "only the 8.1 SDK version";
+    EXPECT_EQ(Direct3DCreate8ByName("gl", 120), nullptr) << "only the 8.1 SDK version";
     if (SDL_WasInit(SDL_INIT_VIDEO) == 0) {
         EXPECT_EQ(d3d->GetAdapterCount(), 1u);
         EXPECT_TRUE(HasMode(d3d, 0, 800, 600, D3DFMT_X8R8G8B8));
@@ -72,7 +73,7 @@ TEST(GlAdapter, DisplayAdapterOffersTheDesktopAndSmallerCommonSizes) {
     }
     SDL_DisplayMode desktop{};
     ASSERT_EQ(SDL_GetDesktopDisplayMode(0, &desktop), 0);
-    IDirect3D8* d3d = Direct3DCreate8(D3D_SDK_VERSION);
+    IDirect3D8* d3d = Direct3DCreate8ByName("gl", D3D_SDK_VERSION);
     ASSERT_NE(d3d, nullptr);
     EXPECT_EQ(d3d->GetAdapterCount(), UINT(SDL_GetNumVideoDisplays()));
     EXPECT_TRUE(HasMode(d3d, 0, UINT(desktop.w), UINT(desktop.h), D3DFMT_X8R8G8B8));

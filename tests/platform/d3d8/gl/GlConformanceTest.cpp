@@ -4,6 +4,7 @@
 namespace {
 
 struct GlDeviceUnderTest {
+    static constexpr const char* kName = "gl";
     static constexpr bool kDrawsPixels = true;
     static constexpr bool kBackBufferAlwaysLocks = true;
     static void Start() {}

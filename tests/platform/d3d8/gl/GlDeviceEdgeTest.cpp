@@ -3,7 +3,7 @@
 // normals under projective world matrices and destination alpha on targets without alpha.
 #include "GlTestDevice.h"
 
-#include "platform/d3d8/gl/GlDeviceExtras.h"
+#include "platform/d3d8/d3d8extras.h"
 
 #include <string>
 

@@ -1,7 +1,8 @@
 // What tools that draw without showing get from the OpenGL device: an offscreen adapter of any
 // size, whatever displays are open, whose frames stay readable after Present.
+#include "platform/d3d8/d3d8devices.h"
 #include "platform/d3d8/d3d8.h"
-#include "platform/d3d8/gl/GlDeviceExtras.h"
+#include "platform/d3d8/d3d8extras.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +21,7 @@ bool HasMode(IDirect3D8* d3d, UINT w, UINT h) {
 
 TEST(GlOffscreenTool, AskedSizeIsOfferedOffscreenAndTheFrameIsReadAfterPresent) {
     D3D8GlUseOffscreenAdapter(200, 150);
-    IDirect3D8* d3d = Direct3DCreate8(D3D_SDK_VERSION);
+    IDirect3D8* d3d = Direct3DCreate8ByName("gl", D3D_SDK_VERSION);
     D3D8GlUseOffscreenAdapter(0, 0);
     ASSERT_NE(d3d, nullptr);
     EXPECT_EQ(d3d->GetAdapterCount(), 1u);

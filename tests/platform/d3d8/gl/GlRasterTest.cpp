@@ -1,7 +1,7 @@
 // Framebuffer conventions, culling, blending, clearing, stencil counting and render to texture.
 #include "GlTestDevice.h"
 
-#include "platform/d3d8/gl/GlDeviceExtras.h"
+#include "platform/d3d8/d3d8extras.h"
 
 namespace gltest {
 namespace {

@@ -2,6 +2,7 @@
 // must agree. The pictures are saved beside the other renders.
 #include "GlTestDevice.h"
 
+#include "platform/d3d8/d3d8devices.h"
 #include "platform/win32/SdlWindow.h"
 #include "platform/win32/WinUser.h"
 
@@ -182,7 +183,7 @@ TEST(GlScene, WindowAndOffscreenAgree) {
     // Offscreen first: Direct3DCreate8 offers the EGL adapter while no display is open.
     std::vector<DWORD> offscreen;
     {
-        IDirect3D8* d3d = Direct3DCreate8(D3D_SDK_VERSION);
+        IDirect3D8* d3d = Direct3DCreate8ByName("gl", D3D_SDK_VERSION);
         ASSERT_NE(d3d, nullptr);
         D3DPRESENT_PARAMETERS pp = Presentation(nullptr);
         IDirect3DDevice8* device = nullptr;
@@ -216,7 +217,7 @@ TEST(GlScene, WindowAndOffscreenAgree) {
     HWND window = CreateWindowEx(0, "GlSceneTest", "scene", WS_POPUP | WS_VISIBLE, 0, 0, r.right - r.left,
                                  r.bottom - r.top, nullptr, nullptr, wc.hInstance, nullptr);
     ASSERT_NE(window, nullptr);
-    IDirect3D8* d3d = Direct3DCreate8(D3D_SDK_VERSION);
+    IDirect3D8* d3d = Direct3DCreate8ByName("gl", D3D_SDK_VERSION);
     ASSERT_NE(d3d, nullptr);
     D3DPRESENT_PARAMETERS pp = Presentation(window);
     IDirect3DDevice8* device = nullptr;

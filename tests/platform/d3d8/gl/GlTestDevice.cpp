@@ -1,4 +1,5 @@
 #include "GlTestDevice.h"
+#include "platform/d3d8/d3d8devices.h"
 
 #include "tests/support/DevicePresentation.h"
 
@@ -48,7 +49,7 @@ std::vector<Vertex> Quad(float x0, float y0, float x1, float y1, float z, D3DCOL
 }
 
 void GlDeviceTest::SetUp() {
-    d3d_ = Direct3DCreate8(D3D_SDK_VERSION);
+    d3d_ = Direct3DCreate8ByName("gl", D3D_SDK_VERSION);
     if (!d3d_) {
         GTEST_SKIP() << "no Direct3D 8 object";
     }

@@ -7,6 +7,7 @@ namespace {
 RecordLeakCheck leaks;
 
 struct RecordDeviceUnderTest {
+    static constexpr const char* kName = "record";
     static constexpr bool kDrawsPixels = false;
     static constexpr bool kBackBufferAlwaysLocks = false;
     static void Start() { leaks.Start(); }

@@ -2,13 +2,14 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/d3d8/d3d8devices.h"
 #include "tests/platform/d3d8/record/RecordFixture.h"
 
 TEST_F(RecordTest, AdapterAnswersFollowTheConfiguration) {
     RecordAdapter& adapter = RecordConfig().adapters[0];
     adapter.depthFormats = {D3DFMT_D16, D3DFMT_D32};
     adapter.sampleCounts = {4};
-    d3d_ = Direct3DCreate8(D3D_SDK_VERSION);
+    d3d_ = Direct3DCreate8ByName("record", D3D_SDK_VERSION);
     ASSERT_NE(d3d_, nullptr);
 
     struct Case {
@@ -62,7 +63,7 @@ TEST_F(RecordTest, AdapterAnswersFollowTheConfiguration) {
 TEST_F(RecordTest, CreateDeviceLowersTheBackBufferCountAndFailsOnDemand) {
     RecordConfig().adapters[0].maxBackBufferCount = 1;
     RecordConfig().faults.push_back(RecordFault{RecordOp::CreateDevice, 1, 1, D3DERR_OUTOFVIDEOMEMORY});
-    d3d_ = Direct3DCreate8(D3D_SDK_VERSION);
+    d3d_ = Direct3DCreate8ByName("record", D3D_SDK_VERSION);
     D3DPRESENT_PARAMETERS pp{};
     pp.BackBufferWidth = 800;
     pp.BackBufferHeight = 600;
@@ -96,7 +97,7 @@ TEST_F(RecordTest, CreateDeviceLowersTheBackBufferCountAndFailsOnDemand) {
 
 TEST_F(RecordTest, CreateDeviceChecksTheRequestAgainstTheAdapter) {
     RecordConfig().adapters[0].caps.DevCaps = 0;
-    d3d_ = Direct3DCreate8(D3D_SDK_VERSION);
+    d3d_ = Direct3DCreate8ByName("record", D3D_SDK_VERSION);
     struct Case {
         const char* name;
         void (*change)(D3DPRESENT_PARAMETERS&, DWORD&);
@@ -137,9 +138,9 @@ TEST_F(RecordTest, CreateDeviceChecksTheRequestAgainstTheAdapter) {
 }
 
 TEST_F(RecordTest, Direct3DCreate8NeedsTheSdkVersionAndARuntime) {
-    EXPECT_EQ(Direct3DCreate8(120), nullptr);
+    EXPECT_EQ(Direct3DCreate8ByName("record", 120), nullptr);
     RecordConfig().createFails = true;
-    EXPECT_EQ(Direct3DCreate8(D3D_SDK_VERSION), nullptr);
+    EXPECT_EQ(Direct3DCreate8ByName("record", D3D_SDK_VERSION), nullptr);
 }
 
 TEST_F(RecordTest, FaultsSkipThenFailTheNamedCall) {
@@ -281,4 +282,23 @@ TEST_F(RecordTest, RenderTargetsClearAndRestore) {
     target->Release();
     backBuffer->Release();
     depth->Release();
+}
+
+// The op list names each call once: names follow the ops, and every payload, named or not,
+// takes part in the comparison.
+TEST(RecordLogTable, NamesFollowTheOpsAndEveryPayloadIsCompared) {
+    EXPECT_STREQ(RecordOpName(RecordOp::Direct3DCreate8), "Direct3DCreate8");
+    EXPECT_STREQ(RecordOpName(RecordOp::SetRenderState), "SetRenderState");
+    EXPECT_STREQ(RecordOpName(RecordOp::Unlock), "Unlock");
+    EXPECT_STREQ(RecordOpName(RecordOp::Count), "?");
+    for (unsigned i = 1; i < static_cast<unsigned>(RecordOp::Count); ++i) {
+        const auto op = static_cast<RecordOp>(i);
+        SCOPED_TRACE(RecordOpName(op));
+        RecordedCall a(op), b(op);
+        EXPECT_EQ(a, b);
+        b.payload.rect.left = 1;  // the first bytes of every payload record
+        EXPECT_NE(a, b) << "a payload the call carries tells calls apart";
+    }
+    EXPECT_EQ(Describe(rec::RenderState(D3DRS_AMBIENTMATERIALSOURCE, 0)), "SetRenderState(AMBIENTMATERIALSOURCE, 0)");
+    EXPECT_EQ(Describe(rec::StageState(1, D3DTSS_ADDRESSW, 3)), "SetTextureStageState(1, ADDRESSW, 3)");
 }

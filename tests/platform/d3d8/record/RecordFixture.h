@@ -2,6 +2,7 @@
 // A fresh recording set-up per test, a device on the default adapter, and a leak check at the end.
 #include <gtest/gtest.h>
 
+#include "platform/d3d8/d3d8devices.h"
 #include "platform/d3d8/record/RecordDirect3D.h"
 #include "tests/support/RecordTestSupport.h"
 
@@ -28,7 +29,7 @@ protected:
 
     // Opens the interface and a windowed device; both are released at teardown.
     IDirect3DDevice8* MakeDevice() {
-        d3d_ = Direct3DCreate8(D3D_SDK_VERSION);
+        d3d_ = Direct3DCreate8ByName("record", D3D_SDK_VERSION);
         EXPECT_NE(d3d_, nullptr);
         D3DPRESENT_PARAMETERS pp = Windowed();
         EXPECT_EQ(d3d_->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &device_),

@@ -1,0 +1,13 @@
+#pragma once
+// The entry points each back end gives the device table (D3D8Devices.cpp), and nothing else:
+// the back ends' own headers stay inside their folders.
+#include "platform/d3d8/d3d8.h"
+
+namespace d3d8gl {
+IDirect3D8* CreateDirect3D(UINT sdkVersion);
+void UseOffscreenAdapter(unsigned width, unsigned height);
+}  // namespace d3d8gl
+
+namespace d3d8record {
+IDirect3D8* CreateDirect3D(UINT sdkVersion);
+}  // namespace d3d8record
