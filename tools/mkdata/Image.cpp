@@ -133,8 +133,7 @@ void WriteTintedPng(const Mask& grey, const std::string& path, const std::option
     if (!f) CannotWrite(path, out.Problem());
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
-    const std::size_t channels = tint ? 3 : 1;
-    std::vector<std::uint8_t> row(static_cast<std::size_t>(grey.width) * channels);
+    std::vector<std::uint8_t> row(static_cast<std::size_t>(grey.width) * (tint ? 3u : 1u));
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
         CannotWrite(path, out.WriteProblem().empty() ? "the PNG library failed" : out.WriteProblem());
@@ -148,7 +147,7 @@ void WriteTintedPng(const Mask& grey, const std::string& path, const std::option
     for (int y = 0; y < grey.height; ++y) {
         for (int x = 0; x < grey.width; ++x) {
             const float v = grey.At(x, y);
-            std::uint8_t* pixel = &row[static_cast<std::size_t>(x) * channels];
+            std::uint8_t* pixel = &row[static_cast<std::size_t>(x) * (tint ? 3u : 1u)];
             if (!tint) {
                 pixel[0] = Byte(v);
             } else {
