@@ -171,7 +171,7 @@ void MakeSpriteStar(const std::string& folder) {
             // a little green can still rise there, so the glow leaves the green out and the
             // bursts and trails read warm against the blue instead of white. The point stays
             // small, so a trail of overlapping sprites is a thread of sparks, not a pillar.
-            const float glow = 0.35f * std::exp(-r * r * 22.0f) * edge;
+            const float glow = 0.5f * std::exp(-r * r * 22.0f) * edge;
             const float core = 0.9f * std::exp(-r * r * 130.0f);
             image.At(x, y) = {std::min(1.0f, glow + core), std::min(1.0f, glow * 0.12f + core * 0.4f),
                               std::min(1.0f, glow * 0.03f + core * 0.25f), 1};
