@@ -904,7 +904,102 @@ TYPED_TEST_P(DeviceConformance, CapsNameWhatTheDeviceDoes) {
     EXPECT_EQ(adapter.PrimitiveMiscCaps, caps.PrimitiveMiscCaps);
 }
 
+// State blocks: recorded calls change nothing until applied; a created block holds what its kind
+// names and nothing else; capture refreshes only the block's own states; bindings keep their
+// objects alive until the block goes.
+TYPED_TEST_P(DeviceConformance, StateBlocksRecordCaptureAndApply) {
+    IDirect3DDevice8* d = this->device_;
+    DWORD token = 0;
+    EXPECT_EQ(d->EndStateBlock(&token), D3DERR_INVALIDCALL) << "no block is being recorded";
+    EXPECT_EQ(d->ApplyStateBlock(12345), D3DERR_INVALIDCALL);
+    EXPECT_EQ(d->CaptureStateBlock(12345), D3DERR_INVALIDCALL);
+    EXPECT_EQ(d->DeleteStateBlock(12345), D3DERR_INVALIDCALL);
+    EXPECT_EQ(d->CreateStateBlock(static_cast<D3DSTATEBLOCKTYPE>(7), &token), D3DERR_INVALIDCALL);
+    EXPECT_EQ(d->CreateStateBlock(D3DSBT_ALL, nullptr), D3DERR_INVALIDCALL);
+
+    // Recording: the device keeps its state, the block takes exactly the calls made.
+    IDirect3DTexture8* texture = nullptr;
+    ASSERT_EQ(d->CreateTexture(4, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture), D3D_OK);
+    D3DMATRIX view = conformance::Identity();
+    view._43 = 5.0f;
+    ASSERT_EQ(d->BeginStateBlock(), D3D_OK);
+    EXPECT_EQ(d->BeginStateBlock(), D3DERR_INVALIDCALL) << "one recording at a time";
+    EXPECT_EQ(d->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE), D3D_OK);
+    EXPECT_EQ(d->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_ADD), D3D_OK);
+    EXPECT_EQ(d->SetTransform(D3DTS_VIEW, &view), D3D_OK);
+    EXPECT_EQ(d->SetTexture(0, texture), D3D_OK);
+    EXPECT_EQ(d->SetRenderState(static_cast<D3DRENDERSTATETYPE>(D3DRS_STATE_COUNT), 0), D3DERR_INVALIDCALL)
+        << "arguments are still checked";
+    DWORD value = 0;
+    ASSERT_EQ(d->GetRenderState(D3DRS_CULLMODE, &value), D3D_OK);
+    EXPECT_EQ(value, static_cast<DWORD>(D3DCULL_CCW)) << "a recorded call changes nothing yet";
+    IDirect3DBaseTexture8* bound = nullptr;
+    ASSERT_EQ(d->GetTexture(0, &bound), D3D_OK);
+    EXPECT_EQ(bound, nullptr);
+    DWORD recorded = 0;
+    ASSERT_EQ(d->EndStateBlock(&recorded), D3D_OK);
+    EXPECT_NE(recorded, 0u);
+
+    ASSERT_EQ(d->SetRenderState(D3DRS_LIGHTING, FALSE), D3D_OK);
+    ASSERT_EQ(d->ApplyStateBlock(recorded), D3D_OK);
+    ASSERT_EQ(d->GetRenderState(D3DRS_CULLMODE, &value), D3D_OK);
+    EXPECT_EQ(value, static_cast<DWORD>(D3DCULL_NONE));
+    ASSERT_EQ(d->GetTextureStageState(1, D3DTSS_COLOROP, &value), D3D_OK);
+    EXPECT_EQ(value, static_cast<DWORD>(D3DTOP_ADD));
+    D3DMATRIX m{};
+    ASSERT_EQ(d->GetTransform(D3DTS_VIEW, &m), D3D_OK);
+    EXPECT_EQ(m._43, 5.0f);
+    ASSERT_EQ(d->GetRenderState(D3DRS_LIGHTING, &value), D3D_OK);
+    EXPECT_EQ(value, static_cast<DWORD>(FALSE)) << "a state the block does not hold stays";
+    ASSERT_EQ(d->GetTexture(0, &bound), D3D_OK);
+    EXPECT_EQ(bound, texture);
+    if (bound) bound->Release();
+
+    // Capture takes the device's values for the block's states only.
+    ASSERT_EQ(d->SetRenderState(D3DRS_CULLMODE, D3DCULL_CW), D3D_OK);
+    ASSERT_EQ(d->CaptureStateBlock(recorded), D3D_OK);
+    ASSERT_EQ(d->SetRenderState(D3DRS_CULLMODE, D3DCULL_CCW), D3D_OK);
+    ASSERT_EQ(d->SetRenderState(D3DRS_LIGHTING, TRUE), D3D_OK);
+    ASSERT_EQ(d->ApplyStateBlock(recorded), D3D_OK);
+    ASSERT_EQ(d->GetRenderState(D3DRS_CULLMODE, &value), D3D_OK);
+    EXPECT_EQ(value, static_cast<DWORD>(D3DCULL_CW));
+    ASSERT_EQ(d->GetRenderState(D3DRS_LIGHTING, &value), D3D_OK);
+    EXPECT_EQ(value, static_cast<DWORD>(TRUE));
+
+    // A whole-state block puts everything back, bindings included.
+    DWORD all = 0, pixel = 0, vertex = 0;
+    ASSERT_EQ(d->CreateStateBlock(D3DSBT_ALL, &all), D3D_OK);
+    ASSERT_EQ(d->CreateStateBlock(D3DSBT_PIXELSTATE, &pixel), D3D_OK);
+    ASSERT_EQ(d->CreateStateBlock(D3DSBT_VERTEXSTATE, &vertex), D3D_OK);
+    EXPECT_TRUE(all != pixel && pixel != vertex && all != vertex);
+    ASSERT_EQ(d->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE), D3D_OK);  // pixel state only
+    ASSERT_EQ(d->SetRenderState(D3DRS_LIGHTING, FALSE), D3D_OK);         // vertex state only
+    ASSERT_EQ(d->SetTexture(0, nullptr), D3D_OK);
+    ASSERT_EQ(d->ApplyStateBlock(pixel), D3D_OK);
+    ASSERT_EQ(d->GetRenderState(D3DRS_ALPHABLENDENABLE, &value), D3D_OK);
+    EXPECT_EQ(value, static_cast<DWORD>(FALSE));
+    ASSERT_EQ(d->GetRenderState(D3DRS_LIGHTING, &value), D3D_OK);
+    EXPECT_EQ(value, static_cast<DWORD>(FALSE)) << "lighting is no pixel state";
+    ASSERT_EQ(d->ApplyStateBlock(vertex), D3D_OK);
+    ASSERT_EQ(d->GetRenderState(D3DRS_LIGHTING, &value), D3D_OK);
+    EXPECT_EQ(value, static_cast<DWORD>(TRUE));
+    ASSERT_EQ(d->GetTexture(0, &bound), D3D_OK);
+    EXPECT_EQ(bound, nullptr) << "only a whole-state block holds bindings";
+    ASSERT_EQ(d->ApplyStateBlock(all), D3D_OK);
+    ASSERT_EQ(d->GetTexture(0, &bound), D3D_OK);
+    EXPECT_EQ(bound, texture);
+    if (bound) bound->Release();
+
+    // The blocks hold the texture: it lives on after the caller's and the device's references.
+    ASSERT_EQ(d->SetTexture(0, nullptr), D3D_OK);
+    EXPECT_GT(texture->AddRef(), 2u);
+    texture->Release();
+    for (DWORD t : {recorded, all, pixel, vertex}) EXPECT_EQ(d->DeleteStateBlock(t), D3D_OK);
+    EXPECT_EQ(d->DeleteStateBlock(all), D3DERR_INVALIDCALL) << "a deleted block is gone";
+    EXPECT_EQ(texture->Release(), 0u);
+}
+
 REGISTER_TYPED_TEST_SUITE_P(DeviceConformance, DefaultsAfterCreation, ValidationAndResultCodes,
                             ReferenceCountsAcrossSetAndRelease, LockAndUnlockEveryResourceKind,
                             RenderTargetsAndWhatReadsBack, FixedFunctionStateRoundTrips, AdapterQueries,
-                            CapsNameWhatTheDeviceDoes);
+                            CapsNameWhatTheDeviceDoes, StateBlocksRecordCaptureAndApply);
