@@ -999,7 +999,53 @@ TYPED_TEST_P(DeviceConformance, StateBlocksRecordCaptureAndApply) {
     EXPECT_EQ(texture->Release(), 0u);
 }
 
+// An object made by another device is the caller's mistake on every call that takes one, and
+// changes nothing.
+TYPED_TEST_P(DeviceConformance, ObjectsOfAnotherDeviceAreRefused) {
+    IDirect3DDevice8* d = this->device_;
+    D3DPRESENT_PARAMETERS pp = WindowedPresentation(conformance::kSize, conformance::kSize);
+    IDirect3DDevice8* other = nullptr;
+    ASSERT_EQ(this->d3d_->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &other),
+              D3D_OK);
+    IDirect3DTexture8 *theirs = nullptr, *ours = nullptr, *theirStaging = nullptr;
+    IDirect3DVertexBuffer8* vertices = nullptr;
+    IDirect3DIndexBuffer8* indices = nullptr;
+    IDirect3DSurface8 *target = nullptr, *image = nullptr, *ourImage = nullptr;
+    ASSERT_EQ(other->CreateTexture(8, 8, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &theirs), D3D_OK);
+    ASSERT_EQ(other->CreateTexture(8, 8, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, &theirStaging), D3D_OK);
+    ASSERT_EQ(d->CreateTexture(8, 8, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &ours), D3D_OK);
+    ASSERT_EQ(other->CreateVertexBuffer(3 * conformance::kStride, 0, conformance::kVertexFormat, D3DPOOL_DEFAULT,
+                                        &vertices),
+              D3D_OK);
+    ASSERT_EQ(other->CreateIndexBuffer(6, 0, D3DFMT_INDEX16, D3DPOOL_DEFAULT, &indices), D3D_OK);
+    ASSERT_EQ(other->CreateRenderTarget(8, 8, D3DFMT_X8R8G8B8, D3DMULTISAMPLE_NONE, TRUE, &target), D3D_OK);
+    ASSERT_EQ(other->CreateImageSurface(8, 8, D3DFMT_X8R8G8B8, &image), D3D_OK);
+    ASSERT_EQ(d->CreateImageSurface(8, 8, D3DFMT_X8R8G8B8, &ourImage), D3D_OK);
+
+    EXPECT_EQ(d->SetTexture(0, theirs), D3DERR_INVALIDCALL);
+    EXPECT_EQ(d->SetStreamSource(0, vertices, conformance::kStride), D3DERR_INVALIDCALL);
+    EXPECT_EQ(d->SetIndices(indices, 0), D3DERR_INVALIDCALL);
+    EXPECT_EQ(d->SetRenderTarget(target, nullptr), D3DERR_INVALIDCALL);
+    EXPECT_EQ(d->CopyRects(image, nullptr, 0, ourImage, nullptr), D3DERR_INVALIDCALL);
+    EXPECT_EQ(d->UpdateTexture(theirStaging, ours), D3DERR_INVALIDCALL);
+
+    IDirect3DBaseTexture8* bound = nullptr;
+    ASSERT_EQ(d->GetTexture(0, &bound), D3D_OK);
+    EXPECT_EQ(bound, nullptr);
+    IDirect3DVertexBuffer8* stream = nullptr;
+    UINT stride = 0;
+    ASSERT_EQ(d->GetStreamSource(0, &stream, &stride), D3D_OK);
+    EXPECT_EQ(stream, nullptr);
+
+    for (IUnknown* object : std::initializer_list<IUnknown*>{theirs, theirStaging, ours, vertices, indices, target,
+                                                              image, ourImage}) {
+        object->Release();
+    }
+    EXPECT_EQ(other->Release(), 0u);
+}
+
 REGISTER_TYPED_TEST_SUITE_P(DeviceConformance, DefaultsAfterCreation, ValidationAndResultCodes,
                             ReferenceCountsAcrossSetAndRelease, LockAndUnlockEveryResourceKind,
                             RenderTargetsAndWhatReadsBack, FixedFunctionStateRoundTrips, AdapterQueries,
-                            CapsNameWhatTheDeviceDoes, StateBlocksRecordCaptureAndApply);
+                            CapsNameWhatTheDeviceDoes, StateBlocksRecordCaptureAndApply,
+                            ObjectsOfAnotherDeviceAreRefused);
