@@ -1044,8 +1044,43 @@ TYPED_TEST_P(DeviceConformance, ObjectsOfAnotherDeviceAreRefused) {
     EXPECT_EQ(other->Release(), 0u);
 }
 
+// What CreateDevice refuses before any device of its own is tried: every device agrees, and the
+// caller's record comes back as it went in.
+TYPED_TEST_P(DeviceConformance, CreateDeviceRefusesTheSameRequests) {
+    struct Case {
+        const char* name;
+        DWORD behavior;
+        void (*change)(D3DPRESENT_PARAMETERS&);
+    };
+    const DWORD hardware = D3DCREATE_HARDWARE_VERTEXPROCESSING;
+    const Case cases[] = {
+        {"no vertex processing named", 0, [](D3DPRESENT_PARAMETERS&) {}},
+        {"two kinds of vertex processing", hardware | D3DCREATE_SOFTWARE_VERTEXPROCESSING,
+         [](D3DPRESENT_PARAMETERS&) {}},
+        {"a refresh rate for a window", hardware, [](D3DPRESENT_PARAMETERS& p) { p.FullScreen_RefreshRateInHz = 60; }},
+        {"a presentation interval for a window", hardware,
+         [](D3DPRESENT_PARAMETERS& p) { p.FullScreen_PresentationInterval = D3DPRESENT_INTERVAL_ONE; }},
+        {"a back buffer wider than any surface", hardware, [](D3DPRESENT_PARAMETERS& p) { p.BackBufferWidth = 20000; }},
+        {"multisampling with a copying swap", hardware,
+         [](D3DPRESENT_PARAMETERS& p) {
+             p.MultiSampleType = D3DMULTISAMPLE_2_SAMPLES;
+             p.SwapEffect = D3DSWAPEFFECT_COPY;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        D3DPRESENT_PARAMETERS pp = WindowedPresentation(conformance::kSize, conformance::kSize);
+        c.change(pp);
+        const D3DPRESENT_PARAMETERS asked = pp;
+        IDirect3DDevice8* device = reinterpret_cast<IDirect3DDevice8*>(1);
+        EXPECT_EQ(this->d3d_->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, c.behavior, &pp, &device), D3DERR_INVALIDCALL);
+        EXPECT_EQ(device, nullptr);
+        EXPECT_EQ(std::memcmp(&pp, &asked, sizeof pp), 0);
+    }
+}
+
 REGISTER_TYPED_TEST_SUITE_P(DeviceConformance, DefaultsAfterCreation, ValidationAndResultCodes,
                             ReferenceCountsAcrossSetAndRelease, LockAndUnlockEveryResourceKind,
                             RenderTargetsAndWhatReadsBack, FixedFunctionStateRoundTrips, AdapterQueries,
                             CapsNameWhatTheDeviceDoes, StateBlocksRecordCaptureAndApply,
-                            ObjectsOfAnotherDeviceAreRefused);
+                            ObjectsOfAnotherDeviceAreRefused, CreateDeviceRefusesTheSameRequests);
