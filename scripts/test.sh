@@ -16,7 +16,8 @@ cmake --build build-asan
 
 # Any sanitizer report fails the test that caused it; leaks are reported when a process ends.
 # The libraries below our code (the GL driver, X, SDL) keep allocations of their own to the end:
-# tests/sanitizers/lsan.supp names them.
+# tests/sanitizers/lsan.supp names them (the sanitizer builds keep every library loaded to the
+# end, so that the leak check can still name the ones that would have been unloaded).
 export ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:detect_stack_use_after_return=0
 export LSAN_OPTIONS=suppressions=$PWD/tests/sanitizers/lsan.supp:print_suppressions=0
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1

@@ -32,7 +32,8 @@ archive=$scratch/out/$archive_name.tar.xz
 [ -f "$archive" ] || die "no archive named $(basename "$archive")"
 
 echo "== lintian"
-if ! lintian --fail-on error "$deb" >"$scratch/lintian.txt" 2>&1; then
+# lintian leaves a scratch file of its own behind: it goes with ours.
+if ! TMPDIR=$scratch lintian --fail-on error "$deb" >"$scratch/lintian.txt" 2>&1; then
     fail "lintian reports errors"
 fi
 cat "$scratch/lintian.txt"

@@ -13,15 +13,15 @@
 #include "3deng_dx8/SceneLoader/SceneLoader.h"
 #include "3deng_dx8/objects/Object.h"
 #include "3deng_dx8/objects/Scene.h"
+#include "tests/support/ScratchFolder.h"
 #include "tools/inspect3ds/RecordContext.h"
 #include "tools/mkdata/Scenes.h"
 
 namespace {
 
 std::string SavedScene(const SceneDesc& scene, const std::string& name) {
-    const std::filesystem::path folder =
-        std::filesystem::temp_directory_path() / ("lumare-mkdata-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(folder);
+    static const ScratchFolder scratch("mkdata");
+    const std::filesystem::path& folder = scratch.Path();
     SaveScene(scene, folder.string(), name);
     return (folder / name).string();
 }
