@@ -39,7 +39,7 @@
 #include "app/ShellWindow.h"
 #include "app/ShowState.h"
 #include "app/StartShow.h"
-#include "app/timeline/Timer.h"
+#include "timeline/Timer.h"
 #include "bench/support/BenchCommandLine.h"
 #include "bench/support/ColdProcess.h"
 #include "parts/StartUpPhases.h"

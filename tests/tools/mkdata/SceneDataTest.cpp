@@ -122,6 +122,31 @@ TEST_F(SceneData, DayKeepsToItsTriangleBudget) {
     EXPECT_LE(triangles, 12000u);
 }
 
+// Faces that cover nothing: two corners in one place or all three on a line.
+std::uint32_t ZeroAreaTriangles(const Object& object) {
+    const TriMesh& mesh = *const_cast<Object&>(object).GetMesh();
+    std::uint32_t count = 0;
+    for (std::uint32_t t = 0; t < mesh.TriangleCount(0); ++t) {
+        const auto& i = mesh.Triangles(0)[t].indices;
+        const Vector3 a = mesh.Vertices(0)[i[0]].position, b = mesh.Vertices(0)[i[1]].position,
+                      c = mesh.Vertices(0)[i[2]].position;
+        if (Cross(b - a, c - a).Length() <= 1e-6f * ((b - a).LengthSquared() + (c - a).LengthSquared())) ++count;
+    }
+    return count;
+}
+
+TEST_F(SceneData, EveryTriangleCoversSomething) {
+    std::unique_ptr<Scene> scene;
+    ASSERT_TRUE(LoadScene(SavedScene(DayScene(), "tourta.3ds"), scene));
+    for (Object* object : scene->Objects()) EXPECT_EQ(ZeroAreaTriangles(*object), 0u) << object->name;
+    const std::string night = SavedScene(NightScene(), "orvennia.3ds");
+    for (const char* name : {"Plane01", "Starfield", "Orvennia"}) {
+        std::unique_ptr<Object> object;
+        ASSERT_TRUE(LoadObject(night, name, object));
+        EXPECT_EQ(ZeroAreaTriangles(*object), 0u) << name;
+    }
+}
+
 TEST_F(SceneData, NightSurfacesFaceTheFixedCamera) {
     const std::string file = SavedScene(NightScene(), "orvennia.3ds");
     for (const char* name : {"Plane01", "Starfield", "Orvennia"}) {
