@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "app/timeline/DemoSystem.h"
-#include "app/timeline/Timer.h"
+#include "timeline/DemoSystem.h"
+#include "timeline/Timer.h"
 #include "parts/ClearColor.h"
 #include "platform/win32/WinUser.h"
 

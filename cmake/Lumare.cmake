@@ -72,7 +72,7 @@ function(lumare_bench name)
   endif()
   add_executable(bench_${name} ${srcs})
   target_include_directories(bench_${name} PRIVATE ${PROJECT_SOURCE_DIR})
-  target_link_libraries(bench_${name} PRIVATE ${A_LINK})
+  target_link_libraries(bench_${name} PRIVATE ${A_LINK} tool_common)
   target_compile_definitions(bench_${name} PRIVATE
     LUMARE_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
 endfunction()

@@ -1,6 +1,6 @@
 #include "parts/Programme.h"
 
-#include "app/timeline/DemoSystem.h"
+#include "timeline/DemoSystem.h"
 #include "parts/StartUpPhases.h"
 #include "parts/heart/HeartPart.h"
 #include "parts/scroller/ScrollerPart.h"

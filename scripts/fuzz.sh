@@ -9,13 +9,40 @@
 # (defaults 60 and 25; targets: loader config normals image module, all by default). Any
 # finding fails the script and leaves the input in build-fuzz/artifacts/.
 set -euo pipefail
-cd "$(dirname "$0")/.."
+all_targets=(loader config normals image module)
+case "${1:-}" in
+  -h|--help)
+    cat <<'TEXT'
+usage: scripts/fuzz.sh [LOADER_SECONDS [OTHER_SECONDS [TARGET...]]]
+  Builds the readers' fuzzers (clang, AddressSanitizer, UndefinedBehaviorSanitizer) in build-fuzz/
+  and runs each for a bounded time: the scene loader LOADER_SECONDS (default 60), the others
+  OTHER_SECONDS (default 25). TARGETs: loader config normals image module (all by default).
+  A finding fails the script and leaves its input in build-fuzz/artifacts/.
+  --help
+TEXT
+    exit 0 ;;
+  -?*) echo "fuzz.sh: unknown option $1; see scripts/fuzz.sh --help" >&2; exit 2 ;;
+esac
 loader_seconds="${1:-60}"
 other_seconds="${2:-25}"
+for seconds in "$loader_seconds" "$other_seconds"; do
+  [[ "$seconds" =~ ^[1-9][0-9]{0,5}$ ]] ||
+    { echo "fuzz.sh: \"$seconds\" is not a number of seconds; see scripts/fuzz.sh --help" >&2; exit 2; }
+done
 shift $(( $# > 2 ? 2 : $# ))
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(loader config normals image module)
+[ ${#targets[@]} -gt 0 ] || targets=("${all_targets[@]}")
+for target in "${targets[@]}"; do
+  [[ " ${all_targets[*]} " == *" $target "* ]] ||
+    { echo "fuzz.sh: unknown target \"$target\" (${all_targets[*]}); see scripts/fuzz.sh --help" >&2; exit 2; }
+done
+cd "$(dirname "$0")/.."
 dir=build-fuzz
+# The fuzzers keep their input files in the temporary folder; a finding ends a fuzzer before it
+# can remove them, so they get a folder of their own that goes with the script.
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/lumare-fuzz-XXXXXX")
+trap 'rm -rf -- "$scratch"' EXIT
+export TMPDIR=$scratch
 
 cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \

@@ -6,6 +6,24 @@
 #
 #   scripts/long-run.sh [BUILD_FOLDER]     (default build; needs build/show made by the build)
 set -euo pipefail
+if [ "${LONG_RUN_INNER:-}" != 1 ]; then
+  case "${1:-}" in
+    -h|--help)
+      cat <<'TEXT'
+usage: scripts/long-run.sh [BUILD_FOLDER]   (default: build)
+  Plays the whole show once in its window on a virtual X display, on the real clock, sampling its
+  resident memory every second; prints the figures and the exit status, and keeps every sample
+  in BUILD_FOLDER/long-run.tsv. Takes two minutes.
+  --help
+TEXT
+      exit 0 ;;
+    -?*) echo "long-run.sh: unknown option $1; see scripts/long-run.sh --help" >&2; exit 2 ;;
+  esac
+  if [ $# -gt 1 ]; then
+    echo "long-run.sh: unexpected operand \"$2\": it takes one BUILD_FOLDER; see scripts/long-run.sh --help" >&2
+    exit 2
+  fi
+fi
 cd "$(dirname "$0")/.."
 build="${1:-build}"
 show="$build/show"

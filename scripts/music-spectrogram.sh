@@ -1,12 +1,27 @@
 #!/usr/bin/env bash
 # Renders the show's music as the player plays it, prints what it measures (loudness and true
 # peak of each part of the show) and draws a spectrogram of the whole song.
-# Usage: scripts/music-spectrogram.sh [BUILD_DIR]   (default: build)
-# Writes BUILD_DIR/music/ZEP-MOON.wav, the spectrogram BUILD_DIR/music/ZEP-MOON.png and the
-# loudness over time BUILD_DIR/music/ZEP-MOON-loudness.png (with gnuplot).
 set -euo pipefail
+usage() {
+  cat <<'TEXT'
+usage: scripts/music-spectrogram.sh [BUILD_DIR]   (default: build)
+  Renders the show's music as the player plays it, prints its loudness and true peak for each
+  part of the show, and draws its spectrogram (sox) and its loudness over time (gnuplot):
+  BUILD_DIR/music/ZEP-MOON.wav, ZEP-MOON.png and ZEP-MOON-loudness.png.
+  --help
+TEXT
+}
+case "${1:-}" in
+  -h|--help) usage; exit 0 ;;
+  -?*) echo "music-spectrogram.sh: unknown option $1; see scripts/music-spectrogram.sh --help" >&2; exit 2 ;;
+esac
+if [ $# -gt 1 ]; then
+  echo "music-spectrogram.sh: unexpected operand \"$2\": it takes one BUILD_DIR; see scripts/music-spectrogram.sh --help" >&2
+  exit 2
+fi
 cd "$(dirname "$0")/.."
 build=${1:-build}
+[ -d "$build" ] || { echo "music-spectrogram.sh: build folder $build: no such folder (build first)" >&2; exit 2; }
 cmake --build "$build" --target show_music listenmusic
 mkdir -p "$build/music"
 "$build/tools/mkmusic/listenmusic" "$build/show/data/ZEP-MOON.XM" --wav "$build/music/ZEP-MOON.wav" \

@@ -13,7 +13,7 @@
 #include <memory>
 
 #include "3deng_dx8/math/Matrix.h"
-#include "app/timeline/Part.h"
+#include "timeline/Part.h"
 #include "parts/heart/Firework.h"
 
 class Camera;

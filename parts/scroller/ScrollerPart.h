@@ -13,7 +13,7 @@
 #include <memory>
 
 #include "3deng_dx8/math/Color.h"
-#include "app/timeline/Part.h"
+#include "timeline/Part.h"
 #include "platform/d3d8/d3d8.h"
 
 class Camera;

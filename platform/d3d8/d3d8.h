@@ -186,6 +186,21 @@ struct IDirect3DDevice8 : IUnknown {
     virtual HRESULT DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minIndex, UINT vertexCount,
                                            UINT primitiveCount, const void* indices, D3DFORMAT indexFormat,
                                            const void* vertices, UINT stride) = 0;
+
+    // State blocks, named by a token (never 0). CreateStateBlock captures the states of a kind
+    // (ALL: every state and binding; PIXELSTATE and VERTEXSTATE: the states of that half of the
+    // pipeline, as the state tables mark them) as they are now. Between BeginStateBlock and
+    // EndStateBlock the state calls are kept in the new block instead of changing the device,
+    // and the block holds exactly those states. ApplyStateBlock sets the block's states on the
+    // device; CaptureStateBlock replaces the block's values with the device's current ones, for
+    // the same states. A block holds a reference to each object it binds. Unknown tokens, a
+    // Begin while recording and an End without a Begin are D3DERR_INVALIDCALL.
+    virtual HRESULT CreateStateBlock(D3DSTATEBLOCKTYPE type, DWORD* token) = 0;
+    virtual HRESULT BeginStateBlock() = 0;
+    virtual HRESULT EndStateBlock(DWORD* token) = 0;
+    virtual HRESULT ApplyStateBlock(DWORD token) = 0;
+    virtual HRESULT CaptureStateBlock(DWORD token) = 0;
+    virtual HRESULT DeleteStateBlock(DWORD token) = 0;
 };
 
 // ---------------------------------------------------------------------------------------------

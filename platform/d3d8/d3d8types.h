@@ -493,6 +493,12 @@ inline constexpr DWORD D3DCOLORWRITEENABLE_ALPHA = 8;
 // ---------------------------------------------------------------------------------------------
 // Texture stages. In this API the sampler states (address, filters, LOD) sit on the stage.
 
+enum D3DSTATEBLOCKTYPE : DWORD {
+    D3DSBT_ALL = 1,
+    D3DSBT_PIXELSTATE = 2,
+    D3DSBT_VERTEXSTATE = 3,
+};
+
 inline constexpr DWORD D3DTSS_STAGE_COUNT = 8;  // stages 0..7
 
 enum D3DTEXTURESTAGESTATETYPE : DWORD {

@@ -153,8 +153,9 @@ bool ReadInputFile(const std::string& path, std::uint64_t limit, std::vector<uns
     // holds more than it said from one that fits.
     unsigned char chunk[65536];
     for (;;) {
-        const std::uint64_t room = limit - bytes.size() + 1;
-        const ssize_t n = ::read(file->descriptor_, chunk, static_cast<std::size_t>(std::min<std::uint64_t>(sizeof chunk, room)));
+        const std::uint64_t left = limit - bytes.size();
+        const std::size_t want = left >= sizeof chunk ? sizeof chunk : static_cast<std::size_t>(left) + 1;
+        const ssize_t n = ::read(file->descriptor_, chunk, want);
         if (n < 0) {
             if (errno == EINTR) continue;
             problem = std::string("cannot be read (") + std::strerror(errno) + ")";

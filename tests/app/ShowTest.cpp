@@ -24,7 +24,7 @@
 #include "app/ShellWindow.h"
 #include "app/ShowState.h"
 #include "app/StartShow.h"
-#include "app/timeline/Part.h"
+#include "timeline/Part.h"
 #include "parts/clouds/NoiseFrames.h"
 #include "parts/scroller/ScrollerPart.h"
 #include "platform/d3d8/record/RecordConfig.h"

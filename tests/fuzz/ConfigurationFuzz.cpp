@@ -26,7 +26,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::FILE* f = std::fopen(g_path.c_str(), "wb");
     if (!f || std::fwrite(data, 1, size, f) != size || std::fclose(f) != 0) std::abort();
     try {
-        const EngineSettings settings = ReadConfiguration(g_path);
+        ConfigurationNotes notes;
+        const EngineSettings settings = ReadConfiguration(g_path, &notes);
+        // The notes read the same lines by rules of their own; they must never change the
+        // settings, and their text is built whole.
+        if (!(settings == ReadConfiguration(g_path))) std::abort();
+        volatile std::size_t said = DescribeConfigurationNotes("k3dinit.conf", notes).size();
+        (void)said;
         // Every field is read back, so a value left uninitialised would show. The fields are
         // 32-bit and take any number the file gives, so they are summed in 64 bits.
         std::int64_t sum = 0;

@@ -1,5 +1,7 @@
 #include "tools/3ds/SceneWriter.h"
 
+#include <initializer_list>
+
 namespace {
 constexpr std::uint16_t kMain = 0x4D4D, kEdit = 0x3D3D, kVersion = 0x0002, kMeshVersion = 0x3D3E;
 constexpr std::uint16_t kAmbientLight = 0x2100, kObject = 0x4000, kMaterial = 0xAFFF;
@@ -10,6 +12,12 @@ constexpr std::uint16_t kCamera = 0x4700;
 constexpr std::uint16_t kMatName = 0xA000, kMatAmbient = 0xA010, kMatDiffuse = 0xA020, kMatSpecular = 0xA030;
 constexpr std::uint16_t kShininess = 0xA040, kShininessStrength = 0xA041, kTransparency = 0xA050;
 constexpr std::uint16_t kSelfIllum = 0xA084, kMapFileName = 0xA300;
+constexpr std::uint16_t kKeyframer = 0xB000, kKfHeader = 0xB00A, kKfSegment = 0xB008, kKfCurrentTime = 0xB009;
+constexpr std::uint16_t kObjectNode = 0xB002, kCameraNode = 0xB003, kTargetNode = 0xB004, kLightNode = 0xB005;
+constexpr std::uint16_t kLightTargetNode = 0xB006, kSpotNode = 0xB007, kNodeId = 0xB030, kNodeHeader = 0xB010;
+constexpr std::uint16_t kPivot = 0xB013, kPosTrack = 0xB020, kRotTrack = 0xB021, kScaleTrack = 0xB022;
+constexpr std::uint16_t kFovTrack = 0xB023, kRollTrack = 0xB024, kColorTrack = 0xB025;
+constexpr std::uint16_t kNoParent = 0xFFFF;
 
 void PercentIn(ChunkWriter& w, std::uint16_t id, std::uint16_t value) {
     w.Begin(id);
@@ -22,6 +30,32 @@ void ColorIn(ChunkWriter& w, std::uint16_t id, const Rgb& color, bool asBytes) {
     WriteColorChunk(w, color, asBytes);
     w.End();
 }
+// A track of one key at frame 0 holding `values` (no tension, continuity or bias).
+void Track(ChunkWriter& w, std::uint16_t id, std::initializer_list<float> values) {
+    w.Begin(id);
+    w.Word(0);  // flags: play once
+    w.Dword(0);
+    w.Dword(0);
+    w.Dword(1);  // keys
+    w.Dword(0);  // frame
+    w.Word(0);   // no spline terms follow
+    for (float v : values) w.Float(v);
+    w.End();
+}
+
+void NodeHeader(ChunkWriter& w, std::uint16_t& nextId, const std::string& name) {
+    w.Begin(kNodeId);
+    w.Word(nextId++);
+    w.End();
+    w.Begin(kNodeHeader);
+    w.String(name);
+    w.Word(0);
+    w.Word(0);
+    w.Word(kNoParent);
+    w.End();
+}
+
+void PositionTrack(ChunkWriter& w, const std::array<float, 3>& p) { Track(w, kPosTrack, {p[0], p[1], p[2]}); }
 }  // namespace
 
 void WriteColorChunk(ChunkWriter& w, const Rgb& color, bool asBytes) {
@@ -153,6 +187,66 @@ void WriteCameraObject(ChunkWriter& w, const CameraDesc& camera) {
     w.End();
 }
 
+void WriteKeyframer(ChunkWriter& w, const SceneDesc& scene) {
+    w.Begin(kKeyframer);
+    w.Begin(kKfHeader);
+    w.Word(5);
+    w.String("");
+    w.Dword(100);
+    w.End();
+    w.Begin(kKfSegment);
+    w.Dword(0);
+    w.Dword(100);
+    w.End();
+    w.Begin(kKfCurrentTime);
+    w.Dword(0);
+    w.End();
+    std::uint16_t id = 0;
+    for (const MeshDesc& mesh : scene.meshes) {
+        w.Begin(kObjectNode);
+        NodeHeader(w, id, mesh.name);
+        w.Begin(kPivot);
+        w.Vector(0, 0, 0);
+        w.End();
+        // The node stands where the mesh's own axes put it: readers take its vertices into
+        // those axes first.
+        PositionTrack(w, mesh.localAxes ? (*mesh.localAxes)[3] : std::array<float, 3>{});
+        Track(w, kRotTrack, {0, 0, 0, 1});
+        Track(w, kScaleTrack, {1, 1, 1});
+        w.End();
+    }
+    for (const LightDesc& light : scene.lights) {
+        w.Begin(light.spot ? kSpotNode : kLightNode);
+        NodeHeader(w, id, light.name);
+        PositionTrack(w, light.position);
+        Track(w, kColorTrack, {light.color.r, light.color.g, light.color.b});
+        if (light.spot) {
+            Track(w, kFovTrack, {light.hotspot});
+            Track(w, kRollTrack, {0});
+        }
+        w.End();
+        if (light.spot) {
+            w.Begin(kLightTargetNode);
+            NodeHeader(w, id, light.name);
+            PositionTrack(w, light.target);
+            w.End();
+        }
+    }
+    for (const CameraDesc& camera : scene.cameras) {
+        w.Begin(kCameraNode);
+        NodeHeader(w, id, camera.name);
+        PositionTrack(w, camera.position);
+        Track(w, kFovTrack, {2400.0f / camera.lens});
+        Track(w, kRollTrack, {camera.bank});
+        w.End();
+        w.Begin(kTargetNode);
+        NodeHeader(w, id, camera.name);
+        PositionTrack(w, camera.target);
+        w.End();
+    }
+    w.End();
+}
+
 ChunkWriter WriteScene(const SceneDesc& scene) {
     ChunkWriter w;
     w.Begin(kMain);
@@ -169,6 +263,7 @@ ChunkWriter WriteScene(const SceneDesc& scene) {
     for (const LightDesc& l : scene.lights) WriteLightObject(w, l);
     for (const CameraDesc& c : scene.cameras) WriteCameraObject(w, c);
     w.End();
+    if (scene.keyframer) WriteKeyframer(w, scene);
     w.End();
     return w;
 }

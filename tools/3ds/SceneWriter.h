@@ -66,6 +66,9 @@ struct SceneDesc {
     std::vector<MeshDesc> meshes;
     std::vector<LightDesc> lights;
     std::vector<CameraDesc> cameras;
+    // A keyframer section after the editor's: one node per object, holding still at frame 0.
+    // Our loader skips it; outside readers take the objects' names and places from it.
+    bool keyframer = false;
 };
 
 void WriteColorChunk(ChunkWriter& w, const Rgb& color, bool asBytes);
@@ -74,5 +77,8 @@ void WriteMaterial(ChunkWriter& w, const MaterialDesc& material);
 void WriteMeshObject(ChunkWriter& w, const MeshDesc& mesh);
 void WriteLightObject(ChunkWriter& w, const LightDesc& light);
 void WriteCameraObject(ChunkWriter& w, const CameraDesc& camera);
-// A complete file: main chunk, editor chunk with materials first, then the objects.
+// The keyframer section for the scene's objects, in the order the editor chunk lists them.
+void WriteKeyframer(ChunkWriter& w, const SceneDesc& scene);
+// A complete file: main chunk, editor chunk with materials first, then the objects, then the
+// keyframer section when the scene asks for one.
 ChunkWriter WriteScene(const SceneDesc& scene);

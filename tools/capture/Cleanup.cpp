@@ -134,7 +134,11 @@ void WatchInterruptions() {
         const int n = std::snprintf(line, sizeof line,
                                     "lumare-capture: interrupted by %s %s; what was not complete is removed\n",
                                     SignalName(signal), where);
-        std::fflush(stdout);
+        // The lines already printed, unless the main thread is stuck writing one itself.
+        if (ftrylockfile(stdout) == 0) {
+            fflush_unlocked(stdout);
+            funlockfile(stdout);
+        }
         if (n > 0) {
             [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, line, static_cast<std::size_t>(n));
         }

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/d3dx/ImageFile.h"
+#include "platform/files/InputFile.h"
 #include "tools/capture/OutputFile.h"
 
 namespace {
@@ -110,9 +112,10 @@ bool WritePng(const std::string& path, const RgbImage& image, std::string& error
 }
 
 bool ReadPng(const std::string& path, RgbImage& image, std::string& error) {
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+    std::string problem;
+    std::unique_ptr<InputFile> file = InputFile::Open(path, kMaxImageFileBytes, problem);
     if (!file) {
-        error = path + ": cannot open (" + std::strerror(errno) + ")";
+        error = path + ": " + problem;
         return false;
     }
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -127,7 +130,9 @@ bool ReadPng(const std::string& path, RgbImage& image, std::string& error) {
         error = path + ": not a readable PNG";
         return false;
     }
-    png_init_io(png, file.get());
+    png_set_read_fn(png, file.get(), [](png_structp from, png_bytep data, png_size_t length) {
+        if (static_cast<InputFile*>(png_get_io_ptr(from))->Read(data, length) != length) png_error(from, "cut short");
+    });
     png_read_info(png, info);
     const png_uint_32 width = png_get_image_width(png, info);
     const png_uint_32 height = png_get_image_height(png, info);

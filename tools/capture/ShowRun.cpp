@@ -13,7 +13,7 @@
 #include "app/ShellWindow.h"
 #include "app/ShowState.h"
 #include "app/StartShow.h"
-#include "app/timeline/Part.h"
+#include "timeline/Part.h"
 #include "parts/Rehearsal.h"
 #include "parts/StartUpPhases.h"
 #include "platform/d3d8/d3d8devices.h"

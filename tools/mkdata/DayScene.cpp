@@ -34,11 +34,14 @@ constexpr Tier kTiers[] = {
 };
 constexpr float kHeartCentre = 360.0f, kHeartScale = 52.0f;
 
-// The heart surface (x^2 + 9/4 y^2 + z^2 - 1)^3 - x^2 z^3 - 9/80 y^2 z^3 = 0: a plump heart,
-// two thirds as deep as it is wide, lobes up, point down. Negative inside.
+// The heart surface (x^2 + 7 y^2 + z^2 - 1)^3 - x^2 z^3 - 7/20 y^2 z^3 = 0: lobes up, point down,
+// about 0.4 as deep as it is wide. It spins faster than the camera flies round it, so a third
+// of the time it is seen from the side: a deep heart is an egg from there, a slim one a sweet
+// turning on its point, with the dip between its lobes showing until nearly edge-on.
+// Negative inside.
 float HeartField(float x, float y, float z) {
-    const float a = x * x + 2.25f * y * y + z * z - 1.0f;
-    return a * a * a - x * x * z * z * z - 0.1125f * y * y * z * z * z;
+    const float a = x * x + 7.0f * y * y + z * z - 1.0f;
+    return a * a * a - x * x * z * z * z - 0.35f * y * y * z * z * z;
 }
 
 // Distance from the heart's inner centre to its surface along a direction, found by marching
@@ -216,16 +219,66 @@ const std::vector<V3>& TargetKeys() {
     return keys;
 }
 
+// A point of a path as the engine's Catmull-Rom paths evaluate it at raw parameter u: uniform
+// segments, the end keys doubled.
+V3 PathPoint(const std::vector<V3>& keys, float u) {
+    const int segments = static_cast<int>(keys.size()) - 1;
+    const float a = std::clamp(u, 0.0f, 1.0f) * static_cast<float>(segments);
+    const int i = std::min(static_cast<int>(a), segments - 1);
+    const float f = a - static_cast<float>(i);
+    const V3 p1 = keys[i], p2 = keys[i + 1];
+    const V3 p0 = i == 0 ? p1 : keys[i - 1], p3 = i == segments - 1 ? p2 : keys[i + 2];
+    const V3 c3 = p0 * -1.0f + p1 * 3.0f - p2 * 3.0f + p3, c2 = p0 * 2.0f - p1 * 5.0f + p2 * 4.0f - p3;
+    const V3 c1 = p2 - p0;
+    return (c3 * (f * f * f) + c2 * (f * f) + c1 * f + p1 * 2.0f) * 0.5f;
+}
+
+float PathLength(const std::vector<V3>& keys) {
+    constexpr int samples = 4000;
+    float length = 0.0f;
+    V3 previous = keys.front();
+    for (int k = 1; k <= samples; ++k) {
+        const V3 p = PathPoint(keys, static_cast<float>(k) / samples);
+        length += Length(p - previous);
+        previous = p;
+    }
+    return length;
+}
+
+// A path of `segments` uniform segments flown by raw parameter over `seconds`, leaving `start`
+// at `velocity` (units a second) with no acceleration, then taking the steps `later` (from key
+// 2 on). A doubled end key starts a segment at half its chord's pace, so the first chord is
+// twice the distance the velocity covers in a segment's time, and the second three times that
+// again for the pace to grow smoothly from there.
+std::vector<V3> SwoopKeys(V3 start, V3 velocity, float seconds, const std::vector<V3>& later) {
+    const float segment = seconds / static_cast<float>(later.size() + 1);
+    const V3 first = velocity * (2.0f * segment);
+    std::vector<V3> keys = {start, start + first};
+    for (const V3& step : later) keys.push_back(keys.back() + step);
+    return keys;
+}
+
 std::vector<MeshDesc> Paths() {
     std::vector<MeshDesc> paths;
     const std::vector<V3>& flight = FlightKeys();
     const std::vector<V3>& target = TargetKeys();
     paths.push_back(PathMesh("Path01", flight));
     paths.push_back(PathMesh("TargPath", target));
-    // The swoop: up from where the flight ends, the view tilting up into the sky.
+    // The swoop takes over at the pace and heading the flight ends with: the eye runs at a
+    // constant speed (the flight is flown by distance), the target by raw parameter, whose
+    // pace at a doubled end key is half its last chord per segment.
+    constexpr float flightSeconds = 36.0f, swoopSeconds = 2.2f;
     const V3 end = flight.back(), look = target.back();
-    paths.push_back(PathMesh("CPath2", {end, end + V3{-40, 60, 170}, end + V3{-90, 130, 420}}));
-    paths.push_back(PathMesh("CTarg2", {look, look + V3{-60, 80, 600}, end + V3{-200, 420, 1900}}));
+    const V3 eyeVelocity = Unit(end - flight[flight.size() - 2]) * (PathLength(flight) / flightSeconds);
+    const V3 lookVelocity = (look - target[target.size() - 2]) *
+                            (0.5f * static_cast<float>(target.size() - 1) / flightSeconds);
+    const V3 eyeHeading = Unit(eyeVelocity);
+    paths.push_back(PathMesh("CPath2", SwoopKeys(end, eyeVelocity, swoopSeconds,
+                                                 {eyeHeading * 300.0f + V3{0, 0, 120}, eyeHeading * 120.0f + V3{0, 0, 200}})));
+    const V3 lookHeading = Unit(lookVelocity);
+    paths.push_back(PathMesh("CTarg2", SwoopKeys(look, lookVelocity, swoopSeconds,
+                                                 {lookHeading * 60.0f + V3{0, 0, 160}, V3{-60, 120, 1100},
+                                                  V3{-100, 200, 2600}})));
     // Rockets rise from the meadow north of the cake and burst high over it; the burst happens
     // at 99% of the path, so the last key is the burst point.
     struct Rocket {
@@ -275,6 +328,7 @@ std::vector<MaterialDesc> Materials() {
 
 SceneDesc DayScene() {
     SceneDesc scene;
+    scene.keyframer = true;
     // White ambient light: the far meadow and the night's scroller plane live on it; the lit
     // materials keep their ambient colours low.
     scene.ambient = Rgb{1, 1, 1};

@@ -22,7 +22,14 @@ std::uint16_t MeshBuilder::Vertex(V3 p, float u, float v) {
     return static_cast<std::uint16_t>(positions_.size() - 1);
 }
 
-void MeshBuilder::Triangle(std::uint16_t a, std::uint16_t b, std::uint16_t c) { faces_.push_back({a, b, c}); }
+void MeshBuilder::Triangle(std::uint16_t a, std::uint16_t b, std::uint16_t c) {
+    // Grids and lathes close up in points (a lathe's axis, a pole): the triangles that fold
+    // flat there cover nothing, and they would only cost the budget and give outside tools
+    // faces without a normal.
+    const V3 ab = positions_[b] - positions_[a], ac = positions_[c] - positions_[a];
+    if (Length(Cross(ab, ac)) <= 1e-6f * (Dot(ab, ab) + Dot(ac, ac))) return;
+    faces_.push_back({a, b, c});
+}
 
 void MeshBuilder::Append(const MeshBuilder& other) {
     const auto base = static_cast<std::uint16_t>(positions_.size());

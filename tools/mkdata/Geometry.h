@@ -28,6 +28,7 @@ public:
     explicit MeshBuilder(std::string name, bool textured = true) : name_(std::move(name)), textured_(textured) {}
 
     std::uint16_t Vertex(V3 p, float u = 0, float v = 0);
+    // A face; one with no area (two corners in one place, or all three on a line) is left out.
     void Triangle(std::uint16_t a, std::uint16_t b, std::uint16_t c);
     // Appends another mesh's vertices and faces (its name and material are dropped).
     void Append(const MeshBuilder& other);

@@ -125,13 +125,15 @@ void WritePng(const Image& image, const std::string& path, PngKind kind) {
     Finish(out);
 }
 
-void WritePng(const Mask& grey, const std::string& path) {
+void WritePng(const Mask& grey, const std::string& path) { WriteTintedPng(grey, path, std::nullopt); }
+
+void WriteTintedPng(const Mask& grey, const std::string& path, const std::optional<Rgba>& tint) {
     lumare::output::OutputFile out(path);
     std::FILE* f = out.Stream();
     if (!f) CannotWrite(path, out.Problem());
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
-    std::vector<std::uint8_t> row(static_cast<std::size_t>(grey.width));
+    std::vector<std::uint8_t> row(static_cast<std::size_t>(grey.width) * (tint ? 3u : 1u));
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
         CannotWrite(path, out.WriteProblem().empty() ? "the PNG library failed" : out.WriteProblem());
@@ -139,10 +141,21 @@ void WritePng(const Mask& grey, const std::string& path) {
     png_init_io(png, f);
     png_set_compression_level(png, 6);
     png_set_IHDR(png, info, static_cast<png_uint_32>(grey.width), static_cast<png_uint_32>(grey.height), 8,
-                 PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+                 tint ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
     for (int y = 0; y < grey.height; ++y) {
-        for (int x = 0; x < grey.width; ++x) row[static_cast<std::size_t>(x)] = Byte(grey.At(x, y));
+        for (int x = 0; x < grey.width; ++x) {
+            const float v = grey.At(x, y);
+            std::uint8_t* pixel = &row[static_cast<std::size_t>(x) * (tint ? 3u : 1u)];
+            if (!tint) {
+                pixel[0] = Byte(v);
+            } else {
+                pixel[0] = Byte(v * tint->r);
+                pixel[1] = Byte(v * tint->g);
+                pixel[2] = Byte(v * tint->b);
+            }
+        }
         png_write_row(png, row.data());
     }
     png_write_end(png, nullptr);

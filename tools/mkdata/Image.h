@@ -3,6 +3,7 @@
 // that the same picture always gives the same bytes. Also the small procedural helpers the
 // textures share: a seeded generator and tileable value noise.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,8 @@ enum class PngKind { Grey, Rgb, Rgba };
 // Both end the program with a message naming the file when it cannot be written.
 void WritePng(const Image& image, const std::string& path, PngKind kind);
 void WritePng(const Mask& grey, const std::string& path);
+// The mask as colour: each pixel is `tint` times its value (grey like WritePng without one).
+void WriteTintedPng(const Mask& grey, const std::string& path, const std::optional<Rgba>& tint);
 void WriteJpeg(const Image& image, const std::string& path, int quality = 92);
 
 // The generator every picture draws from, seeded per picture.

@@ -37,15 +37,16 @@ float HeartInside(float x, float y) {
     return -(a * a * a - x * x * y * y * y);
 }
 
-// A tileable field of stars: bright points of several sizes, a few tinted.
-void Stars(Image& image, int count, std::uint32_t seed, float brightness) {
+// A tileable field of stars: bright points of several sizes, a few tinted; `size` scales the
+// points for pictures that are drawn smaller than their texels.
+void Stars(Image& image, int count, std::uint32_t seed, float brightness, float size = 1.0f) {
     Random random(seed);
     for (int s = 0; s < count; ++s) {
         const float cx = random.Uniform() * static_cast<float>(image.width);
         const float cy = random.Uniform() * static_cast<float>(image.height);
         const float m = random.Uniform();
         const float power = brightness * (0.15f + 0.85f * m * m * m);
-        const float radius = 0.6f + 1.4f * m * m;
+        const float radius = (0.6f + 1.4f * m * m) * size;
         const float tint = random.Uniform();
         const Rgba colour = tint < 0.15f   ? Rgba{1.0f, 0.85f, 0.7f, 1}
                             : tint < 0.3f ? Rgba{0.75f, 0.85f, 1.0f, 1}
@@ -125,30 +126,33 @@ void MakeScroller(const std::string& folder, Typesetter& type) {
     // Rows of the texture by time: the plane shows v/3 + 0.01 s, so a row r crosses the middle
     // of the screen at s = (r - 1/6) / 0.01 seconds into the night.
     Mask text(kScrollerWidth, kScrollerHeight);
-    Font& regular = type.Load(kRegularFont);
-    Font& italic = type.Load(kItalicFont);
+    Font& regular = type.Load(kSmallRegularFont);
+    Font& italic = type.Load(kSmallItalicFont);
     const std::vector<ScrollerLine> lines = ScrollerLines();
-    const float first = kScrollerFirstRow * kScrollerHeight, last = kScrollerLastRow * kScrollerHeight;
-    const float step = (last - first) / static_cast<float>(lines.size() - 1);
+    const float first = kScrollerFirstRow * kScrollerHeight;
+    const float step = ((kScrollerLastRow - kScrollerLastGap) * kScrollerHeight - first) / static_cast<float>(lines.size() - 2);
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const ScrollerLine& line = lines[i];
         if (line.text.empty()) continue;
-        const float y = first + step * static_cast<float>(i);
+        const float y = i + 1 == lines.size() ? kScrollerLastRow * kScrollerHeight : first + step * static_cast<float>(i);
         Typesetter::Style style{line.kind == LineKind::Body ? &regular : &italic,
-                                line.kind == LineKind::Heading ? 86.0f : line.kind == LineKind::Name ? 70.0f : 56.0f,
+                                line.kind == LineKind::Heading ? 80.0f : line.kind == LineKind::Name ? 66.0f : 52.0f,
                                 kScrollerGlyphStretch, line.kind == LineKind::Heading ? 2.0f : 0.5f};
         // Baselines sit a third of a line below the row, so the row is the line's middle.
         type.DrawCentred(text, kScrollerWidth * 0.5f, y + style.size * 0.3f, line.text, style);
     }
-    WritePng(text, folder + "/scroller.png");
+    // Candlelight rather than white: added onto the brightest moonlit cloud it just reaches full
+    // brightness, so a word looks the same over cloud and over clear sky.
+    WriteTintedPng(text, folder + "/scroller.png", Rgba{0.74f, 0.7f, 0.58f, 1});
 }
 
 void MakeScrollerFalloff(const std::string& folder) {
-    // The plane's own coordinates: dark where the band meets the screen's top and bottom edges.
+    // The plane's own coordinates: dark where the band meets the screen's top and bottom edges,
+    // and narrow enough that the last line ends the show alone.
     Mask mask(64, 256);
     for (int y = 0; y < mask.height; ++y) {
         const float v = (static_cast<float>(y) + 0.5f) / static_cast<float>(mask.height);
-        const float value = Smoothstep(0.08f, 0.32f, v) * (1.0f - Smoothstep(0.68f, 0.92f, v));
+        const float value = Smoothstep(0.14f, 0.36f, v) * (1.0f - Smoothstep(0.64f, 0.86f, v));
         for (int x = 0; x < mask.width; ++x) mask.At(x, y) = value;
     }
     WritePng(mask, folder + "/scroller_falloff.png");
@@ -161,12 +165,16 @@ void MakeSpriteStar(const std::string& folder) {
         for (int x = 0; x < N; ++x) {
             const float dx = (static_cast<float>(x) + 0.5f) / N - 0.5f, dy = (static_cast<float>(y) + 0.5f) / N - 0.5f;
             const float r = std::sqrt(dx * dx + dy * dy) * 2.0f;  // 1 at the edge's middle
-            const float edge = 1.0f - Smoothstep(0.75f, 0.98f, r);
-            // A small bright core in a faint glow: sprites are added, and a burst lays a hundred
-            // of them over each other on a light sky.
-            const float k = (0.55f * std::exp(-r * r * 14.0f) + 0.1f * std::exp(-r * r * 3.0f)) * edge;
-            const float core = 0.45f * std::exp(-r * r * 60.0f);
-            image.At(x, y) = {std::min(1.0f, k + core), std::min(1.0f, k * 0.95f + core), std::min(1.0f, k * 0.9f + core), 1};
+            const float edge = 1.0f - Smoothstep(0.6f, 0.95f, r);
+            // A spark, not a puff: a hot point a tenth of the sprite across in a faint red glow.
+            // Sprites are added, and by day onto a sky whose blue is already full: only red and
+            // a little green can still rise there, so the glow leaves the green out and the
+            // bursts and trails read warm against the blue instead of white. The point stays
+            // small, so a trail of overlapping sprites is a thread of sparks, not a pillar.
+            const float glow = 0.5f * std::exp(-r * r * 22.0f) * edge;
+            const float core = 0.9f * std::exp(-r * r * 130.0f);
+            image.At(x, y) = {std::min(1.0f, glow + core), std::min(1.0f, glow * 0.12f + core * 0.4f),
+                              std::min(1.0f, glow * 0.03f + core * 0.25f), 1};
         }
     WriteJpeg(image, folder + "/star.jpg", 95);
 }
@@ -382,6 +390,8 @@ void MakeStarfield(const std::string& folder) {
             const float k = band * cloud * cloud * 0.22f;
             image.At(x, y) = {k * 0.85f, k * 0.8f, k * 1.1f, 1};
         }
-    Stars(image, 2600, 62, 1.0f);
+    // The sky shows about 1.6 texels to a pixel, and the stars only between the clouds: fewer,
+    // larger points that keep a pixel or two on screen.
+    Stars(image, 1100, 62, 1.15f, 1.35f);
     WriteJpeg(image, folder + "/stars.jpg", 90);
 }

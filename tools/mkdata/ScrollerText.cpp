@@ -25,7 +25,6 @@ std::vector<ScrollerLine> ScrollerLines() {
         {K::Body, "letters: EB Garamond by Georg Duffner"},
         {K::Body, ""},
         {K::Body, "Thank you for watching."},
-        {K::Body, ""},
         {K::Heading, "With love, Lumare"},
     };
 }

@@ -12,6 +12,10 @@ struct Font;
 // The fonts the show's pictures use (package fonts-ebgaramond).
 inline constexpr const char* kRegularFont = "/usr/share/fonts/opentype/ebgaramond/EBGaramond12-Regular.otf";
 inline constexpr const char* kItalicFont = "/usr/share/fonts/opentype/ebgaramond/EBGaramond12-Italic.otf";
+// The cut drawn for small sizes: sturdier hairlines and a little more room, for text that the
+// screen shows only twenty pixels high.
+inline constexpr const char* kSmallRegularFont = "/usr/share/fonts/opentype/ebgaramond/EBGaramond08-Regular.otf";
+inline constexpr const char* kSmallItalicFont = "/usr/share/fonts/opentype/ebgaramond/EBGaramond08-Italic.otf";
 
 class Typesetter {
 public:

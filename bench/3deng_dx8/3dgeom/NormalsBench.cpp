@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "3deng_dx8/3dgeom/TriMesh.h"
+#include "bench/support/BenchmarkMain.h"
 #include "bench/support/ColdProcess.h"
 
 namespace {
@@ -192,8 +193,13 @@ int main(int argc, char** argv) {
         if (who == "assimp") return cold::RunChild(AssimpNormals(), warm);
         Fail("unknown subject");
     }
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    const bench::CommandLine line({"bench_geom",
+                                   "  Smooth normals of a mesh of 65,535 vertices: ours, lib3ds and libassimp, first in\n"
+                                   "  fresh processes (cold and warm), then the steady state through Google Benchmark.\n",
+                                   "", {}, true},
+                                  argc, argv);
+    if (line.Args().Exit()) return *line.Args().Exit();
+    if (!bench::StartBenchmark(line)) return lumare::cli::kUsageStatus;
 
     const int processes = 7, warm = 5;
     std::vector<cold::Subject> subjects;

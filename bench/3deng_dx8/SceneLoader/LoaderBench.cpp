@@ -30,9 +30,11 @@
 #include "3deng_dx8/3dgeom/TriMesh.h"
 #include "3deng_dx8/SceneLoader/SceneLoader.h"
 #include "3deng_dx8/objects/Scene.h"
-#include "tools/3ds/ChunkWriter.h"
-#include "tools/3ds/SceneWriter.h"
+#include "bench/support/BenchCommandLine.h"
 #include "bench/support/ColdProcess.h"
+#include "tools/3ds/ChunkWriter.h"
+#include "tests/support/ScratchFolder.h"
+#include "tools/3ds/SceneWriter.h"
 #include "tools/inspect3ds/RecordContext.h"
 
 namespace {
@@ -154,12 +156,9 @@ std::string WriteLayout(const Layout& layout, const std::string& folder, std::si
     }
     w.End();
     w.End();
-    std::string path = folder.empty() ? (std::filesystem::temp_directory_path() /
-                                         ("lumare-bench-" + std::to_string(::getpid()) + "-" + layout.name + ".3ds"))
-                                            .string()
-                                      : folder + "/" + layout.name + ".3ds";
+    const std::string path = folder + "/" + layout.name + ".3ds";
     if (!w.Save(path)) {
-        std::fprintf(stderr, "cannot write %s\n", path.c_str());
+        std::fprintf(stderr, "bench_loader: cannot write %s\n", path.c_str());
         std::exit(1);
     }
     return path;
@@ -263,17 +262,38 @@ int Child(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     if (argc > 1 && std::strcmp(argv[1], "--subject") == 0) return Child(argc, argv);
-    int processes = 7, warm = 5;
-    std::string keepIn;  // with --files, the files are written there, kept, and nothing is run
-    for (int i = 1; i + 1 < argc; i += 2) {
-        if (std::strcmp(argv[i], "--processes") == 0) processes = std::max(1, std::atoi(argv[i + 1]));
-        else if (std::strcmp(argv[i], "--warm") == 0) warm = std::max(1, std::atoi(argv[i + 1]));
-        else if (std::strcmp(argv[i], "--files") == 0) keepIn = argv[i + 1];
-        else {
-            std::fprintf(stderr, "usage: %s [--processes N] [--warm N] [--files FOLDER]\n", argv[0]);
+    const bench::CommandLine line(
+        {"bench_loader",
+         "  Loading a large scene with smooth normals: ours, libassimp and lib3ds on the same generated\n"
+         "  file, each first load in a fresh process, with the steady state beside it.\n",
+         "  --processes N     fresh processes per subject (default 7)\n"
+         "  --warm N          loads after the first in each process (default 5)\n"
+         "  --files FOLDER    only write the scene files there, keep them, and print each subject's\n"
+         "                    command line (for profilers)\n",
+         {{"--processes", true}, {"--warm", true}, {"--files", true}},
+         false},
+        argc, argv);
+    const lumare::cli::Arguments& args = line.Args();
+    if (args.Exit()) return *args.Exit();
+    const int processes = bench::ParseCount(args.Value("--processes").value_or("7"));
+    const int warm = bench::ParseCount(args.Value("--warm").value_or("5"));
+    if (processes == 0) return args.Refuse("--processes takes a count of 1 or more");
+    if (warm == 0) return args.Refuse("--warm takes a count of 1 or more");
+    const std::string keepIn = args.Value("--files").value_or("");
+    if (args.Has("--files") && keepIn.empty()) return args.Refuse("--files needs a folder");
+    if (!keepIn.empty()) {
+        std::error_code error;
+        std::filesystem::create_directories(keepIn, error);
+        if (error) {
+            std::fprintf(stderr, "bench_loader: cannot make %s: %s\n", keepIn.c_str(), error.message().c_str());
             return 1;
         }
     }
+    // Without --files the scene files live in a scratch folder that goes with the program, also
+    // when it is interrupted.
+    std::unique_ptr<ScratchFolder> scratch;
+    if (keepIn.empty()) scratch = std::make_unique<ScratchFolder>("bench");
+    const std::string folder = keepIn.empty() ? scratch->Path().string() : keepIn;
     const std::string self = cold::SelfPath();
 
     struct File {
@@ -284,7 +304,7 @@ int main(int argc, char** argv) {
     std::vector<cold::Subject> subjects;
     for (const Layout& layout : kLayouts) {
         std::size_t triangles = 0;
-        std::string path = WriteLayout(layout, keepIn, triangles);
+        std::string path = WriteLayout(layout, folder, triangles);
         files.push_back({path, double(std::filesystem::file_size(path)) / 1e6});
         std::printf("%s: %d meshes, %zu triangles, %.1f MB\n", layout.name, layout.meshes, triangles, files.back().mb);
         for (const char* who : {"ours", "assimp", "lib3ds"})
@@ -306,7 +326,7 @@ int main(int argc, char** argv) {
                 "%d loads after it in that process; median [min-max] over the processes\n",
                 processes, warm);
     const bool ok = cold::RunRounds(self, subjects, processes);
-    for (const File& f : files) std::remove(f.path.c_str());
+    scratch.reset();
     if (!ok) return 1;
     cold::PrintTable(subjects);
     std::printf("load average after: %s\n", cold::LoadAverage().c_str());

@@ -39,12 +39,15 @@
 #include "app/ShellWindow.h"
 #include "app/ShowState.h"
 #include "app/StartShow.h"
-#include "app/timeline/Timer.h"
+#include "timeline/Timer.h"
+#include "bench/support/BenchCommandLine.h"
 #include "bench/support/ColdProcess.h"
 #include "parts/StartUpPhases.h"
 #include "parts/clouds/NoiseFrames.h"
 #include "platform/fmod/fmod.h"
 #include "platform/win32/SdlWindow.h"
+#include "tests/support/ScratchFolder.h"
+#include "tools/common/FolderCheck.h"
 #include "tools/3ds/SceneWriter.h"
 
 namespace {
@@ -283,30 +286,41 @@ int main(int argc, char** argv) {
         if (std::strcmp(argv[2], "StartShow") == 0) return StartShowChild();
         Fail("unknown subject");
     }
-    int processes = 5;
-    std::string folder;
-    for (int i = 1; i + 1 < argc; i += 2) {
-        if (std::strcmp(argv[i], "--processes") == 0) processes = std::max(1, std::atoi(argv[i + 1]));
-        else if (std::strcmp(argv[i], "--show") == 0) folder = argv[i + 1];
-        else {
-            std::fprintf(stderr, "usage: %s [--processes N] [--show FOLDER]\n", argv[0]);
-            return 1;
+    const bench::CommandLine line(
+        {"bench_startup",
+         "  Start-up of the show, from the configuration to the show clock, phase by phase, each sample\n"
+         "  in a fresh process.\n",
+         "  --processes N     fresh processes per subject (default 5)\n"
+         "  --show FOLDER     the show folder to start (default: the build's show folder when its data\n"
+         "                    is there, else a small fixture)\n",
+         {{"--processes", true}, {"--show", true}},
+         false},
+        argc, argv);
+    const lumare::cli::Arguments& args = line.Args();
+    if (args.Exit()) return *args.Exit();
+    const int processes = bench::ParseCount(args.Value("--processes").value_or("5"));
+    if (processes == 0) return args.Refuse("--processes takes a count of 1 or more");
+    std::string folder = args.Value("--show").value_or("");
+    if (args.Has("--show")) {
+        if (std::string problem = FolderProblem(folder); !problem.empty()) {
+            std::fprintf(stderr, "bench_startup: show folder %s: %s\n", folder.c_str(), problem.c_str());
+            return 2;
         }
     }
     const std::string self = cold::SelfPath();
     // bench/app/startup/bench_startup sits three folders below the build folder.
     const std::filesystem::path built = std::filesystem::path(self).parent_path().parent_path().parent_path().parent_path() / "show";
-    std::string fixture;
+    std::unique_ptr<ScratchFolder> fixture;  // goes with the program, also when it is interrupted
     if (folder.empty()) {
         if (std::filesystem::exists(built / "data" / "tourta.3ds") && std::filesystem::exists(built / "k3dinit.conf")) {
             folder = built.string();
         } else {
-            fixture = (std::filesystem::temp_directory_path() / ("lumare-startup-" + std::to_string(::getpid()))).string();
-            WriteFixture(fixture);
-            folder = fixture;
+            fixture = std::make_unique<ScratchFolder>("startup");
+            folder = fixture->Path().string();
+            WriteFixture(folder);
         }
     }
-    std::printf("show folder: %s%s\n", folder.c_str(), fixture.empty() ? "" : " (fixture: no picture, no music)");
+    std::printf("show folder: %s%s\n", folder.c_str(), fixture ? " (fixture: no picture, no music)" : "");
     std::printf("load average before: %s\n", cold::LoadAverage().c_str());
 
     std::map<std::string, PhaseSamples> phases;
@@ -320,7 +334,7 @@ int main(int argc, char** argv) {
                 ok = false;
                 break;
             }
-    if (!fixture.empty()) std::filesystem::remove_all(fixture);
+    fixture.reset();
     if (!ok) return 1;
 
     std::printf("each phase: %d fresh processes, median [min-max]; warm = the same phase again in the same process\n",

@@ -15,6 +15,7 @@
 #include <stb/stb_perlin.h>
 
 #include "3deng_dx8/3dengine/GraphicsContext.h"
+#include "bench/support/BenchmarkMain.h"
 #include "3deng_dx8/math/Random.h"
 #include "3deng_dx8/textureman/TextureManager.h"
 #include "parts/clouds/NoiseFill.h"
@@ -251,8 +252,14 @@ public:
 }  // namespace
 
 int main(int argc, char** argv) {
+    const bench::CommandLine line({"bench_parts_clouds",
+                                   "  The cloud generator: each fill against the plain reference, our gradient noise against\n"
+                                   "  libnoise and stb_perlin, the whole pipeline and its peak memory; a summary follows.\n",
+                                   "", {}, true},
+                                  argc, argv);
+    if (line.Args().Exit()) return *line.Args().Exit();
+    if (!bench::StartBenchmark(line)) return lumare::cli::kUsageStatus;
     ReportPeakMemory();
-    benchmark::Initialize(&argc, argv);
     CollectingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     auto& t = reporter.times;

@@ -6,12 +6,14 @@
 #include <fstream>
 #include <vector>
 
+#include "bench/support/BenchmarkMain.h"
 #include "platform/d3d8/d3d8devices.h"
 #include "platform/d3d8/record/RecordConfig.h"
 #include "platform/d3dx/BoxFilter.h"
 #include "platform/d3dx/D3DXTexture.h"
 #include "platform/d3dx/ImageDecode.h"
 #include "tests/platform/d3dx/ImageEncode.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace {
 
@@ -110,7 +112,9 @@ void BM_MipChain1024(benchmark::State& state) {
 void RunFromFile(benchmark::State& state, const std::vector<std::uint8_t>& file, const char* name) {
     ResetRecordConfig();
     RecordConfig().logging = false;
-    const std::filesystem::path path = std::filesystem::temp_directory_path() / name;
+    // One scratch folder for the program's life, gone with it also when it is interrupted.
+    static const ScratchFolder scratch("bench");
+    const std::filesystem::path path = scratch.Path() / name;
     std::ofstream(path, std::ios::binary)
         .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
     IDirect3D8* direct3d = Direct3DCreate8ByName("record", D3D_SDK_VERSION);
@@ -137,8 +141,8 @@ void RunFromFile(benchmark::State& state, const std::vector<std::uint8_t>& file,
     std::filesystem::remove(path);
 }
 
-void BM_Jpeg1024TextureFromFile(benchmark::State& state) { RunFromFile(state, Jpeg(), "lumare-bench-1024.jpg"); }
-void BM_Png1024TextureFromFile(benchmark::State& state) { RunFromFile(state, Png(), "lumare-bench-1024.png"); }
+void BM_Jpeg1024TextureFromFile(benchmark::State& state) { RunFromFile(state, Jpeg(), "1024.jpg"); }
+void BM_Png1024TextureFromFile(benchmark::State& state) { RunFromFile(state, Png(), "1024.png"); }
 
 }  // namespace
 
@@ -149,4 +153,4 @@ BENCHMARK(BM_Png1024DecodeAndMips)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Jpeg1024DecodeOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Png1024DecodeOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MipChain1024)->Unit(benchmark::kMillisecond);
-BENCHMARK_MAIN();
+LUMARE_BENCHMARK_MAIN("bench_platform_d3dx", "  Decoding a 1024 x 1024 texture and building its mip chain.\n")

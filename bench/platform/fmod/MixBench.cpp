@@ -5,6 +5,7 @@
 #include <ctime>
 #include <vector>
 
+#include "bench/support/BenchmarkMain.h"
 #include "platform/fmod/ModuleFile.h"
 #include "platform/fmod/OfflineRender.h"
 #include "tools/mkmusic/Composition.h"
@@ -44,4 +45,4 @@ BENCHMARK(BM_MixWholeShowMusic)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+LUMARE_BENCHMARK_MAIN("bench_platform_fmod", "  What the show's music costs: loading the module, and mixing it, as a share of one core.\n")

@@ -31,14 +31,12 @@ GlDevice::GlDevice(IDirect3D8* direct3d, std::unique_ptr<GlContext> context, con
     : direct3d_(direct3d), context_(std::move(context)), presentation_(presentation), type_(type), caps_(caps),
       window_(window) {
     direct3d_->AddRef();
-    for (auto& m : world_) m = front::Identity();
-    view_ = projection_ = front::Identity();
-    for (auto& m : textureMatrices_) m = front::Identity();
-    lights_.resize(8);
+    ResetState(presentation_, caps_);
 }
 
 GlDevice::~GlDevice() {
     Activate();
+    ReleaseStateBlocks();
     for (auto*& t : textures_) Bind<GlTexture>(t, nullptr);
     Bind<GlVertexBuffer>(stream_, nullptr);
     Bind<GlIndexBuffer>(indices_, nullptr);
@@ -198,8 +196,7 @@ bool GlDevice::Initialise(std::string& error) {
         std::fprintf(stderr, "d3d8 gl: full screen refused (%s); staying windowed\n", SDL_GetError());
     }
 
-    SetDefaultStates();
-    dirty_ = kDirtyAll;
+    ResetState(presentation_, caps_);
     ResetViewportToTarget();
     // A new device shows black, not whatever the driver left in fresh storage.
     Clear(0, nullptr, D3DCLEAR_TARGET | (depthStencil_ ? D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL : 0), 0, 1.0f, 0);
@@ -217,6 +214,8 @@ void GlDevice::Unsupported(const std::string& what) {
 
 D3D8GlStats GlDevice::Stats() const {
     D3D8GlStats s = stats_;
+    s.stateCalls = StateCalls();
+    s.stateCallsUnchanged = StateCallsUnchanged();
     s.glStateIssued = gl_.Counters().issued;
     s.glStateSkipped = gl_.Counters().skipped;
     s.programs = programs_ ? programs_->Size() : 0;

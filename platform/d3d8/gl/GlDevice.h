@@ -10,6 +10,7 @@
 // - pixel centres sit on integer coordinates: geometry moves half a pixel before rasterising;
 // - clockwise triangles on screen are front faces; CULL_CCW (the default) culls the others.
 #include "platform/d3d8/d3d8.h"
+#include "platform/d3d8/d3d8device.h"
 #include "platform/d3d8/d3d8front.h"
 #include "platform/d3d8/gl/FixedFunctionBlock.h"
 #include "platform/d3d8/gl/FixedFunctionKey.h"
@@ -45,23 +46,23 @@ struct GlLimits {
     bool anisotropic = false;
 };
 
-// The groups of derived state, one dirty bit each. A setter marks the groups its state feeds
-// (GlState.cpp's tables); before a draw, each marked group is brought to GL by its one apply
+// The groups of derived state, one dirty bit each. The front's setters mark the groups a state
+// feeds (the state tables); before a draw, each marked group is brought to GL by its one apply
 // function (GlDraw.cpp), in this order.
 enum GlDirty : unsigned {
-    kDirtyKey = 1u << 4,        // the fixed-function program
-    kDirtyMatrices = 1u << 0,   // world, view, projection and texture matrices in the block
-    kDirtyMaterial = 1u << 2,   // material colours in the block
-    kDirtyBlockMisc = 1u << 3,  // ambient, texture factor, alpha reference, point sizes, viewport size
-    kDirtyLights = 1u << 1,     // the enabled lights in camera space
-    kDirtyTarget = 1u << 8,     // the framebuffer drawn into
-    kDirtyViewport = 1u << 7,   // GL viewport and depth range
-    kDirtyRaster = 1u << 5,     // depth, blending, culling, stencil, write masks
-    kDirtySamplers = 1u << 6,   // filtering and addressing per stage
+    kDirtyKey = d3d8front::kChangedProgram,        // the fixed-function program
+    kDirtyMatrices = d3d8front::kChangedMatrices,  // world, view, projection and texture matrices in the block
+    kDirtyMaterial = d3d8front::kChangedMaterial,  // material colours in the block
+    kDirtyBlockMisc = d3d8front::kChangedBlock,    // ambient, texture factor, alpha reference, point sizes, viewport size
+    kDirtyLights = d3d8front::kChangedLights,      // the enabled lights in camera space
+    kDirtyTarget = d3d8front::kChangedBackEnd,     // the framebuffer drawn into
+    kDirtyViewport = d3d8front::kChangedViewport,  // GL viewport and depth range
+    kDirtyRaster = d3d8front::kChangedRaster,      // depth, blending, culling, stencil, write masks
+    kDirtySamplers = d3d8front::kChangedSamplers,  // filtering and addressing per stage
     kDirtyAll = 0xFFFFFFFFu,
 };
 
-class GlDevice final : public IDirect3DDevice8, public D3D8DeviceExtras {
+class GlDevice final : public d3d8front::FrontDevice, public D3D8DeviceExtras {
 public:
     // Creates the GL side; on failure `error` says why and the device must be released.
     GlDevice(IDirect3D8* direct3d, std::unique_ptr<GlContext> context, const D3DPRESENT_PARAMETERS& presentation,
@@ -101,29 +102,9 @@ public:
     HRESULT GetRenderTarget(IDirect3DSurface8** surface) override;
     HRESULT GetDepthStencilSurface(IDirect3DSurface8** surface) override;
 
-    HRESULT SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* matrix) override;
-    HRESULT GetTransform(D3DTRANSFORMSTATETYPE state, D3DMATRIX* matrix) override;
-    HRESULT SetViewport(const D3DVIEWPORT8* viewport) override;
-    HRESULT GetViewport(D3DVIEWPORT8* viewport) override;
-    HRESULT SetMaterial(const D3DMATERIAL8* material) override;
-    HRESULT GetMaterial(D3DMATERIAL8* material) override;
-    HRESULT SetLight(DWORD index, const D3DLIGHT8* light) override;
-    HRESULT GetLight(DWORD index, D3DLIGHT8* light) override;
-    HRESULT LightEnable(DWORD index, BOOL enable) override;
-    HRESULT GetLightEnable(DWORD index, BOOL* enable) override;
-    HRESULT SetRenderState(D3DRENDERSTATETYPE state, DWORD value) override;
-    HRESULT GetRenderState(D3DRENDERSTATETYPE state, DWORD* value) override;
     HRESULT SetTexture(DWORD stage, IDirect3DBaseTexture8* texture) override;
     HRESULT GetTexture(DWORD stage, IDirect3DBaseTexture8** texture) override;
-    HRESULT SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD value) override;
-    HRESULT GetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD* value) override;
 
-    HRESULT SetVertexShader(DWORD handle) override;
-    HRESULT GetVertexShader(DWORD* handle) override;
-    HRESULT DeleteVertexShader(DWORD handle) override;
-    HRESULT SetPixelShader(DWORD handle) override;
-    HRESULT GetPixelShader(DWORD* handle) override;
-    HRESULT DeletePixelShader(DWORD handle) override;
 
     HRESULT SetStreamSource(UINT stream, IDirect3DVertexBuffer8* buffer, UINT stride) override;
     HRESULT GetStreamSource(UINT stream, IDirect3DVertexBuffer8** buffer, UINT* stride) override;
@@ -150,7 +131,7 @@ public:
     void SurfaceDestroyed(GlSurface* surface);
     void TextureDestroyed(GlTexture* texture);
     // Reports a request the device cannot honour, once per kind; counted in the stats.
-    void Unsupported(const std::string& what);
+    void Unsupported(const std::string& what) override;
     // The extras (d3d8extras.h).
     D3D8GlStats Stats() const override;
     std::vector<std::uint32_t> RecordedStates() const override;
@@ -159,11 +140,8 @@ public:
     void Finish() override;
 
 private:
-    struct LightSlot {
-        D3DLIGHT8 light{};
-        bool enabled = false;
-    };
-    void SetDefaultStates();
+    using LightSlot = d3d8front::LightSlot;
+    void TargetSize(UINT& width, UINT& height) const override;
     HRESULT PresentToSurface(const RECT* sourceRect, const RECT* destRect);
     GLuint FramebufferFor(GlSurface* color, GlSurface* depth);
     void BindTarget();
@@ -206,22 +184,12 @@ private:
     std::unique_ptr<ProgramCache> programs_;
     bool warmUp_ = false;
 
-    // Device state, as received.
-    DWORD renderStates_[D3DRS_STATE_COUNT] = {};
-    DWORD stageStates_[kMaxStages][D3DTSS_STATE_COUNT] = {};
-    D3DMATRIX world_[256];
-    D3DMATRIX view_, projection_;
-    D3DMATRIX textureMatrices_[kMaxStages];
-    D3DMATERIAL8 material_{};
-    D3DVIEWPORT8 viewport_{};
-    std::vector<LightSlot> lights_;
+    // Bindings (the rest of the device state is the front's).
     GlTexture* textures_[kMaxStages] = {};
     GlVertexBuffer* stream_ = nullptr;
     UINT streamStride_ = 0;
     GlIndexBuffer* indices_ = nullptr;
     UINT baseVertexIndex_ = 0;
-    DWORD fvf_ = 0;
-    DWORD pixelShader_ = 0;
     GlSurface* renderTarget_ = nullptr;
     GlSurface* depthStencil_ = nullptr;
 
@@ -244,7 +212,6 @@ private:
     std::vector<FramebufferEntry> framebuffers_;
 
     // Derived state.
-    unsigned dirty_ = kDirtyAll;
     FixedFunctionBlock block_{};
     FixedFunctionKey key_{};
     D3DPRIMITIVETYPE keyPrimitive_ = D3DPT_TRIANGLELIST;

@@ -197,9 +197,9 @@ bool OpReadsTexture(DWORD op, DWORD a0, DWORD a1, DWORD a2) {
 
 void GlDevice::BuildKey(D3DPRIMITIVETYPE type, FixedFunctionKey& key) {
     std::memset(&key, 0, sizeof key);
-    const D3DFvfLayout layout = D3DFvfLayoutOf(fvf_);
+    const D3DFvfLayout layout = D3DFvfLayoutOf(vertexShader_);
     const DWORD* rs = renderStates_;
-    key.pretransformed = (fvf_ & D3DFVF_POSITION_MASK) == D3DFVF_XYZRHW;
+    key.pretransformed = (vertexShader_ & D3DFVF_POSITION_MASK) == D3DFVF_XYZRHW;
     key.hasNormal = layout.normal >= 0;
     key.hasDiffuse = layout.diffuse >= 0;
     key.hasSpecular = layout.specular >= 0;
@@ -282,12 +282,12 @@ void GlDevice::BuildKey(D3DPRIMITIVETYPE type, FixedFunctionKey& key) {
 void GlDevice::ApplyMatrices() {
     FixedFunctionBlock& b = block_;
     D3DMATRIX worldView, wvp;
-    Multiply(world_[0], view_, worldView);
-    Multiply(worldView, projection_, wvp);
+    Multiply(transforms_[D3DTS_WORLD], transforms_[D3DTS_VIEW], worldView);
+    Multiply(worldView, transforms_[D3DTS_PROJECTION], wvp);
     std::memcpy(b.worldView, &worldView, 64);
     std::memcpy(b.worldViewProjection, &wvp, 64);
     NormalMatrix(worldView, b.normalMatrix);
-    for (int s = 0; s < kMaxStages; ++s) std::memcpy(b.textureMatrix[s], &textureMatrices_[s], 64);
+    for (int s = 0; s < kMaxStages; ++s) std::memcpy(b.textureMatrix[s], &transforms_[D3DTS_TEXTURE0 + s], 64);
 }
 
 void GlDevice::ApplyMaterial() {
@@ -330,7 +330,7 @@ void GlDevice::ApplyLights() {
         Color4(l.Diffuse, o.diffuse);
         Color4(l.Specular, o.specular);
         Color4(l.Ambient, o.ambient);
-        const D3DMATRIX& v = view_;
+        const D3DMATRIX& v = transforms_[D3DTS_VIEW];
         const D3DVECTOR p = l.Position, d = l.Direction;
         o.position[0] = p.x * v._11 + p.y * v._21 + p.z * v._31 + v._41;
         o.position[1] = p.x * v._12 + p.y * v._22 + p.z * v._32 + v._42;
@@ -474,13 +474,13 @@ void GlDevice::ApplySamplers() {
 }
 
 void GlDevice::SetupVertexInput(GLuint buffer, std::size_t base, UINT stride) {
-    if (input_.buffer == buffer && input_.base == base && input_.stride == stride && input_.fvf == fvf_) {
+    if (input_.buffer == buffer && input_.base == base && input_.stride == stride && input_.fvf == vertexShader_) {
         return; // the vertex layout is already in place
     }
-    input_ = {buffer, base, stride, fvf_};
+    input_ = {buffer, base, stride, vertexShader_};
     gl_.BindVertexArray(vao_);
     gl_.BindArrayBuffer(buffer);
-    const D3DFvfLayout layout = D3DFvfLayoutOf(fvf_);
+    const D3DFvfLayout layout = D3DFvfLayoutOf(vertexShader_);
     auto pointer = [&](GLuint location, int offset, GLint size, GLenum type, bool normalised) {
         if (offset < 0) {
             glDisableVertexAttribArray(location);
@@ -490,7 +490,7 @@ void GlDevice::SetupVertexInput(GLuint buffer, std::size_t base, UINT stride) {
         glVertexAttribPointer(location, size, type, normalised ? GL_TRUE : GL_FALSE, static_cast<GLsizei>(stride),
                               reinterpret_cast<const void*>(base + static_cast<std::size_t>(offset)));
     };
-    const bool rhw = (fvf_ & D3DFVF_POSITION_MASK) == D3DFVF_XYZRHW;
+    const bool rhw = (vertexShader_ & D3DFVF_POSITION_MASK) == D3DFVF_XYZRHW;
     pointer(kAttribPosition, layout.position, rhw ? 4 : 3, GL_FLOAT, false);
     pointer(kAttribNormal, layout.normal, 3, GL_FLOAT, false);
     // D3DCOLOR is the bytes B, G, R, A: GL reads that order with the BGRA size.
@@ -567,7 +567,7 @@ void GlDevice::RecordState(D3DPRIMITIVETYPE type) {
         if (slot.enabled && lights < kMaxLights) lightTypes |= static_cast<std::uint32_t>(slot.light.Type & 3) << (4 * lights++);
     }
     std::uint32_t words[kStateWords];
-    const std::uint32_t header[kHeaderWords] = {kStateLayout, static_cast<std::uint32_t>(type), fvf_, textured,
+    const std::uint32_t header[kHeaderWords] = {kStateLayout, static_cast<std::uint32_t>(type), vertexShader_, textured,
                                                 lightTypes | static_cast<std::uint32_t>(lights) << 28};
     std::memcpy(words, header, sizeof header);
     std::memcpy(words + kHeaderWords, renderStates_, sizeof renderStates_);
@@ -596,7 +596,7 @@ bool GlDevice::PrepareStates(const std::uint32_t* data, std::size_t count) {
     std::memcpy(savedStage, stageStates_, sizeof savedStage);
     GlTexture* savedTextures[kMaxStages];
     std::memcpy(savedTextures, textures_, sizeof savedTextures);
-    const DWORD savedFvf = fvf_;
+    const DWORD savedFvf = vertexShader_;
     const std::vector<LightSlot> savedLights = lights_;
     const bool savedWarmUp = warmUp_;
     IDirect3DTexture8* stand = nullptr;
@@ -605,7 +605,7 @@ bool GlDevice::PrepareStates(const std::uint32_t* data, std::size_t count) {
     for (std::size_t at = 0; at < count; at += kStateWords) {
         const std::uint32_t* w = data + at;
         const auto type = static_cast<D3DPRIMITIVETYPE>(w[1]);
-        fvf_ = w[2];
+        vertexShader_ = w[2];
         for (int s = 0; s < kMaxStages; ++s) textures_[s] = (w[3] >> s) & 1u ? standIn : nullptr;
         const int lights = static_cast<int>(w[4] >> 28);
         lights_.assign(kMaxLights, LightSlot{});
@@ -621,7 +621,7 @@ bool GlDevice::PrepareStates(const std::uint32_t* data, std::size_t count) {
     std::memcpy(renderStates_, savedRender, sizeof savedRender);
     std::memcpy(stageStates_, savedStage, sizeof savedStage);
     std::memcpy(textures_, savedTextures, sizeof savedTextures);
-    fvf_ = savedFvf;
+    vertexShader_ = savedFvf;
     lights_ = savedLights;
     warmUp_ = savedWarmUp;
     dirty_ = kDirtyAll;
@@ -633,7 +633,7 @@ HRESULT GlDevice::WarmDraw(D3DPRIMITIVETYPE type) {
     // A software rasteriser compiles a program for the full draw state at the first draw that
     // uses it, not at link time: a real draw with the real state is needed, of vertices that
     // produce no pixels.
-    const UINT stride = std::max<UINT>(D3DFvfStride(fvf_), 4);
+    const UINT stride = std::max<UINT>(D3DFvfStride(vertexShader_), 4);
     const UINT count = type == D3DPT_POINTLIST ? 1 : type == D3DPT_LINELIST || type == D3DPT_LINESTRIP ? 2 : 3;
     std::vector<std::uint8_t> zeros(static_cast<std::size_t>(stride) * count, 0);
     gl_.BindVertexArray(vao_);

@@ -15,6 +15,15 @@ namespace {
 
 RecordDevice* lastDevice = nullptr;
 
+// The log and the configured faults, as the front's trace hook.
+class RecordTrace final : public D3D8TraceHook {
+public:
+    bool Fails(RecordOp op, HRESULT& result) override { return RecordFaulted(op, result); }
+    bool Keeping() override { return RecordConfig().logging; }
+    void Keep(RecordedCall&& call) override { RecordCalls().Append(std::move(call)); }
+};
+RecordTrace recordTrace;
+
 // Surfaces and textures of up to the configured size; guards every allocation the device makes.
 bool WithinResourceLimit(D3DFORMAT format, UINT width, UINT height) {
     const unsigned long long bytes =
@@ -46,7 +55,8 @@ RecordDevice* LastRecordDevice() { return lastDevice; }
 RecordDevice::RecordDevice(RecordDirect3D* direct3d, UINT adapter, D3DDEVTYPE type, HWND focusWindow,
                            DWORD behaviorFlags, const D3DPRESENT_PARAMETERS& presentation, const D3DCAPS8& caps,
                            const D3DDISPLAYMODE& displayMode)
-    : direct3d_(direct3d),
+    : FrontDevice(&recordTrace),
+      direct3d_(direct3d),
       adapter_(adapter),
       type_(type),
       focusWindow_(focusWindow),
@@ -68,12 +78,13 @@ RecordDevice::RecordDevice(RecordDirect3D* direct3d, UINT adapter, D3DDEVTYPE ty
             presentation_.AutoDepthStencilFormat == D3DFMT_D16_LOCKABLE, nullptr, 0);
         Rebind(depthStencil_, autoDepthStencil_);
     }
-    ResetStates();
+    ResetState(presentation_, caps_);
     ResetViewportTo(*backBuffer_);
     lastDevice = this;
 }
 
 RecordDevice::~RecordDevice() {
+    ReleaseStateBlocks();
     Unbind();
     if (backBuffer_) {
         backBuffer_->Release();
@@ -107,12 +118,9 @@ void RecordDevice::Unbind() {
     Rebind(depthStencil_, static_cast<RecordSurface*>(nullptr));
 }
 
-void RecordDevice::ResetStates() {
-    front::DefaultRenderStates(renderStates_, presentation_, caps_);
-    for (DWORD stage = 0; stage < D3DTSS_STAGE_COUNT; ++stage) {
-        front::DefaultStageStates(stage, stageStates_[stage]);
-    }
-    transforms_.fill(front::Identity());
+void RecordDevice::TargetSize(UINT& width, UINT& height) const {
+    width = renderTarget_->Width();
+    height = renderTarget_->Height();
 }
 
 void RecordDevice::ResetViewportTo(const RecordSurface& target) {
@@ -565,175 +573,6 @@ HRESULT RecordDevice::GetDepthStencilSurface(IDirect3DSurface8** surface) {
 // ---------------------------------------------------------------------------------------------
 // Fixed-function state
 
-HRESULT RecordDevice::SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* matrix) {
-    return RecordCall(
-        RecordOp::SetTransform, this,
-        [&]() -> HRESULT {
-            if (!matrix || front::CheckTransformState(state) != D3D_OK) {
-                return D3DERR_INVALIDCALL;
-            }
-            transforms_[state] = *matrix;
-            return D3D_OK;
-        },
-        [&](RecordedCall& c) {
-            c.args[0] = state;
-            if (matrix) {
-                c.payload.matrix = *matrix;
-            }
-        });
-}
-
-HRESULT RecordDevice::GetTransform(D3DTRANSFORMSTATETYPE state, D3DMATRIX* matrix) {
-    return RecordCall(
-        RecordOp::GetTransform, this,
-        [&]() -> HRESULT {
-            if (!matrix || front::CheckTransformState(state) != D3D_OK) {
-                return D3DERR_INVALIDCALL;
-            }
-            *matrix = transforms_[state];
-            return D3D_OK;
-        },
-        [&](RecordedCall& c) { c.args[0] = state; });
-}
-
-HRESULT RecordDevice::SetViewport(const D3DVIEWPORT8* viewport) {
-    return RecordCall(
-        RecordOp::SetViewport, this,
-        [&]() -> HRESULT {
-            if (const HRESULT hr = front::CheckViewport(viewport, renderTarget_->Width(), renderTarget_->Height());
-                hr != D3D_OK) {
-                return hr;
-            }
-            viewport_ = *viewport;
-            return D3D_OK;
-        },
-        [&](RecordedCall& c) {
-            if (viewport) {
-                c.payload.viewport = *viewport;
-            }
-        });
-}
-
-HRESULT RecordDevice::GetViewport(D3DVIEWPORT8* viewport) {
-    return RecordGetCopy(RecordOp::GetViewport, this, viewport_, viewport);
-}
-
-HRESULT RecordDevice::SetMaterial(const D3DMATERIAL8* material) {
-    return RecordCall(
-        RecordOp::SetMaterial, this,
-        [&]() -> HRESULT {
-            if (!material) {
-                return D3DERR_INVALIDCALL;
-            }
-            material_ = *material;
-            return D3D_OK;
-        },
-        [&](RecordedCall& c) {
-            if (material) {
-                c.payload.material = *material;
-            }
-        });
-}
-
-HRESULT RecordDevice::GetMaterial(D3DMATERIAL8* material) {
-    return RecordGetCopy(RecordOp::GetMaterial, this, material_, material);
-}
-
-HRESULT RecordDevice::SetLight(DWORD index, const D3DLIGHT8* light) {
-    return RecordCall(
-        RecordOp::SetLight, this,
-        [&]() -> HRESULT {
-            if (const HRESULT hr = front::CheckLight(index, light); hr != D3D_OK) {
-                return hr;
-            }
-            lights_[index].light = *light;
-            return D3D_OK;
-        },
-        [&](RecordedCall& c) {
-            c.args[0] = index;
-            if (light) {
-                c.payload.light = *light;
-            }
-        });
-}
-
-HRESULT RecordDevice::GetLight(DWORD index, D3DLIGHT8* light) {
-    return RecordCall(
-        RecordOp::GetLight, this,
-        [&]() -> HRESULT {
-            const auto it = lights_.find(index);
-            if (!light || it == lights_.end()) {
-                return D3DERR_INVALIDCALL;
-            }
-            *light = it->second.light;
-            return D3D_OK;
-        },
-        [&](RecordedCall& c) { c.args[0] = index; });
-}
-
-HRESULT RecordDevice::LightEnable(DWORD index, BOOL enable) {
-    return RecordCall(
-        RecordOp::LightEnable, this,
-        [&]() -> HRESULT {
-            if (const HRESULT hr = front::CheckLightIndex(index); hr != D3D_OK) {
-                return hr;
-            }
-            auto [it, inserted] = lights_.try_emplace(index);
-            if (inserted) {
-                it->second.light = front::DefaultLight();
-            }
-            it->second.enabled = enable ? TRUE : FALSE;
-            return D3D_OK;
-        },
-        [&](RecordedCall& c) {
-            c.args[0] = index;
-            c.args[1] = static_cast<DWORD>(enable);
-        });
-}
-
-HRESULT RecordDevice::GetLightEnable(DWORD index, BOOL* enable) {
-    return RecordCall(
-        RecordOp::GetLightEnable, this,
-        [&]() -> HRESULT {
-            const auto it = lights_.find(index);
-            if (!enable || it == lights_.end()) {
-                return D3DERR_INVALIDCALL;
-            }
-            *enable = it->second.enabled;
-            return D3D_OK;
-        },
-        [&](RecordedCall& c) { c.args[0] = index; });
-}
-
-HRESULT RecordDevice::SetRenderState(D3DRENDERSTATETYPE state, DWORD value) {
-    return RecordCall(
-        RecordOp::SetRenderState, this,
-        [&]() -> HRESULT {
-            if (const HRESULT hr = front::CheckRenderState(state); hr != D3D_OK) {
-                return hr;
-            }
-            renderStates_[state] = value;
-            return D3D_OK;
-        },
-        [&](RecordedCall& c) {
-            c.args[0] = state;
-            c.args[1] = value;
-        });
-}
-
-HRESULT RecordDevice::GetRenderState(D3DRENDERSTATETYPE state, DWORD* value) {
-    return RecordCall(
-        RecordOp::GetRenderState, this,
-        [&]() -> HRESULT {
-            if (!value || front::CheckRenderState(state) != D3D_OK) {
-                return D3DERR_INVALIDCALL;
-            }
-            *value = renderStates_[state];
-            return D3D_OK;
-        },
-        [&](RecordedCall& c) { c.args[0] = state; });
-}
-
 HRESULT RecordDevice::SetTexture(DWORD stage, IDirect3DBaseTexture8* texture) {
     return RecordCall(
         RecordOp::SetTexture, this,
@@ -745,6 +584,9 @@ HRESULT RecordDevice::SetTexture(DWORD stage, IDirect3DBaseTexture8* texture) {
             if (const HRESULT hr = front::CheckTextureBinding(stage, t != nullptr, t ? t->Pool() : D3DPOOL_DEFAULT);
                 hr != D3D_OK) {
                 return hr;
+            }
+            if (KeptInBlock(stage, texture)) {
+                return D3D_OK;
             }
             Rebind(textures_[stage], texture);
             return D3D_OK;
@@ -769,88 +611,6 @@ HRESULT RecordDevice::GetTexture(DWORD stage, IDirect3DBaseTexture8** texture) {
         [&](RecordedCall& c) { c.args[0] = stage; });
 }
 
-HRESULT RecordDevice::SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD value) {
-    return RecordCall(
-        RecordOp::SetTextureStageState, this,
-        [&]() -> HRESULT {
-            if (const HRESULT hr = front::CheckStageState(stage, type); hr != D3D_OK) {
-                return hr;
-            }
-            stageStates_[stage][type] = value;
-            return D3D_OK;
-        },
-        [&](RecordedCall& c) {
-            c.args[0] = stage;
-            c.args[1] = type;
-            c.args[2] = value;
-        });
-}
-
-HRESULT RecordDevice::GetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD* value) {
-    return RecordCall(
-        RecordOp::GetTextureStageState, this,
-        [&]() -> HRESULT {
-            if (!value || front::CheckStageState(stage, type) != D3D_OK) {
-                return D3DERR_INVALIDCALL;
-            }
-            *value = stageStates_[stage][type];
-            return D3D_OK;
-        },
-        [&](RecordedCall& c) {
-            c.args[0] = stage;
-            c.args[1] = type;
-        });
-}
-
-// ---------------------------------------------------------------------------------------------
-// Shaders: only vertex format codes and the fixed-function pixel path exist here.
-
-HRESULT RecordDevice::SetVertexShader(DWORD handle) {
-    return RecordCall(
-        RecordOp::SetVertexShader, this,
-        [&]() -> HRESULT {
-            if (const HRESULT hr = front::CheckVertexShader(handle); hr != D3D_OK) {
-                return hr;
-            }
-            vertexShader_ = handle;
-            return D3D_OK;
-        },
-        [&](RecordedCall& c) { c.args[0] = handle; });
-}
-
-HRESULT RecordDevice::GetVertexShader(DWORD* handle) {
-    return RecordGetCopy(RecordOp::GetVertexShader, this, vertexShader_, handle);
-}
-
-HRESULT RecordDevice::DeleteVertexShader(DWORD handle) {
-    return RecordCall(
-        RecordOp::DeleteVertexShader, this, []() -> HRESULT { return D3DERR_INVALIDCALL; },
-        [&](RecordedCall& c) { c.args[0] = handle; });
-}
-
-HRESULT RecordDevice::SetPixelShader(DWORD handle) {
-    return RecordCall(
-        RecordOp::SetPixelShader, this,
-        [&]() -> HRESULT {
-            if (const HRESULT hr = front::CheckPixelShader(handle); hr != D3D_OK) {
-                return hr;
-            }
-            pixelShader_ = handle;
-            return D3D_OK;
-        },
-        [&](RecordedCall& c) { c.args[0] = handle; });
-}
-
-HRESULT RecordDevice::GetPixelShader(DWORD* handle) {
-    return RecordGetCopy(RecordOp::GetPixelShader, this, pixelShader_, handle);
-}
-
-HRESULT RecordDevice::DeletePixelShader(DWORD handle) {
-    return RecordCall(
-        RecordOp::DeletePixelShader, this, []() -> HRESULT { return D3DERR_INVALIDCALL; },
-        [&](RecordedCall& c) { c.args[0] = handle; });
-}
-
 // ---------------------------------------------------------------------------------------------
 // Streams and drawing
 
@@ -861,6 +621,9 @@ HRESULT RecordDevice::SetStreamSource(UINT stream, IDirect3DVertexBuffer8* buffe
             if (stream >= kStreamCount || front::CheckStream(stream, caps_) != D3D_OK ||
                 (buffer && static_cast<RecordVertexBuffer*>(buffer)->OwnerDevice() != this)) {
                 return D3DERR_INVALIDCALL;
+            }
+            if (KeptInBlock(stream, buffer, stride)) {
+                return D3D_OK;
             }
             Rebind(streams_[stream].buffer, buffer);
             streams_[stream].stride = stride;
@@ -894,6 +657,9 @@ HRESULT RecordDevice::SetIndices(IDirect3DIndexBuffer8* buffer, UINT baseVertexI
         [&]() -> HRESULT {
             if (buffer && static_cast<RecordIndexBuffer*>(buffer)->OwnerDevice() != this) {
                 return D3DERR_INVALIDCALL;
+            }
+            if (KeptInBlock(buffer, baseVertexIndex)) {
+                return D3D_OK;
             }
             Rebind(indices_, buffer);
             baseVertexIndex_ = baseVertexIndex;

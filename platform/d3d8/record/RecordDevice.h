@@ -12,13 +12,14 @@
 #include <unordered_set>
 
 #include "platform/d3d8/d3d8.h"
+#include "platform/d3d8/d3d8device.h"
 #include "platform/d3d8/d3d8front.h"
 #include "platform/d3d8/record/RecordLog.h"
 #include "platform/d3d8/record/RecordResources.h"
 
 class RecordDirect3D;
 
-class RecordDevice final : public IDirect3DDevice8 {
+class RecordDevice final : public d3d8front::FrontDevice {
 public:
     // presentation: as accepted (BackBufferCount 0 already made 1, sizes resolved).
     RecordDevice(RecordDirect3D* direct3d, UINT adapter, D3DDEVTYPE type, HWND focusWindow, DWORD behaviorFlags,
@@ -58,29 +59,9 @@ public:
     HRESULT GetRenderTarget(IDirect3DSurface8** surface) override;
     HRESULT GetDepthStencilSurface(IDirect3DSurface8** surface) override;
 
-    HRESULT SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* matrix) override;
-    HRESULT GetTransform(D3DTRANSFORMSTATETYPE state, D3DMATRIX* matrix) override;
-    HRESULT SetViewport(const D3DVIEWPORT8* viewport) override;
-    HRESULT GetViewport(D3DVIEWPORT8* viewport) override;
-    HRESULT SetMaterial(const D3DMATERIAL8* material) override;
-    HRESULT GetMaterial(D3DMATERIAL8* material) override;
-    HRESULT SetLight(DWORD index, const D3DLIGHT8* light) override;
-    HRESULT GetLight(DWORD index, D3DLIGHT8* light) override;
-    HRESULT LightEnable(DWORD index, BOOL enable) override;
-    HRESULT GetLightEnable(DWORD index, BOOL* enable) override;
-    HRESULT SetRenderState(D3DRENDERSTATETYPE state, DWORD value) override;
-    HRESULT GetRenderState(D3DRENDERSTATETYPE state, DWORD* value) override;
     HRESULT SetTexture(DWORD stage, IDirect3DBaseTexture8* texture) override;
     HRESULT GetTexture(DWORD stage, IDirect3DBaseTexture8** texture) override;
-    HRESULT SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD value) override;
-    HRESULT GetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD* value) override;
 
-    HRESULT SetVertexShader(DWORD handle) override;
-    HRESULT GetVertexShader(DWORD* handle) override;
-    HRESULT DeleteVertexShader(DWORD handle) override;
-    HRESULT SetPixelShader(DWORD handle) override;
-    HRESULT GetPixelShader(DWORD* handle) override;
-    HRESULT DeletePixelShader(DWORD handle) override;
 
     HRESULT SetStreamSource(UINT stream, IDirect3DVertexBuffer8* buffer, UINT stride) override;
     HRESULT GetStreamSource(UINT stream, IDirect3DVertexBuffer8** buffer, UINT* stride) override;
@@ -128,12 +109,7 @@ private:
         IDirect3DVertexBuffer8* buffer = nullptr;
         UINT stride = 0;
     };
-    struct LightSlot {
-        D3DLIGHT8 light{};
-        BOOL enabled = FALSE;
-    };
-
-    void ResetStates();
+    void TargetSize(UINT& width, UINT& height) const override;
     void ResetViewportTo(const RecordSurface& target);
     void FillTarget(DWORD count, const D3DRECT* rects, D3DCOLOR color);
     HRESULT MakeSurface(d3d8front::SurfaceKind kind, UINT width, UINT height, D3DFORMAT format,
@@ -158,18 +134,10 @@ private:
     RecordSurface* renderTarget_ = nullptr;  // one reference held
     RecordSurface* depthStencil_ = nullptr;  // one reference held, or none
 
-    std::array<DWORD, D3DRS_STATE_COUNT> renderStates_{};
-    std::array<std::array<DWORD, D3DTSS_STATE_COUNT>, D3DTSS_STAGE_COUNT> stageStates_{};
-    std::array<D3DMATRIX, kTransformSlots> transforms_{};
-    D3DVIEWPORT8 viewport_{};
-    D3DMATERIAL8 material_{};
-    std::map<DWORD, LightSlot> lights_;
     std::array<IDirect3DBaseTexture8*, D3DTSS_STAGE_COUNT> textures_{};  // one reference each
     std::array<Stream, kStreamCount> streams_{};                          // one reference each
     IDirect3DIndexBuffer8* indices_ = nullptr;                            // one reference
     UINT baseVertexIndex_ = 0;
-    DWORD vertexShader_ = 0;
-    DWORD pixelShader_ = 0;
     bool inScene_ = false;
     UINT presentCount_ = 0;
     UINT drawCount_ = 0;

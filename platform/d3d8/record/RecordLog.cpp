@@ -65,12 +65,6 @@ const RecordOpShape& ShapeOf(RecordOp op) {
 
 const char* RecordOpName(RecordOp op) { return ShapeOf(op).name; }
 
-RecordedCall::RecordedCall() { std::memset(&payload, 0, sizeof payload); }
-
-RecordedCall::RecordedCall(RecordOp op_, const void* object_) : op(op_), object(object_) {
-    std::memset(&payload, 0, sizeof payload);
-}
-
 bool operator==(const RecordedCall& a, const RecordedCall& b) {
     return a.op == b.op && std::equal(std::begin(a.args), std::end(a.args), std::begin(b.args)) &&
            std::equal(std::begin(a.objects), std::end(a.objects), std::begin(b.objects)) && a.value == b.value &&

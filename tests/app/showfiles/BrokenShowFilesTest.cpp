@@ -22,6 +22,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <random>
 #include <sstream>
 #include <string>
@@ -30,6 +31,7 @@
 
 #include "3deng_dx8/SceneLoader/SceneLoader.h"
 #include "3deng_dx8/objects/Scene.h"
+#include "tests/support/ScratchFolder.h"
 #include "tools/inspect3ds/RecordContext.h"
 
 extern char** environ;
@@ -387,12 +389,12 @@ void BreakFile(const fs::path& folder, const Row& row) {
 
 // ---- The show folder ----
 
-// A scratch copy of the show folder the build made. The show reads no normals cache the build
-// makes; rows about caches get ones written by the loader itself.
-fs::path CopyShowFolder(const std::string& rowName, bool withCaches) {
+// A scratch copy of the show folder the build made, gone with the returned object. The show reads
+// no normals cache the build makes; rows about caches get ones written by the loader itself.
+std::unique_ptr<ScratchFolder> CopyShowFolder(bool withCaches) {
     const fs::path show = fs::path(LUMARE_BUILD_DIR) / "show";
-    const fs::path folder = fs::temp_directory_path() / ("lumare-showfiles-" + std::to_string(::getpid()) + "-" + rowName);
-    fs::remove_all(folder);
+    auto scratch = std::make_unique<ScratchFolder>("showfiles");
+    const fs::path& folder = scratch->Path();
     fs::create_directories(folder / "data");
     fs::copy_file(show / "k3dinit.conf", folder / "k3dinit.conf");
     fs::copy(show / "data", folder / "data", fs::copy_options::recursive);
@@ -411,7 +413,7 @@ fs::path CopyShowFolder(const std::string& rowName, bool withCaches) {
         SetLoaderContext(nullptr);
         fs::current_path(previous);
     }
-    return folder;
+    return scratch;
 }
 
 // ---- Running the program ----
@@ -526,9 +528,9 @@ class BrokenShowFile : public testing::TestWithParam<Row> {};
 
 TEST_P(BrokenShowFile, SaysWhatIsWrongAndNeverCrashesOrHangs) {
     const Row& row = GetParam();
-    const std::string name = testing::UnitTest::GetInstance()->current_test_info()->name();
     const bool caches = row.file.find(".normals") != std::string::npos;
-    const fs::path folder = CopyShowFolder(name.substr(name.find('/') + 1), caches);
+    const std::unique_ptr<ScratchFolder> scratch = CopyShowFolder(caches);
+    const fs::path& folder = scratch->Path();
     BreakFile(folder, row);
     if (HasFatalFailure()) return;
 
@@ -557,7 +559,6 @@ TEST_P(BrokenShowFile, SaysWhatIsWrongAndNeverCrashesOrHangs) {
             for (const std::string& text : row.says) EXPECT_NE(line.find(text), std::string::npos) << text << "\n" << line;
         }
     }
-    if (!HasFailure()) fs::remove_all(folder);
 }
 
 std::string RowName(const testing::TestParamInfo<Row>& info) {

@@ -9,7 +9,7 @@
 #include "3deng_dx8/3dengine/GraphicsContext.h"
 #include "3deng_dx8/FatalError.h"
 #include "3deng_dx8/math/Random.h"
-#include "app/timeline/Part.h"
+#include "timeline/Part.h"
 #include "parts/ClearColor.h"
 #include "parts/clouds/NoiseFrames.h"
 #include "parts/scroller/ScrollerPart.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/timeline/DemoSystem.h"
+#include "timeline/DemoSystem.h"
 #include "parts/Programme.h"
 #include "parts/Rehearsal.h"
 #include "parts/heart/HeartPart.h"

@@ -6,7 +6,7 @@
 
 #include "3deng_dx8/objects/Object.h"
 #include "3deng_dx8/textureman/TextureManager.h"
-#include "app/timeline/DemoSystem.h"
+#include "timeline/DemoSystem.h"
 #include "parts/Programme.h"
 #include "parts/heart/HeartPart.h"
 #include "parts/scroller/ScrollerPart.h"

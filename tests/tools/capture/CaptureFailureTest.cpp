@@ -106,7 +106,7 @@ int Wait(pid_t pid) {
     return StatusOf(status);
 }
 
-// Any process still running with `marker` (a scratch path) in its command line.
+// Any process still running with `marker` (a path) in its command line.
 std::vector<std::string> ProcessesMentioning(const std::string& marker) {
     std::vector<std::string> found;
     std::error_code ec;
@@ -139,7 +139,8 @@ protected:
     // The capture's own temporary folder is gone and no program it started runs on.
     void ExpectNothingLeft() {
         EXPECT_EQ(Joined(Listing("tmp")), "") << "temporary folders left behind";
-        EXPECT_EQ(Joined(ProcessesMentioning(Here().string())), "") << "a program the capture started runs on";
+        // Every program the capture starts is given a path in the output folder.
+        EXPECT_EQ(Joined(ProcessesMentioning((Here() / "out").string())), "") << "a program the capture started runs on";
     }
 
     ScratchDirectory scratch;

@@ -110,6 +110,29 @@ TEST_F(Capture_, TwoCapturesOfARangeAreIdenticalAndUndrawnLeadInChangesNothing) 
     EXPECT_TRUE(fs::exists("a/report.png"));
 }
 
+// By default a still is the show drawn at twice the size and box-filtered down: exactly the
+// plain still of twice the size, reduced.
+TEST_F(Capture_, StillsAreAntialiasedByDefault) {
+    const std::string common = "--show \"" + show.string() + "\" --fps 10 --from 0 --to 0 --stills 5 ";
+    ASSERT_EQ(Capture(common + "--size 160x120 --out aa", "aa.log"), 0);
+    ASSERT_EQ(Capture(common + "--size 320x240 --no-aa --out plain", "plain.log"), 0);
+    ASSERT_EQ(Capture(common + "--size 160x120 --no-aa --out small", "small.log"), 0);
+    RgbImage aa, plain, small;
+    std::string error;
+    ASSERT_TRUE(ReadPng("aa/still-005.000.png", aa, error)) << error;
+    ASSERT_TRUE(ReadPng("plain/still-005.000.png", plain, error)) << error;
+    ASSERT_TRUE(ReadPng("small/still-005.000.png", small, error)) << error;
+    std::vector<std::uint8_t> bgrx(plain.pixels.size() / 3 * 4, 255), reduced;
+    for (std::size_t i = 0, j = 0; i < plain.pixels.size(); i += 3, j += 4) {
+        bgrx[j] = plain.pixels[i + 2];
+        bgrx[j + 1] = plain.pixels[i + 1];
+        bgrx[j + 2] = plain.pixels[i];
+    }
+    ReduceBgrx(bgrx.data(), 160, 120, 2, reduced);
+    EXPECT_TRUE(FromBgrx(reduced.data(), 160, 120).pixels == aa.pixels) << "not the reduced picture of twice the size";
+    EXPECT_FALSE(small.pixels == aa.pixels) << "the default still is the plain one";
+}
+
 // A reference frame and a new one agree when few pixels differ beyond the channel tolerance
 // and the mean difference is small. On failure the new frame and an amplified difference are
 // kept under the build folder.

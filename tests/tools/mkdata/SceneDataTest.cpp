@@ -13,15 +13,15 @@
 #include "3deng_dx8/SceneLoader/SceneLoader.h"
 #include "3deng_dx8/objects/Object.h"
 #include "3deng_dx8/objects/Scene.h"
+#include "tests/support/ScratchFolder.h"
 #include "tools/inspect3ds/RecordContext.h"
 #include "tools/mkdata/Scenes.h"
 
 namespace {
 
 std::string SavedScene(const SceneDesc& scene, const std::string& name) {
-    const std::filesystem::path folder =
-        std::filesystem::temp_directory_path() / ("lumare-mkdata-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(folder);
+    static const ScratchFolder scratch("mkdata");
+    const std::filesystem::path& folder = scratch.Path();
     SaveScene(scene, folder.string(), name);
     return (folder / name).string();
 }
@@ -120,6 +120,31 @@ TEST_F(SceneData, DayKeepsToItsTriangleBudget) {
     std::uint32_t triangles = 0;
     for (Object* object : scene->Objects()) triangles += object->GetMesh()->TriangleCount(0);
     EXPECT_LE(triangles, 12000u);
+}
+
+// Faces that cover nothing: two corners in one place or all three on a line.
+std::uint32_t ZeroAreaTriangles(const Object& object) {
+    const TriMesh& mesh = *const_cast<Object&>(object).GetMesh();
+    std::uint32_t count = 0;
+    for (std::uint32_t t = 0; t < mesh.TriangleCount(0); ++t) {
+        const auto& i = mesh.Triangles(0)[t].indices;
+        const Vector3 a = mesh.Vertices(0)[i[0]].position, b = mesh.Vertices(0)[i[1]].position,
+                      c = mesh.Vertices(0)[i[2]].position;
+        if (Cross(b - a, c - a).Length() <= 1e-6f * ((b - a).LengthSquared() + (c - a).LengthSquared())) ++count;
+    }
+    return count;
+}
+
+TEST_F(SceneData, EveryTriangleCoversSomething) {
+    std::unique_ptr<Scene> scene;
+    ASSERT_TRUE(LoadScene(SavedScene(DayScene(), "tourta.3ds"), scene));
+    for (Object* object : scene->Objects()) EXPECT_EQ(ZeroAreaTriangles(*object), 0u) << object->name;
+    const std::string night = SavedScene(NightScene(), "orvennia.3ds");
+    for (const char* name : {"Plane01", "Starfield", "Orvennia"}) {
+        std::unique_ptr<Object> object;
+        ASSERT_TRUE(LoadObject(night, name, object));
+        EXPECT_EQ(ZeroAreaTriangles(*object), 0u) << name;
+    }
 }
 
 TEST_F(SceneData, NightSurfacesFaceTheFixedCamera) {

@@ -1,6 +1,7 @@
 // Draw throughput of the OpenGL device at 800 x 600, offscreen: lit textured triangles from
 // buffers (the engine's meshes), additive point sprites (the fireworks), and the engine's habit
 // of sending every state before every draw.
+#include "bench/support/BenchmarkMain.h"
 #include "platform/d3d8/d3d8devices.h"
 #include "platform/d3d8/d3d8.h"
 #include "platform/d3d8/d3d8extras.h"
@@ -261,4 +262,4 @@ BENCHMARK(BM_SmallDrawsWithRedundantStates)->Unit(benchmark::kMillisecond)->UseR
 
 } // namespace
 
-BENCHMARK_MAIN();
+LUMARE_BENCHMARK_MAIN("bench_d3d8_gl", "  Draw throughput of the OpenGL device at 800 x 600, offscreen.\n")

@@ -2,6 +2,7 @@
 // the log on and off.
 #include <benchmark/benchmark.h>
 
+#include "bench/support/BenchmarkMain.h"
 #include "platform/d3d8/d3d8devices.h"
 #include "platform/d3d8/record/RecordDirect3D.h"
 
@@ -87,4 +88,4 @@ BENCHMARK(BM_SetRenderState)->Arg(0)->Arg(1);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+LUMARE_BENCHMARK_MAIN("bench_d3d8_record", "  What a typical engine call costs on the recording device, with the log on and off.\n")

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "3deng_dx8/3dengine/GraphicsContext.h"
-#include "app/timeline/DemoSystem.h"
-#include "app/timeline/Part.h"
+#include "timeline/DemoSystem.h"
+#include "timeline/Part.h"
 #include "platform/d3d8/record/RecordConfig.h"
 #include "platform/win32/Clock.h"
 #include "tests/support/RecordTestSupport.h"

@@ -1,4 +1,4 @@
-#include "app/timeline/Part.h"
+#include "timeline/Part.h"
 
 namespace {
 

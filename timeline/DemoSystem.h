@@ -14,7 +14,7 @@
 #include <cstdint>
 #include <list>
 
-#include "app/timeline/Timer.h"
+#include "timeline/Timer.h"
 
 class GraphicsContext;
 class Part;

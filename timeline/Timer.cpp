@@ -1,4 +1,4 @@
-#include "app/timeline/Timer.h"
+#include "timeline/Timer.h"
 
 #include "platform/win32/Clock.h"
 

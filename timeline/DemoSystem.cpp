@@ -1,7 +1,7 @@
-#include "app/timeline/DemoSystem.h"
+#include "timeline/DemoSystem.h"
 
 #include "3deng_dx8/3dengine/GraphicsContext.h"
-#include "app/timeline/Part.h"
+#include "timeline/Part.h"
 
 DemoSystem::DemoSystem(GraphicsContext* context_) : context(context_) {}
 

@@ -11,7 +11,7 @@
 // clock, and nothing validates them (an end before the start gives a huge unsigned duration).
 #include <cstdint>
 
-#include "app/timeline/Timer.h"
+#include "timeline/Timer.h"
 #include "platform/win32/WinTypes.h"
 
 class GraphicsContext;

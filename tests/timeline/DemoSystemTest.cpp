@@ -1,4 +1,4 @@
-#include "app/timeline/DemoSystem.h"
+#include "timeline/DemoSystem.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/timeline/Part.h"
+#include "timeline/Part.h"
 #include "platform/win32/Clock.h"
 
 namespace {

@@ -1,0 +1,562 @@
+#include "platform/d3d8/d3d8device.h"
+
+#include <cstring>
+#include <optional>
+
+namespace d3d8front {
+
+// The states a block holds, and their values. A binding holds a reference of the block's own.
+struct StateBlock {
+    std::map<DWORD, DWORD> renderStates;
+    std::map<std::pair<DWORD, DWORD>, DWORD> stageStates;  // (stage, type)
+    std::map<DWORD, D3DMATRIX> transforms;
+    std::optional<D3DVIEWPORT8> viewport;
+    std::optional<D3DMATERIAL8> material;
+    std::map<DWORD, D3DLIGHT8> lights;
+    std::map<DWORD, BOOL> lightEnables;
+    std::optional<DWORD> vertexShader, pixelShader;
+    std::map<DWORD, IDirect3DBaseTexture8*> textures;
+    std::map<UINT, std::pair<IDirect3DVertexBuffer8*, UINT>> streams;
+    std::optional<std::pair<IDirect3DIndexBuffer8*, UINT>> indices;
+
+    StateBlock() = default;
+    StateBlock(const StateBlock&) = delete;
+    StateBlock& operator=(const StateBlock&) = delete;
+    ~StateBlock() { ReleaseBindings(); }
+
+    void ReleaseBindings() {
+        for (auto& [stage, texture] : textures) Set(texture, static_cast<IDirect3DBaseTexture8*>(nullptr));
+        for (auto& [stream, binding] : streams) Set(binding.first, static_cast<IDirect3DVertexBuffer8*>(nullptr));
+        if (indices) Set(indices->first, static_cast<IDirect3DIndexBuffer8*>(nullptr));
+    }
+
+    template <class T>
+    static void Set(T*& slot, T* object) {
+        if (object) object->AddRef();
+        if (slot) slot->Release();
+        slot = object;
+    }
+};
+
+namespace {
+
+D3DMATRIX IdentityMatrix() { return Identity(); }
+
+}  // namespace
+
+FrontDevice::FrontDevice(D3D8TraceHook* trace) : trace_(trace) {}
+
+FrontDevice::~FrontDevice() = default;
+
+void FrontDevice::ResetState(const D3DPRESENT_PARAMETERS& presentation, const D3DCAPS8& caps) {
+    DefaultRenderStates(renderStates_, presentation, caps);
+    for (DWORD stage = 0; stage < D3DTSS_STAGE_COUNT; ++stage) DefaultStageStates(stage, stageStates_[stage]);
+    transforms_.fill(IdentityMatrix());
+    material_ = D3DMATERIAL8{};
+    lights_.assign(8, LightSlot{});
+    vertexShader_ = pixelShader_ = 0;
+    dirty_ = kChangedAll;
+}
+
+void FrontDevice::ReleaseStateBlocks() {
+    blocks_.clear();
+    recording_.reset();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Fixed-function state
+
+HRESULT FrontDevice::SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* matrix) {
+    return Traced(
+        RecordOp::SetTransform,
+        [&]() -> HRESULT {
+            if (!matrix || CheckTransformState(state) != D3D_OK) return D3DERR_INVALIDCALL;
+            if (recording_) {
+                recording_->transforms[state] = *matrix;
+                return D3D_OK;
+            }
+            ++stateCalls_;
+            D3DMATRIX& slot = transforms_[state];
+            if (std::memcmp(&slot, matrix, sizeof *matrix) == 0) {
+                ++stateCallsUnchanged_;
+                return D3D_OK;
+            }
+            slot = *matrix;
+            // Only world matrix 0 is drawn while vertex blending is off, which is all a device
+            // draws; the others are kept for GetTransform. Lights live in camera space.
+            if (state == D3DTS_VIEW) {
+                dirty_ |= kChangedMatrices | kChangedLights;
+            } else if (state == D3DTS_WORLD || state < D3DTS_WORLD) {
+                dirty_ |= kChangedMatrices;
+            }
+            return D3D_OK;
+        },
+        [&](RecordedCall& c) {
+            c.args[0] = state;
+            if (matrix) c.payload.matrix = *matrix;
+        });
+}
+
+HRESULT FrontDevice::GetTransform(D3DTRANSFORMSTATETYPE state, D3DMATRIX* matrix) {
+    return Traced(
+        RecordOp::GetTransform,
+        [&]() -> HRESULT {
+            if (!matrix || CheckTransformState(state) != D3D_OK) return D3DERR_INVALIDCALL;
+            *matrix = transforms_[state];
+            return D3D_OK;
+        },
+        [&](RecordedCall& c) { c.args[0] = state; });
+}
+
+HRESULT FrontDevice::SetViewport(const D3DVIEWPORT8* viewport) {
+    return Traced(
+        RecordOp::SetViewport,
+        [&]() -> HRESULT {
+            UINT width = 0, height = 0;
+            TargetSize(width, height);
+            if (const HRESULT hr = CheckViewport(viewport, width, height); hr != D3D_OK) return hr;
+            if (recording_) {
+                recording_->viewport = *viewport;
+                return D3D_OK;
+            }
+            viewport_ = *viewport;
+            dirty_ |= kChangedViewport | kChangedBlock;
+            return D3D_OK;
+        },
+        [&](RecordedCall& c) {
+            if (viewport) c.payload.viewport = *viewport;
+        });
+}
+
+HRESULT FrontDevice::GetViewport(D3DVIEWPORT8* viewport) {
+    return Traced(RecordOp::GetViewport, [&]() -> HRESULT {
+        if (!viewport) return D3DERR_INVALIDCALL;
+        *viewport = viewport_;
+        return D3D_OK;
+    });
+}
+
+HRESULT FrontDevice::SetMaterial(const D3DMATERIAL8* material) {
+    return Traced(
+        RecordOp::SetMaterial,
+        [&]() -> HRESULT {
+            if (!material) return D3DERR_INVALIDCALL;
+            if (recording_) {
+                recording_->material = *material;
+                return D3D_OK;
+            }
+            material_ = *material;
+            dirty_ |= kChangedMaterial;
+            return D3D_OK;
+        },
+        [&](RecordedCall& c) {
+            if (material) c.payload.material = *material;
+        });
+}
+
+HRESULT FrontDevice::GetMaterial(D3DMATERIAL8* material) {
+    return Traced(RecordOp::GetMaterial, [&]() -> HRESULT {
+        if (!material) return D3DERR_INVALIDCALL;
+        *material = material_;
+        return D3D_OK;
+    });
+}
+
+HRESULT FrontDevice::SetLight(DWORD index, const D3DLIGHT8* light) {
+    return Traced(
+        RecordOp::SetLight,
+        [&]() -> HRESULT {
+            if (const HRESULT hr = CheckLight(index, light); hr != D3D_OK) return hr;
+            if (recording_) {
+                recording_->lights[index] = *light;
+                return D3D_OK;
+            }
+            if (index >= lights_.size()) lights_.resize(index + 1);
+            LightSlot& slot = lights_[index];
+            // The kind of light is part of the program; its numbers are not.
+            if (slot.enabled) dirty_ |= kChangedLights | (slot.light.Type != light->Type ? kChangedProgram : 0u);
+            slot.light = *light;
+            return D3D_OK;
+        },
+        [&](RecordedCall& c) {
+            c.args[0] = index;
+            if (light) c.payload.light = *light;
+        });
+}
+
+HRESULT FrontDevice::GetLight(DWORD index, D3DLIGHT8* light) {
+    return Traced(
+        RecordOp::GetLight,
+        [&]() -> HRESULT {
+            // A slot neither set nor enabled has no light to report.
+            if (!light || index >= lights_.size() || lights_[index].light.Type == 0) return D3DERR_INVALIDCALL;
+            *light = lights_[index].light;
+            return D3D_OK;
+        },
+        [&](RecordedCall& c) { c.args[0] = index; });
+}
+
+HRESULT FrontDevice::LightEnable(DWORD index, BOOL enable) {
+    return Traced(
+        RecordOp::LightEnable,
+        [&]() -> HRESULT {
+            if (const HRESULT hr = CheckLightIndex(index); hr != D3D_OK) return hr;
+            if (recording_) {
+                recording_->lightEnables[index] = enable ? TRUE : FALSE;
+                return D3D_OK;
+            }
+            if (index >= lights_.size()) lights_.resize(index + 1);
+            LightSlot& slot = lights_[index];
+            if (slot.light.Type == 0) slot.light = DefaultLight();
+            const bool on = enable != FALSE;
+            if (slot.enabled != on) {
+                slot.enabled = on;
+                dirty_ |= kChangedLights | kChangedProgram;
+            }
+            return D3D_OK;
+        },
+        [&](RecordedCall& c) {
+            c.args[0] = index;
+            c.args[1] = static_cast<DWORD>(enable);
+        });
+}
+
+HRESULT FrontDevice::GetLightEnable(DWORD index, BOOL* enable) {
+    return Traced(
+        RecordOp::GetLightEnable,
+        [&]() -> HRESULT {
+            if (!enable || index >= lights_.size() || lights_[index].light.Type == 0) return D3DERR_INVALIDCALL;
+            *enable = lights_[index].enabled ? TRUE : FALSE;
+            return D3D_OK;
+        },
+        [&](RecordedCall& c) { c.args[0] = index; });
+}
+
+HRESULT FrontDevice::SetRenderState(D3DRENDERSTATETYPE state, DWORD value) {
+    return Traced(
+        RecordOp::SetRenderState,
+        [&]() -> HRESULT {
+            if (const HRESULT hr = CheckRenderState(state); hr != D3D_OK) return hr;
+            if (recording_) {
+                recording_->renderStates[state] = value;
+                return D3D_OK;
+            }
+            ++stateCalls_;
+            if (renderStates_[state] == value) {
+                ++stateCallsUnchanged_;
+                return D3D_OK;
+            }
+            renderStates_[state] = value;
+            if (const RenderStateInfo* row = RenderStateInfoOf(state)) {
+                dirty_ |= ChangedBy(row->gl);
+                if (row->glUnsupported != nullptr && value != row->glDraws) Unsupported(row->glUnsupported);
+            }
+            return D3D_OK;
+        },
+        [&](RecordedCall& c) {
+            c.args[0] = state;
+            c.args[1] = value;
+        });
+}
+
+HRESULT FrontDevice::GetRenderState(D3DRENDERSTATETYPE state, DWORD* value) {
+    return Traced(
+        RecordOp::GetRenderState,
+        [&]() -> HRESULT {
+            if (!value || CheckRenderState(state) != D3D_OK) return D3DERR_INVALIDCALL;
+            *value = renderStates_[state];
+            return D3D_OK;
+        },
+        [&](RecordedCall& c) { c.args[0] = state; });
+}
+
+HRESULT FrontDevice::SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD value) {
+    return Traced(
+        RecordOp::SetTextureStageState,
+        [&]() -> HRESULT {
+            if (const HRESULT hr = CheckStageState(stage, type); hr != D3D_OK) return hr;
+            if (recording_) {
+                recording_->stageStates[{stage, type}] = value;
+                return D3D_OK;
+            }
+            ++stateCalls_;
+            if (stageStates_[stage][type] == value) {
+                ++stateCallsUnchanged_;
+                return D3D_OK;
+            }
+            stageStates_[stage][type] = value;
+            if (const StageStateInfo* row = StageStateInfoOf(type)) dirty_ |= ChangedBy(row->gl);
+            return D3D_OK;
+        },
+        [&](RecordedCall& c) {
+            c.args[0] = stage;
+            c.args[1] = type;
+            c.args[2] = value;
+        });
+}
+
+HRESULT FrontDevice::GetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD* value) {
+    return Traced(
+        RecordOp::GetTextureStageState,
+        [&]() -> HRESULT {
+            if (!value || CheckStageState(stage, type) != D3D_OK) return D3DERR_INVALIDCALL;
+            *value = stageStates_[stage][type];
+            return D3D_OK;
+        },
+        [&](RecordedCall& c) {
+            c.args[0] = stage;
+            c.args[1] = type;
+        });
+}
+
+// Only vertex format codes and the fixed-function pixel path exist: no shader can be created,
+// so none can be deleted.
+HRESULT FrontDevice::SetVertexShader(DWORD handle) {
+    return Traced(
+        RecordOp::SetVertexShader,
+        [&]() -> HRESULT {
+            if (const HRESULT hr = CheckVertexShader(handle); hr != D3D_OK) {
+                Unsupported("programmable vertex shaders");
+                return hr;
+            }
+            if (recording_) {
+                recording_->vertexShader = handle;
+                return D3D_OK;
+            }
+            if (vertexShader_ != handle) {
+                vertexShader_ = handle;
+                dirty_ |= kChangedProgram;
+            }
+            return D3D_OK;
+        },
+        [&](RecordedCall& c) { c.args[0] = handle; });
+}
+
+HRESULT FrontDevice::GetVertexShader(DWORD* handle) {
+    return Traced(RecordOp::GetVertexShader, [&]() -> HRESULT {
+        if (!handle) return D3DERR_INVALIDCALL;
+        *handle = vertexShader_;
+        return D3D_OK;
+    });
+}
+
+HRESULT FrontDevice::DeleteVertexShader(DWORD handle) {
+    return Traced(
+        RecordOp::DeleteVertexShader, []() -> HRESULT { return D3DERR_INVALIDCALL; },
+        [&](RecordedCall& c) { c.args[0] = handle; });
+}
+
+HRESULT FrontDevice::SetPixelShader(DWORD handle) {
+    return Traced(
+        RecordOp::SetPixelShader,
+        [&]() -> HRESULT {
+            if (const HRESULT hr = CheckPixelShader(handle); hr != D3D_OK) {
+                Unsupported("pixel shaders");
+                return hr;
+            }
+            if (recording_) {
+                recording_->pixelShader = handle;
+                return D3D_OK;
+            }
+            pixelShader_ = handle;
+            return D3D_OK;
+        },
+        [&](RecordedCall& c) { c.args[0] = handle; });
+}
+
+HRESULT FrontDevice::GetPixelShader(DWORD* handle) {
+    return Traced(RecordOp::GetPixelShader, [&]() -> HRESULT {
+        if (!handle) return D3DERR_INVALIDCALL;
+        *handle = pixelShader_;
+        return D3D_OK;
+    });
+}
+
+HRESULT FrontDevice::DeletePixelShader(DWORD handle) {
+    return Traced(
+        RecordOp::DeletePixelShader, []() -> HRESULT { return D3DERR_INVALIDCALL; },
+        [&](RecordedCall& c) { c.args[0] = handle; });
+}
+
+// ---------------------------------------------------------------------------------------------
+// State blocks
+
+bool FrontDevice::KeptInBlock(DWORD stage, IDirect3DBaseTexture8* texture) {
+    if (!recording_) return false;
+    StateBlock::Set(recording_->textures[stage], texture);
+    return true;
+}
+
+bool FrontDevice::KeptInBlock(UINT stream, IDirect3DVertexBuffer8* buffer, UINT stride) {
+    if (!recording_) return false;
+    auto& binding = recording_->streams[stream];
+    StateBlock::Set(binding.first, buffer);
+    binding.second = stride;
+    return true;
+}
+
+bool FrontDevice::KeptInBlock(IDirect3DIndexBuffer8* buffer, UINT baseVertexIndex) {
+    if (!recording_) return false;
+    if (!recording_->indices) recording_->indices.emplace(nullptr, 0);
+    StateBlock::Set(recording_->indices->first, buffer);
+    recording_->indices->second = baseVertexIndex;
+    return true;
+}
+
+HRESULT FrontDevice::CreateStateBlock(D3DSTATEBLOCKTYPE type, DWORD* token) {
+    return Traced(
+        RecordOp::CreateStateBlock,
+        [&]() -> HRESULT {
+            if (!token || recording_ || type < D3DSBT_ALL || type > D3DSBT_VERTEXSTATE) return D3DERR_INVALIDCALL;
+            auto block = std::make_unique<StateBlock>();
+            const unsigned half = type == D3DSBT_PIXELSTATE    ? kPixelHalf
+                                  : type == D3DSBT_VERTEXSTATE ? kVertexHalf
+                                                               : kPixelAndVertex;
+            const bool all = type == D3DSBT_ALL;
+            for (const RenderStateInfo& row : kRenderStates) {
+                if (all || (row.halves & half)) block->renderStates[row.state] = 0;
+            }
+            for (DWORD stage = 0; stage < D3DTSS_STAGE_COUNT; ++stage) {
+                for (const StageStateInfo& row : kStageStates) {
+                    if (all || (row.halves & half)) block->stageStates[{stage, row.type}] = 0;
+                }
+            }
+            if (all || half == kVertexHalf) {
+                for (DWORD i = 0; i < lights_.size(); ++i) {
+                    if (lights_[i].light.Type == 0) continue;
+                    block->lights[i] = {};
+                    block->lightEnables[i] = FALSE;
+                }
+                block->vertexShader = 0;
+            }
+            if (all || half == kPixelHalf) block->pixelShader = 0;
+            if (all) {
+                for (DWORD state = 0; state < kTransformSlots; ++state) {
+                    if (CheckTransformState(static_cast<D3DTRANSFORMSTATETYPE>(state)) == D3D_OK) {
+                        block->transforms[state] = {};
+                    }
+                }
+                block->viewport.emplace();
+                block->material.emplace();
+                for (DWORD stage = 0; stage < D3DTSS_STAGE_COUNT; ++stage) block->textures[stage] = nullptr;
+                D3DCAPS8 caps{};
+                GetDeviceCaps(&caps);
+                for (UINT stream = 0; stream < caps.MaxStreams; ++stream) block->streams[stream] = {nullptr, 0};
+                block->indices.emplace(nullptr, 0);
+            }
+            CaptureInto(*block);
+            *token = nextToken_++;
+            blocks_[*token] = std::move(block);
+            return D3D_OK;
+        },
+        [&](RecordedCall& c) { c.args[0] = type; });
+}
+
+HRESULT FrontDevice::BeginStateBlock() {
+    return Traced(RecordOp::BeginStateBlock, [&]() -> HRESULT {
+        if (recording_) return D3DERR_INVALIDCALL;
+        recording_ = std::make_unique<StateBlock>();
+        return D3D_OK;
+    });
+}
+
+HRESULT FrontDevice::EndStateBlock(DWORD* token) {
+    return Traced(RecordOp::EndStateBlock, [&]() -> HRESULT {
+        if (!token || !recording_) return D3DERR_INVALIDCALL;
+        *token = nextToken_++;
+        blocks_[*token] = std::move(recording_);
+        return D3D_OK;
+    });
+}
+
+HRESULT FrontDevice::StateBlockCall(RecordOp op, DWORD token, HRESULT (*work)(FrontDevice& device, StateBlock& block)) {
+    return Traced(
+        op,
+        [&]() -> HRESULT {
+            const auto it = blocks_.find(token);
+            if (it == blocks_.end() || recording_) return D3DERR_INVALIDCALL;
+            return work(*this, *it->second);
+        },
+        [&](RecordedCall& c) { c.args[0] = token; });
+}
+
+HRESULT FrontDevice::ApplyStateBlock(DWORD token) {
+    return StateBlockCall(RecordOp::ApplyStateBlock, token,
+                          [](FrontDevice& device, StateBlock& block) -> HRESULT { return device.ApplyBlock(block); });
+}
+
+HRESULT FrontDevice::CaptureStateBlock(DWORD token) {
+    return StateBlockCall(RecordOp::CaptureStateBlock, token, [](FrontDevice& device, StateBlock& block) -> HRESULT {
+        device.CaptureInto(block);
+        return D3D_OK;
+    });
+}
+
+HRESULT FrontDevice::DeleteStateBlock(DWORD token) {
+    return Traced(
+        RecordOp::DeleteStateBlock,
+        [&]() -> HRESULT {
+            if (blocks_.erase(token) == 0 || recording_) return D3DERR_INVALIDCALL;
+            return D3D_OK;
+        },
+        [&](RecordedCall& c) { c.args[0] = token; });
+}
+
+// Through the device's own calls, so a back end sees what an application's calls would show it.
+HRESULT FrontDevice::ApplyBlock(const StateBlock& block) {
+    for (const auto& [state, value] : block.renderStates) SetRenderState(static_cast<D3DRENDERSTATETYPE>(state), value);
+    for (const auto& [key, value] : block.stageStates) {
+        SetTextureStageState(key.first, static_cast<D3DTEXTURESTAGESTATETYPE>(key.second), value);
+    }
+    for (const auto& [state, matrix] : block.transforms) SetTransform(static_cast<D3DTRANSFORMSTATETYPE>(state), &matrix);
+    if (block.viewport) SetViewport(&*block.viewport);
+    if (block.material) SetMaterial(&*block.material);
+    for (const auto& [index, light] : block.lights) SetLight(index, &light);
+    for (const auto& [index, enable] : block.lightEnables) LightEnable(index, enable);
+    if (block.vertexShader) SetVertexShader(*block.vertexShader);
+    if (block.pixelShader) SetPixelShader(*block.pixelShader);
+    for (const auto& [stage, texture] : block.textures) SetTexture(stage, texture);
+    for (const auto& [stream, binding] : block.streams) SetStreamSource(stream, binding.first, binding.second);
+    if (block.indices) SetIndices(block.indices->first, block.indices->second);
+    return D3D_OK;
+}
+
+void FrontDevice::CaptureInto(StateBlock& block) {
+    for (auto& [state, value] : block.renderStates) value = renderStates_[state];
+    for (auto& [key, value] : block.stageStates) value = stageStates_[key.first][key.second];
+    for (auto& [state, matrix] : block.transforms) matrix = transforms_[state];
+    if (block.viewport) block.viewport = viewport_;
+    if (block.material) block.material = material_;
+    for (auto& [index, light] : block.lights) {
+        if (index < lights_.size() && lights_[index].light.Type != 0) light = lights_[index].light;
+    }
+    for (auto& [index, enable] : block.lightEnables) {
+        if (index < lights_.size()) enable = lights_[index].enabled ? TRUE : FALSE;
+    }
+    if (block.vertexShader) block.vertexShader = vertexShader_;
+    if (block.pixelShader) block.pixelShader = pixelShader_;
+    for (auto& [stage, texture] : block.textures) {
+        IDirect3DBaseTexture8* now = nullptr;
+        GetTexture(stage, &now);
+        StateBlock::Set(texture, now);
+        if (now) now->Release();
+    }
+    for (auto& [stream, binding] : block.streams) {
+        IDirect3DVertexBuffer8* now = nullptr;
+        UINT stride = 0;
+        GetStreamSource(stream, &now, &stride);
+        StateBlock::Set(binding.first, now);
+        binding.second = stride;
+        if (now) now->Release();
+    }
+    if (block.indices) {
+        IDirect3DIndexBuffer8* now = nullptr;
+        UINT base = 0;
+        GetIndices(&now, &base);
+        StateBlock::Set(block.indices->first, now);
+        block.indices->second = base;
+        if (now) now->Release();
+    }
+}
+
+}  // namespace d3d8front

@@ -1,0 +1,157 @@
+#pragma once
+// The front every device is built on: one implementation of the device's fixed-function state
+// calls (transforms, viewport, material, lights and their enables, render and stage states,
+// shaders) with their argument checks, the one copy of that state, the state blocks, and the
+// trace hook that sees every call. A back end keeps what truly differs (resources, targets,
+// clear, draws, present) and reads the state from here when it draws, with what changed since
+// it last looked. Not part of the original API.
+#include <array>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/d3d8/d3d8.h"
+#include "platform/d3d8/d3d8front.h"
+#include "platform/d3d8/d3d8states.h"
+#include "platform/d3d8/d3d8trace.h"
+
+namespace d3d8front {
+
+// What changed, by group of derived state (the state tables' GlFeeds and the records). Bits
+// from kChangedBackEnd up are free for the back end's own groups.
+enum Changed : unsigned {
+    kChangedMatrices = 1u << 0,  // view, projection, world 0, texture matrices
+    kChangedLights = 1u << 1,    // light values and enables (and the view they live in)
+    kChangedMaterial = 1u << 2,
+    kChangedBlock = 1u << 3,     // states of GlFeeds::Block, and the viewport's size
+    kChangedProgram = 1u << 4,   // states of GlFeeds::Program, light kinds, textured stages, FVF
+    kChangedRaster = 1u << 5,    // states of GlFeeds::Raster
+    kChangedSamplers = 1u << 6,  // states of GlFeeds::Sampler
+    kChangedViewport = 1u << 7,
+    kChangedBackEnd = 1u << 8,
+    kChangedAll = 0xFFFFFFFFu,
+};
+
+constexpr unsigned ChangedBy(GlFeeds feeds) {
+    switch (feeds) {
+        case GlFeeds::Nothing: return 0;
+        case GlFeeds::Program: return kChangedProgram;
+        case GlFeeds::Block: return kChangedBlock;
+        case GlFeeds::Raster: return kChangedRaster;
+        case GlFeeds::Sampler: return kChangedSamplers;
+    }
+    return 0;
+}
+
+struct LightSlot {
+    D3DLIGHT8 light{};  // Type 0: never set nor enabled
+    bool enabled = false;
+};
+
+struct StateBlock;
+
+class FrontDevice : public IDirect3DDevice8 {
+public:
+    HRESULT SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* matrix) final;
+    HRESULT GetTransform(D3DTRANSFORMSTATETYPE state, D3DMATRIX* matrix) final;
+    HRESULT SetViewport(const D3DVIEWPORT8* viewport) final;
+    HRESULT GetViewport(D3DVIEWPORT8* viewport) final;
+    HRESULT SetMaterial(const D3DMATERIAL8* material) final;
+    HRESULT GetMaterial(D3DMATERIAL8* material) final;
+    HRESULT SetLight(DWORD index, const D3DLIGHT8* light) final;
+    HRESULT GetLight(DWORD index, D3DLIGHT8* light) final;
+    HRESULT LightEnable(DWORD index, BOOL enable) final;
+    HRESULT GetLightEnable(DWORD index, BOOL* enable) final;
+    HRESULT SetRenderState(D3DRENDERSTATETYPE state, DWORD value) final;
+    HRESULT GetRenderState(D3DRENDERSTATETYPE state, DWORD* value) final;
+    HRESULT SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD value) final;
+    HRESULT GetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD* value) final;
+    HRESULT SetVertexShader(DWORD handle) final;
+    HRESULT GetVertexShader(DWORD* handle) final;
+    HRESULT DeleteVertexShader(DWORD handle) final;
+    HRESULT SetPixelShader(DWORD handle) final;
+    HRESULT GetPixelShader(DWORD* handle) final;
+    HRESULT DeletePixelShader(DWORD handle) final;
+
+    HRESULT CreateStateBlock(D3DSTATEBLOCKTYPE type, DWORD* token) final;
+    HRESULT BeginStateBlock() final;
+    HRESULT EndStateBlock(DWORD* token) final;
+    HRESULT ApplyStateBlock(DWORD token) final;
+    HRESULT CaptureStateBlock(DWORD token) final;
+    HRESULT DeleteStateBlock(DWORD token) final;
+
+    // State calls made (SetRenderState, SetTextureStageState, SetTransform) and those that
+    // changed nothing.
+    std::uint64_t StateCalls() const { return stateCalls_; }
+    std::uint64_t StateCallsUnchanged() const { return stateCallsUnchanged_; }
+
+protected:
+    explicit FrontDevice(D3D8TraceHook* trace = nullptr);
+    ~FrontDevice() override;
+
+    // The state of a new device (documented defaults, identity matrices, no lights).
+    void ResetState(const D3DPRESENT_PARAMETERS& presentation, const D3DCAPS8& caps);
+    // Drops the references state blocks hold; a back end calls it before it unbinds its own.
+    void ReleaseStateBlocks();
+
+    // The size of the render target now (viewports are checked against it).
+    virtual void TargetSize(UINT& width, UINT& height) const = 0;
+    // A request the device cannot draw (reported, once per kind, by a back end that cares).
+    virtual void Unsupported(const std::string&) {}
+
+    // While a state block is being recorded, a binding call is kept in it instead of changing
+    // the device: true when it was kept (the back end returns D3D_OK at once).
+    bool KeptInBlock(DWORD stage, IDirect3DBaseTexture8* texture);
+    bool KeptInBlock(UINT stream, IDirect3DVertexBuffer8* buffer, UINT stride);
+    bool KeptInBlock(IDirect3DIndexBuffer8* buffer, UINT baseVertexIndex);
+
+    // The frame of a call: the trace hook may fail it before `work` runs, and sees it with its
+    // result afterwards, `fill` writing its arguments. Without a hook, only `work` runs.
+    template <class Work, class Fill>
+    HRESULT Traced(RecordOp op, Work&& work, Fill&& fill) {
+        if (!trace_) return std::forward<Work>(work)();
+        HRESULT hr = D3D_OK;
+        if (!trace_->Fails(op, hr)) hr = std::forward<Work>(work)();
+        if (trace_->Keeping()) {
+            RecordedCall call(op, static_cast<IDirect3DDevice8*>(this));
+            call.result = hr;
+            std::forward<Fill>(fill)(call);
+            trace_->Keep(std::move(call));
+        }
+        return hr;
+    }
+    template <class Work>
+    HRESULT Traced(RecordOp op, Work&& work) {
+        return Traced(op, std::forward<Work>(work), [](RecordedCall&) {});
+    }
+
+    // The device state, as received.
+    // Plain arrays: back ends hand them on whole (program keys, recorded draw states).
+    DWORD renderStates_[D3DRS_STATE_COUNT] = {};
+    DWORD stageStates_[D3DTSS_STAGE_COUNT][D3DTSS_STATE_COUNT] = {};
+    std::array<D3DMATRIX, kTransformSlots> transforms_{};
+    D3DVIEWPORT8 viewport_{};
+    D3DMATERIAL8 material_{};
+    std::vector<LightSlot> lights_;
+    DWORD vertexShader_ = 0;
+    DWORD pixelShader_ = 0;
+    // What changed since the back end last looked (Changed bits and its own).
+    unsigned dirty_ = kChangedAll;
+
+private:
+    HRESULT ApplyBlock(const StateBlock& block);
+    void CaptureInto(StateBlock& block);
+    HRESULT StateBlockCall(RecordOp op, DWORD token, HRESULT (*work)(FrontDevice&, StateBlock&));
+
+    D3D8TraceHook* trace_;
+    std::uint64_t stateCalls_ = 0;
+    std::uint64_t stateCallsUnchanged_ = 0;
+    std::map<DWORD, std::unique_ptr<StateBlock>> blocks_;
+    std::unique_ptr<StateBlock> recording_;
+    DWORD nextToken_ = 1;
+};
+
+}  // namespace d3d8front
