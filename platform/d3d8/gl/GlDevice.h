@@ -142,6 +142,8 @@ public:
 private:
     using LightSlot = d3d8front::LightSlot;
     void TargetSize(UINT& width, UINT& height) const override;
+    // Objects of another device, or of another device library, are the caller's mistake.
+    template <class T> bool Owns(const T* object) const { return object && object->Device() == this; }
     HRESULT PresentToSurface(const RECT* sourceRect, const RECT* destRect);
     GLuint FramebufferFor(GlSurface* color, GlSurface* depth);
     void BindTarget();

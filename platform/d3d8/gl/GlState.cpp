@@ -16,7 +16,7 @@ void GlDevice::TargetSize(UINT& width, UINT& height) const {
 
 HRESULT GlDevice::SetTexture(DWORD stage, IDirect3DBaseTexture8* texture) {
     GlTexture* t = texture ? dynamic_cast<GlTexture*>(texture) : nullptr;
-    if (texture && !t) return D3DERR_INVALIDCALL;
+    if (texture && !Owns(t)) return D3DERR_INVALIDCALL;
     if (const HRESULT hr = front::CheckTextureBinding(stage, t != nullptr, t ? t->Pool() : D3DPOOL_DEFAULT); hr != D3D_OK)
         return hr;
     if (KeptInBlock(stage, texture)) return D3D_OK;
@@ -39,7 +39,7 @@ HRESULT GlDevice::SetStreamSource(UINT stream, IDirect3DVertexBuffer8* buffer, U
     // The device offers one stream (its caps say so).
     if (const HRESULT hr = front::CheckStream(stream, caps_); hr != D3D_OK) return hr;
     GlVertexBuffer* b = buffer ? dynamic_cast<GlVertexBuffer*>(buffer) : nullptr;
-    if (buffer && !b) return D3DERR_INVALIDCALL;
+    if (buffer && !Owns(b)) return D3DERR_INVALIDCALL;
     if (KeptInBlock(stream, buffer, stride)) return D3D_OK;
     Bind<GlVertexBuffer>(stream_, b);
     streamStride_ = b ? stride : 0;
@@ -57,7 +57,7 @@ HRESULT GlDevice::GetStreamSource(UINT stream, IDirect3DVertexBuffer8** buffer, 
 
 HRESULT GlDevice::SetIndices(IDirect3DIndexBuffer8* buffer, UINT baseVertexIndex) {
     GlIndexBuffer* b = buffer ? dynamic_cast<GlIndexBuffer*>(buffer) : nullptr;
-    if (buffer && !b) return D3DERR_INVALIDCALL;
+    if (buffer && !Owns(b)) return D3DERR_INVALIDCALL;
     if (KeptInBlock(buffer, baseVertexIndex)) return D3D_OK;
     Bind<GlIndexBuffer>(indices_, b);
     baseVertexIndex_ = baseVertexIndex;

@@ -118,6 +118,9 @@ void RecordDevice::Unbind() {
     Rebind(depthStencil_, static_cast<RecordSurface*>(nullptr));
 }
 
+// Objects of another device, or of another device library, are the caller's mistake.
+bool RecordDevice::Owns(const RecordDeviceChild* child) const { return child && child->OwnerDevice() == this; }
+
 void RecordDevice::TargetSize(UINT& width, UINT& height) const {
     width = renderTarget_->Width();
     height = renderTarget_->Height();
@@ -423,8 +426,8 @@ HRESULT RecordDevice::CopyRects(IDirect3DSurface8* source, const RECT* sourceRec
     return RecordCall(
         RecordOp::CopyRects, this,
         [&]() -> HRESULT {
-            auto* src = static_cast<RecordSurface*>(source);
-            auto* dst = static_cast<RecordSurface*>(destination);
+            auto* src = dynamic_cast<RecordSurface*>(source);
+            auto* dst = dynamic_cast<RecordSurface*>(destination);
             if (!src || !dst || src == dst || src->OwnerDevice() != this || dst->OwnerDevice() != this ||
                 src->IsLocked() || dst->IsLocked()) {
                 return D3DERR_INVALIDCALL;
@@ -465,8 +468,8 @@ HRESULT RecordDevice::UpdateTexture(IDirect3DBaseTexture8* source, IDirect3DBase
         RecordOp::UpdateTexture, this,
         [&]() -> HRESULT {
             // Every base texture this device makes is a RecordTexture.
-            auto* src = static_cast<RecordTexture*>(source);
-            auto* dst = static_cast<RecordTexture*>(destination);
+            auto* src = dynamic_cast<RecordTexture*>(source);
+            auto* dst = dynamic_cast<RecordTexture*>(destination);
             if (!src || !dst || src == dst || src->OwnerDevice() != this || dst->OwnerDevice() != this) {
                 return D3DERR_INVALIDCALL;
             }
@@ -525,9 +528,9 @@ HRESULT RecordDevice::SetRenderTarget(IDirect3DSurface8* renderTarget, IDirect3D
     return RecordCall(
         RecordOp::SetRenderTarget, this,
         [&]() -> HRESULT {
-            auto* target = renderTarget ? static_cast<RecordSurface*>(renderTarget) : renderTarget_;
-            auto* depth = static_cast<RecordSurface*>(depthStencil);
-            if (!target || target->OwnerDevice() != this || (depth && depth->OwnerDevice() != this)) {
+            auto* target = renderTarget ? dynamic_cast<RecordSurface*>(renderTarget) : renderTarget_;
+            auto* depth = dynamic_cast<RecordSurface*>(depthStencil);
+            if (!target || target->OwnerDevice() != this || (depthStencil && (!depth || depth->OwnerDevice() != this))) {
                 return D3DERR_INVALIDCALL;
             }
             if (const HRESULT hr = front::CheckRenderTarget(target->Desc(), depth ? &depth->Desc() : nullptr);
@@ -577,8 +580,8 @@ HRESULT RecordDevice::SetTexture(DWORD stage, IDirect3DBaseTexture8* texture) {
     return RecordCall(
         RecordOp::SetTexture, this,
         [&]() -> HRESULT {
-            auto* t = static_cast<RecordTexture*>(texture);
-            if (t && t->OwnerDevice() != this) {
+            auto* t = dynamic_cast<RecordTexture*>(texture);
+            if (texture && (!t || t->OwnerDevice() != this)) {
                 return D3DERR_INVALIDCALL;
             }
             if (const HRESULT hr = front::CheckTextureBinding(stage, t != nullptr, t ? t->Pool() : D3DPOOL_DEFAULT);
@@ -619,7 +622,7 @@ HRESULT RecordDevice::SetStreamSource(UINT stream, IDirect3DVertexBuffer8* buffe
         RecordOp::SetStreamSource, this,
         [&]() -> HRESULT {
             if (stream >= kStreamCount || front::CheckStream(stream, caps_) != D3D_OK ||
-                (buffer && static_cast<RecordVertexBuffer*>(buffer)->OwnerDevice() != this)) {
+                (buffer && !Owns(dynamic_cast<RecordVertexBuffer*>(buffer)))) {
                 return D3DERR_INVALIDCALL;
             }
             if (KeptInBlock(stream, buffer, stride)) {
@@ -655,7 +658,7 @@ HRESULT RecordDevice::SetIndices(IDirect3DIndexBuffer8* buffer, UINT baseVertexI
     return RecordCall(
         RecordOp::SetIndices, this,
         [&]() -> HRESULT {
-            if (buffer && static_cast<RecordIndexBuffer*>(buffer)->OwnerDevice() != this) {
+            if (buffer && !Owns(dynamic_cast<RecordIndexBuffer*>(buffer))) {
                 return D3DERR_INVALIDCALL;
             }
             if (KeptInBlock(buffer, baseVertexIndex)) {

@@ -1,12 +1,12 @@
 #pragma once
-// The recording device: keeps the device state as plain data, resources in memory, and logs
-// every call (RecordLog.h). It draws nothing; draws are validated (bound buffers, ranges) and
-// logged. Clear fills the colour of a 32-bit render target within the viewport, so
+// The recording device: the front (d3d8device.h) with resources in memory and the call log
+// (RecordLog.h) as its trace hook. It draws nothing; draws are validated (bound buffers,
+// ranges) and logged. Clear fills the colour of a 32-bit render target within the viewport, so
 // render-to-texture code sees its clear colour.
 //
 // Arguments are checked by the checks both devices share (d3d8front.h), so a call the
-// recording device accepts is one the OpenGL device accepts too; on top of them this device
-// refuses objects of another device.
+// recording device accepts is one the OpenGL device accepts too; like it, this device refuses
+// objects of another device.
 #include <array>
 #include <map>
 #include <unordered_set>
@@ -110,6 +110,7 @@ private:
         UINT stride = 0;
     };
     void TargetSize(UINT& width, UINT& height) const override;
+    bool Owns(const RecordDeviceChild* child) const;
     void ResetViewportTo(const RecordSurface& target);
     void FillTarget(DWORD count, const D3DRECT* rects, D3DCOLOR color);
     HRESULT MakeSurface(d3d8front::SurfaceKind kind, UINT width, UINT height, D3DFORMAT format,
