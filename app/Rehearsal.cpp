@@ -1,4 +1,4 @@
-#include "parts/Rehearsal.h"
+#include "app/Rehearsal.h"
 
 #include <array>
 #include <cstdint>
