@@ -72,6 +72,12 @@ public:
     HRESULT SetVertexShader(DWORD handle) final;
     HRESULT GetVertexShader(DWORD* handle) final;
     HRESULT DeleteVertexShader(DWORD handle) final;
+    HRESULT SetTexture(DWORD stage, IDirect3DBaseTexture8* texture) final;
+    HRESULT GetTexture(DWORD stage, IDirect3DBaseTexture8** texture) final;
+    HRESULT SetStreamSource(UINT stream, IDirect3DVertexBuffer8* buffer, UINT stride) final;
+    HRESULT GetStreamSource(UINT stream, IDirect3DVertexBuffer8** buffer, UINT* stride) final;
+    HRESULT SetIndices(IDirect3DIndexBuffer8* buffer, UINT baseVertexIndex) final;
+    HRESULT GetIndices(IDirect3DIndexBuffer8** buffer, UINT* baseVertexIndex) final;
     HRESULT SetPixelShader(DWORD handle) final;
     HRESULT GetPixelShader(DWORD* handle) final;
     HRESULT DeletePixelShader(DWORD handle) final;
@@ -94,11 +100,22 @@ protected:
 
     // The state of a new device (documented defaults, identity matrices, no lights).
     void ResetState(const D3DPRESENT_PARAMETERS& presentation, const D3DCAPS8& caps);
-    // Drops the references state blocks hold; a back end calls it before it unbinds its own.
+    // Drops the references state blocks and bindings hold; a back end calls it while it can
+    // still take its resources' last release.
     void ReleaseStateBlocks();
+    void ReleaseBindings();
+    // The platform leaves stream 0 (and, after an indexed draw, the indices) unbound after a
+    // draw from the caller's memory.
+    void UnbindAfterDrawFromMemory(bool indexed);
 
     // The size of the render target now (viewports are checked against it).
     virtual void TargetSize(UINT& width, UINT& height) const = 0;
+    virtual const D3DCAPS8& Caps() const = 0;
+    // Whether an object is one this device made (objects of another device, or of another
+    // back end, are the caller's mistake); a texture's pool comes back with it.
+    virtual bool OwnsTexture(IDirect3DBaseTexture8* texture, D3DPOOL& pool) const = 0;
+    virtual bool OwnsBuffer(IDirect3DVertexBuffer8* buffer) const = 0;
+    virtual bool OwnsBuffer(IDirect3DIndexBuffer8* buffer) const = 0;
     // A request the device cannot draw (reported, once per kind, by a back end that cares).
     virtual void Unsupported(const std::string&) {}
 
@@ -138,6 +155,16 @@ protected:
     std::vector<LightSlot> lights_;
     DWORD vertexShader_ = 0;
     DWORD pixelShader_ = 0;
+    // Bindings, one reference each.
+    static constexpr UINT kStreamSlots = 16;
+    struct StreamSlot {
+        IDirect3DVertexBuffer8* buffer = nullptr;
+        UINT stride = 0;
+    };
+    IDirect3DBaseTexture8* textures_[D3DTSS_STAGE_COUNT] = {};
+    StreamSlot streams_[kStreamSlots] = {};
+    IDirect3DIndexBuffer8* indices_ = nullptr;
+    UINT baseVertexIndex_ = 0;
     // What changed since the back end last looked (Changed bits and its own).
     unsigned dirty_ = kChangedAll;
 

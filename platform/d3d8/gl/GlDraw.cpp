@@ -523,7 +523,7 @@ bool GlDevice::PrepareDraw(D3DPRIMITIVETYPE type) {
     ApplyGroups();
     for (int s = 0; s < key_.stageCount; ++s) {
         if (!key_.stages[s].textured) continue;
-        const GLuint name = textures_[s]->Prepare();
+        const GLuint name = TextureAt(s)->Prepare();
         gl_.BindTexture(static_cast<unsigned>(s), name);
         gl_.BindSampler(static_cast<unsigned>(s), samplers_[s]);
     }
@@ -580,7 +580,7 @@ void GlDevice::RecordState(D3DPRIMITIVETYPE type) {
 std::vector<std::uint32_t> GlDevice::RecordedStates() const { return recorded_; }
 
 d3d8front::StreamBinding GlDevice::StreamZero() const {
-    return {stream_ != nullptr, streamStride_, stream_ ? stream_->Length() : 0};
+    return {StreamBuffer() != nullptr, streams_[0].stride, StreamBuffer() ? StreamBuffer()->Length() : 0};
 }
 
 bool GlDevice::PrepareStates(const std::uint32_t* data, std::size_t count) {
@@ -594,7 +594,7 @@ bool GlDevice::PrepareStates(const std::uint32_t* data, std::size_t count) {
     DWORD savedStage[kMaxStages][D3DTSS_STATE_COUNT];
     std::memcpy(savedRender, renderStates_, sizeof savedRender);
     std::memcpy(savedStage, stageStates_, sizeof savedStage);
-    GlTexture* savedTextures[kMaxStages];
+    IDirect3DBaseTexture8* savedTextures[kMaxStages];
     std::memcpy(savedTextures, textures_, sizeof savedTextures);
     const DWORD savedFvf = vertexShader_;
     const std::vector<LightSlot> savedLights = lights_;
@@ -654,7 +654,7 @@ HRESULT GlDevice::DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, UINT pr
     if (count == 0) return D3D_OK;
     if (!PrepareDraw(type)) return D3DERR_INVALIDCALL;
     if (warmUp_) return WarmDraw(type);
-    SetupVertexInput(stream_->GlName(), 0, streamStride_);
+    SetupVertexInput(StreamBuffer()->GlName(), 0, streams_[0].stride);
     glDrawArrays(Primitive(type), static_cast<GLint>(startVertex), static_cast<GLsizei>(count));
     ++stats_.draws;
     D3D8GL_CHECK("DrawPrimitive");
@@ -664,8 +664,8 @@ HRESULT GlDevice::DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, UINT pr
 HRESULT GlDevice::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, UINT minIndex, UINT vertexCount, UINT startIndex,
                                        UINT primitiveCount) {
     d3d8front::IndexBinding binding;
-    if (indices_) {
-        binding = {true, indices_->Format() == D3DFMT_INDEX32, indices_->Length(), indices_->Memory(), baseVertexIndex_};
+    if (const GlIndexBuffer* ib = IndexBuffer()) {
+        binding = {true, ib->Format() == D3DFMT_INDEX32, ib->Length(), ib->Memory(), baseVertexIndex_};
     }
     if (const HRESULT hr = d3d8front::CheckDrawIndexedPrimitive(type, minIndex, vertexCount, startIndex, primitiveCount,
                                                                StreamZero(), binding);
@@ -675,10 +675,10 @@ HRESULT GlDevice::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, UINT minIndex, UIN
     if (count == 0) return D3D_OK;
     if (!PrepareDraw(type)) return D3DERR_INVALIDCALL;
     if (warmUp_) return WarmDraw(type);
-    SetupVertexInput(stream_->GlName(), 0, streamStride_);
-    const bool wide = indices_->Format() == D3DFMT_INDEX32;
+    SetupVertexInput(StreamBuffer()->GlName(), 0, streams_[0].stride);
+    const bool wide = IndexBuffer()->Format() == D3DFMT_INDEX32;
     const std::size_t size = wide ? 4 : 2;
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indices_->GlName());
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, IndexBuffer()->GlName());
     glDrawElementsBaseVertex(Primitive(type), static_cast<GLsizei>(count), wide ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
                              reinterpret_cast<const void*>(startIndex * size), static_cast<GLint>(baseVertexIndex_));
     ++stats_.draws;
@@ -689,9 +689,7 @@ HRESULT GlDevice::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, UINT minIndex, UIN
 HRESULT GlDevice::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCount, const void* vertices, UINT stride) {
     if (const HRESULT hr = d3d8front::CheckDrawPrimitiveUP(type, primitiveCount, vertices, stride); hr != D3D_OK)
         return hr;
-    // The platform leaves stream 0 unbound after a draw from user memory.
-    Bind<GlVertexBuffer>(stream_, nullptr);
-    streamStride_ = 0;
+    UnbindAfterDrawFromMemory(false);
     const UINT count = ElementCount(type, primitiveCount);
     if (count == 0) return D3D_OK;
     if (!PrepareDraw(type)) return D3DERR_INVALIDCALL;
@@ -712,10 +710,7 @@ HRESULT GlDevice::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minIndex, U
                                                                  indexFormat, vertices, stride);
         hr != D3D_OK)
         return hr;
-    Bind<GlVertexBuffer>(stream_, nullptr);
-    streamStride_ = 0;
-    Bind<GlIndexBuffer>(indices_, nullptr);
-    baseVertexIndex_ = 0;
+    UnbindAfterDrawFromMemory(true);
     const UINT count = ElementCount(type, primitiveCount);
     if (count == 0) return D3D_OK;
     if (!PrepareDraw(type)) return D3DERR_INVALIDCALL;
