@@ -491,6 +491,119 @@ void FrontDevice::UnbindAfterDrawFromMemory(bool indexed) {
 }
 
 // ---------------------------------------------------------------------------------------------
+// Draws
+
+HRESULT FrontDevice::DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, UINT primitiveCount) {
+    return Traced(
+        RecordOp::DrawPrimitive,
+        [&]() -> HRESULT {
+            if (const HRESULT hr = CheckDrawPrimitive(type, startVertex, primitiveCount, StreamZero()); hr != D3D_OK) {
+                return hr;
+            }
+            const UINT count = ElementCount(type, primitiveCount);
+            return count == 0 ? D3D_OK : Draw({DrawCall::Source::Buffers, type, count, startVertex});
+        },
+        [&](RecordedCall& c) {
+            c.args[0] = type;
+            c.args[1] = startVertex;
+            c.args[2] = primitiveCount;
+        });
+}
+
+HRESULT FrontDevice::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, UINT minIndex, UINT vertexCount, UINT startIndex,
+                                          UINT primitiveCount) {
+    return Traced(
+        RecordOp::DrawIndexedPrimitive,
+        [&]() -> HRESULT {
+            const IndexBinding indices = BoundIndexMemory();
+            if (const HRESULT hr = CheckDrawIndexedPrimitive(type, minIndex, vertexCount, startIndex, primitiveCount,
+                                                             StreamZero(), indices);
+                hr != D3D_OK) {
+                return hr;
+            }
+            const UINT count = ElementCount(type, primitiveCount);
+            if (count == 0) return D3D_OK;
+            DrawCall draw{DrawCall::Source::IndexedBuffers, type, count, startIndex, minIndex, vertexCount};
+            draw.wideIndices = indices.wide;
+            return Draw(draw);
+        },
+        [&](RecordedCall& c) {
+            c.args[0] = type;
+            c.args[1] = minIndex;
+            c.args[2] = vertexCount;
+            c.args[3] = startIndex;
+            c.args[4] = primitiveCount;
+        });
+}
+
+HRESULT FrontDevice::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCount, const void* vertices, UINT stride) {
+    const UINT count = ElementCount(type, primitiveCount);
+    return Traced(
+        RecordOp::DrawPrimitiveUP,
+        [&]() -> HRESULT {
+            if (const HRESULT hr = CheckDrawPrimitiveUP(type, primitiveCount, vertices, stride); hr != D3D_OK) {
+                return hr;
+            }
+            UnbindAfterDrawFromMemory(false);
+            if (count == 0) return D3D_OK;
+            DrawCall draw{DrawCall::Source::Memory, type, count, 0};
+            draw.vertices = vertices;
+            draw.stride = stride;
+            return Draw(draw);
+        },
+        [&](RecordedCall& c) {
+            c.args[0] = type;
+            c.args[1] = primitiveCount;
+            c.args[2] = stride;
+            c.objects[0] = vertices;
+            if (SUCCEEDED(c.result) && vertices) {
+                const auto* bytes = static_cast<const BYTE*>(vertices);
+                c.vertices.assign(bytes, bytes + static_cast<std::size_t>(count) * stride);
+            }
+        });
+}
+
+HRESULT FrontDevice::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minIndex, UINT vertexCount,
+                                            UINT primitiveCount, const void* indices, D3DFORMAT indexFormat,
+                                            const void* vertices, UINT stride) {
+    const bool wide = indexFormat == D3DFMT_INDEX32;
+    const UINT count = ElementCount(type, primitiveCount);
+    return Traced(
+        RecordOp::DrawIndexedPrimitiveUP,
+        [&]() -> HRESULT {
+            if (const HRESULT hr = CheckDrawIndexedPrimitiveUP(type, minIndex, vertexCount, primitiveCount, indices,
+                                                               indexFormat, vertices, stride);
+                hr != D3D_OK) {
+                return hr;
+            }
+            UnbindAfterDrawFromMemory(true);
+            if (count == 0) return D3D_OK;
+            DrawCall draw{DrawCall::Source::IndexedMemory, type, count, 0, minIndex, vertexCount};
+            draw.vertices = vertices;
+            draw.stride = stride;
+            draw.indices = indices;
+            draw.wideIndices = wide;
+            return Draw(draw);
+        },
+        [&](RecordedCall& c) {
+            c.args[0] = type;
+            c.args[1] = minIndex;
+            c.args[2] = vertexCount;
+            c.args[3] = primitiveCount;
+            c.args[4] = indexFormat;
+            c.args[5] = stride;
+            c.objects[0] = indices;
+            c.objects[1] = vertices;
+            if (SUCCEEDED(c.result) && count > 0) {
+                const auto* v = static_cast<const BYTE*>(vertices) + static_cast<std::size_t>(minIndex) * stride;
+                c.vertices.assign(v, v + static_cast<std::size_t>(vertexCount) * stride);
+                const auto* i = static_cast<const BYTE*>(indices);
+                c.indices.assign(i, i + static_cast<std::size_t>(count) * (wide ? 4 : 2));
+            }
+        });
+}
+
+// ---------------------------------------------------------------------------------------------
 // State blocks
 
 bool FrontDevice::KeptInBlock(DWORD stage, IDirect3DBaseTexture8* texture) {

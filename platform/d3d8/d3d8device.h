@@ -53,6 +53,23 @@ struct LightSlot {
 
 struct StateBlock;
 
+// A draw the front has checked, as the back end carries it out.
+struct DrawCall {
+    enum class Source { Buffers, IndexedBuffers, Memory, IndexedMemory };
+    Source source;
+    D3DPRIMITIVETYPE type;
+    UINT count;  // vertices (or indices) read, never 0
+    UINT start;  // first vertex, or first index of the index buffer
+    // Indexed draws: the vertices the indices may name.
+    UINT minIndex = 0;
+    UINT vertexCount = 0;
+    // Draws from the caller's memory.
+    const void* vertices = nullptr;
+    UINT stride = 0;
+    const void* indices = nullptr;
+    bool wideIndices = false;
+};
+
 class FrontDevice : public IDirect3DDevice8 {
 public:
     HRESULT SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* matrix) final;
@@ -82,6 +99,14 @@ public:
     HRESULT GetPixelShader(DWORD* handle) final;
     HRESULT DeletePixelShader(DWORD handle) final;
 
+    HRESULT DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, UINT primitiveCount) final;
+    HRESULT DrawIndexedPrimitive(D3DPRIMITIVETYPE type, UINT minIndex, UINT vertexCount, UINT startIndex,
+                                 UINT primitiveCount) final;
+    HRESULT DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCount, const void* vertices, UINT stride) final;
+    HRESULT DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minIndex, UINT vertexCount, UINT primitiveCount,
+                                   const void* indices, D3DFORMAT indexFormat, const void* vertices,
+                                   UINT stride) final;
+
     HRESULT CreateStateBlock(D3DSTATEBLOCKTYPE type, DWORD* token) final;
     HRESULT BeginStateBlock() final;
     HRESULT EndStateBlock(DWORD* token) final;
@@ -108,6 +133,12 @@ protected:
     // draw from the caller's memory.
     void UnbindAfterDrawFromMemory(bool indexed);
 
+    // A checked draw of at least one primitive (the state is in the members, what changed in
+    // dirty_).
+    virtual HRESULT Draw(const DrawCall& draw) = 0;
+    // What the bound stream 0 and indices hold, for the draw checks.
+    virtual StreamBinding StreamZero() const = 0;
+    virtual IndexBinding BoundIndexMemory() const = 0;
     // The size of the render target now (viewports are checked against it).
     virtual void TargetSize(UINT& width, UINT& height) const = 0;
     virtual const D3DCAPS8& Caps() const = 0;

@@ -104,13 +104,6 @@ public:
 
 
 
-    HRESULT DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, UINT primitiveCount) override;
-    HRESULT DrawIndexedPrimitive(D3DPRIMITIVETYPE type, UINT minIndex, UINT vertexCount, UINT startIndex,
-                                 UINT primitiveCount) override;
-    HRESULT DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCount, const void* vertices, UINT stride) override;
-    HRESULT DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minIndex, UINT vertexCount, UINT primitiveCount,
-                                   const void* indices, D3DFORMAT indexFormat, const void* vertices,
-                                   UINT stride) override;
 
     // For resources and the extras.
     void Activate();
@@ -165,7 +158,9 @@ private:
     void ApplyRasterState();
     void ApplySamplers();
     void SetupVertexInput(GLuint buffer, std::size_t base, UINT stride);
-    d3d8front::StreamBinding StreamZero() const;
+    d3d8front::StreamBinding StreamZero() const override;
+    d3d8front::IndexBinding BoundIndexMemory() const override;
+    HRESULT Draw(const d3d8front::DrawCall& draw) override;
     std::size_t StreamUpload(GLuint buffer, std::size_t& head, std::size_t capacity, const void* data, std::size_t size,
                              GLenum target);
     ULONG refs_ = 1;

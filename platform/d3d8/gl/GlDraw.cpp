@@ -647,88 +647,56 @@ HRESULT GlDevice::WarmDraw(D3DPRIMITIVETYPE type) {
     return D3D_OK;
 }
 
-HRESULT GlDevice::DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, UINT primitiveCount) {
-    if (const HRESULT hr = d3d8front::CheckDrawPrimitive(type, startVertex, primitiveCount, StreamZero()); hr != D3D_OK)
-        return hr;
-    const UINT count = ElementCount(type, primitiveCount);
-    if (count == 0) return D3D_OK;
-    if (!PrepareDraw(type)) return D3DERR_INVALIDCALL;
-    if (warmUp_) return WarmDraw(type);
-    SetupVertexInput(StreamBuffer()->GlName(), 0, streams_[0].stride);
-    glDrawArrays(Primitive(type), static_cast<GLint>(startVertex), static_cast<GLsizei>(count));
-    ++stats_.draws;
-    D3D8GL_CHECK("DrawPrimitive");
-    return D3D_OK;
-}
-
-HRESULT GlDevice::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, UINT minIndex, UINT vertexCount, UINT startIndex,
-                                       UINT primitiveCount) {
+d3d8front::IndexBinding GlDevice::BoundIndexMemory() const {
     d3d8front::IndexBinding binding;
     if (const GlIndexBuffer* ib = IndexBuffer()) {
         binding = {true, ib->Format() == D3DFMT_INDEX32, ib->Length(), ib->Memory(), baseVertexIndex_};
     }
-    if (const HRESULT hr = d3d8front::CheckDrawIndexedPrimitive(type, minIndex, vertexCount, startIndex, primitiveCount,
-                                                               StreamZero(), binding);
-        hr != D3D_OK)
-        return hr;
-    const UINT count = ElementCount(type, primitiveCount);
-    if (count == 0) return D3D_OK;
-    if (!PrepareDraw(type)) return D3DERR_INVALIDCALL;
-    if (warmUp_) return WarmDraw(type);
-    SetupVertexInput(StreamBuffer()->GlName(), 0, streams_[0].stride);
-    const bool wide = IndexBuffer()->Format() == D3DFMT_INDEX32;
-    const std::size_t size = wide ? 4 : 2;
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, IndexBuffer()->GlName());
-    glDrawElementsBaseVertex(Primitive(type), static_cast<GLsizei>(count), wide ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
-                             reinterpret_cast<const void*>(startIndex * size), static_cast<GLint>(baseVertexIndex_));
-    ++stats_.draws;
-    D3D8GL_CHECK("DrawIndexedPrimitive");
-    return D3D_OK;
+    return binding;
 }
 
-HRESULT GlDevice::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCount, const void* vertices, UINT stride) {
-    if (const HRESULT hr = d3d8front::CheckDrawPrimitiveUP(type, primitiveCount, vertices, stride); hr != D3D_OK)
-        return hr;
-    UnbindAfterDrawFromMemory(false);
-    const UINT count = ElementCount(type, primitiveCount);
-    if (count == 0) return D3D_OK;
-    if (!PrepareDraw(type)) return D3DERR_INVALIDCALL;
-    if (warmUp_) return WarmDraw(type);
-    gl_.BindVertexArray(vao_);
-    const std::size_t at = StreamUpload(streamVertices_, streamVertexHead_, kStreamVertexBytes, vertices,
-                                        static_cast<std::size_t>(count) * stride, GL_ARRAY_BUFFER);
-    SetupVertexInput(streamVertices_, at, stride);
-    glDrawArrays(Primitive(type), 0, static_cast<GLsizei>(count));
+HRESULT GlDevice::Draw(const d3d8front::DrawCall& d) {
+    using Source = d3d8front::DrawCall::Source;
+    if (!PrepareDraw(d.type)) return D3DERR_INVALIDCALL;
+    if (warmUp_) return WarmDraw(d.type);
+    const GLenum primitive = Primitive(d.type);
+    const GLsizei count = static_cast<GLsizei>(d.count);
+    const GLenum indexType = d.wideIndices ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT;
+    const std::size_t indexSize = d.wideIndices ? 4 : 2;
+    switch (d.source) {
+    case Source::Buffers:
+        SetupVertexInput(StreamBuffer()->GlName(), 0, streams_[0].stride);
+        glDrawArrays(primitive, static_cast<GLint>(d.start), count);
+        break;
+    case Source::IndexedBuffers:
+        SetupVertexInput(StreamBuffer()->GlName(), 0, streams_[0].stride);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, IndexBuffer()->GlName());
+        glDrawElementsBaseVertex(primitive, count, indexType, reinterpret_cast<const void*>(d.start * indexSize),
+                                 static_cast<GLint>(baseVertexIndex_));
+        break;
+    case Source::Memory: {
+        gl_.BindVertexArray(vao_);
+        const std::size_t at = StreamUpload(streamVertices_, streamVertexHead_, kStreamVertexBytes, d.vertices,
+                                            static_cast<std::size_t>(d.count) * d.stride, GL_ARRAY_BUFFER);
+        SetupVertexInput(streamVertices_, at, d.stride);
+        glDrawArrays(primitive, 0, count);
+        break;
+    }
+    case Source::IndexedMemory: {
+        gl_.BindVertexArray(vao_);
+        // Vertices minIndex .. minIndex + vertexCount - 1 are the ones the indices may name.
+        const std::size_t vertexBytes = static_cast<std::size_t>(d.minIndex + d.vertexCount) * d.stride;
+        const std::size_t at = StreamUpload(streamVertices_, streamVertexHead_, kStreamVertexBytes, d.vertices,
+                                            vertexBytes, GL_ARRAY_BUFFER);
+        SetupVertexInput(streamVertices_, at, d.stride);
+        const std::size_t indexAt = StreamUpload(streamIndices_, streamIndexHead_, kStreamIndexBytes, d.indices,
+                                                 static_cast<std::size_t>(d.count) * indexSize, GL_ELEMENT_ARRAY_BUFFER);
+        glDrawElements(primitive, count, indexType, reinterpret_cast<const void*>(indexAt));
+        break;
+    }
+    }
     ++stats_.draws;
-    D3D8GL_CHECK("DrawPrimitiveUP");
-    return D3D_OK;
-}
-
-HRESULT GlDevice::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minIndex, UINT vertexCount, UINT primitiveCount,
-                                         const void* indices, D3DFORMAT indexFormat, const void* vertices, UINT stride) {
-    if (const HRESULT hr = d3d8front::CheckDrawIndexedPrimitiveUP(type, minIndex, vertexCount, primitiveCount, indices,
-                                                                 indexFormat, vertices, stride);
-        hr != D3D_OK)
-        return hr;
-    UnbindAfterDrawFromMemory(true);
-    const UINT count = ElementCount(type, primitiveCount);
-    if (count == 0) return D3D_OK;
-    if (!PrepareDraw(type)) return D3DERR_INVALIDCALL;
-    if (warmUp_) return WarmDraw(type);
-    gl_.BindVertexArray(vao_);
-    // Vertices minIndex .. minIndex + vertexCount - 1 are the ones the indices may name.
-    const std::size_t vertexBytes = static_cast<std::size_t>(minIndex + vertexCount) * stride;
-    const std::size_t at = StreamUpload(streamVertices_, streamVertexHead_, kStreamVertexBytes, vertices, vertexBytes,
-                                        GL_ARRAY_BUFFER);
-    SetupVertexInput(streamVertices_, at, stride);
-    const std::size_t indexSize = indexFormat == D3DFMT_INDEX32 ? 4 : 2;
-    const std::size_t indexAt = StreamUpload(streamIndices_, streamIndexHead_, kStreamIndexBytes, indices,
-                                             static_cast<std::size_t>(count) * indexSize, GL_ELEMENT_ARRAY_BUFFER);
-    glDrawElements(Primitive(type), static_cast<GLsizei>(count),
-                   indexFormat == D3DFMT_INDEX32 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
-                   reinterpret_cast<const void*>(indexAt));
-    ++stats_.draws;
-    D3D8GL_CHECK("DrawIndexedPrimitiveUP");
+    D3D8GL_CHECK("a draw");
     return D3D_OK;
 }
 

@@ -596,114 +596,16 @@ d3d8front::StreamBinding RecordDevice::StreamZero() const {
     return {buffer != nullptr, stream.stride, buffer ? buffer->Length() : 0};
 }
 
-void RecordDevice::CountDraw(UINT primitiveCount) {
-    if (primitiveCount > 0) {
-        ++drawCount_;
+front::IndexBinding RecordDevice::BoundIndexMemory() const {
+    front::IndexBinding binding;
+    if (const auto* ib = static_cast<const RecordIndexBuffer*>(indices_)) {
+        binding = {true, ib->Desc().Format == D3DFMT_INDEX32, ib->Length(), ib->Bytes(), baseVertexIndex_};
     }
+    return binding;
 }
 
-HRESULT RecordDevice::DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, UINT primitiveCount) {
-    return RecordCall(
-        RecordOp::DrawPrimitive, this,
-        [&]() -> HRESULT {
-            if (const HRESULT hr = front::CheckDrawPrimitive(type, startVertex, primitiveCount, StreamZero());
-                hr != D3D_OK) {
-                return hr;
-            }
-            CountDraw(primitiveCount);
-            return D3D_OK;
-        },
-        [&](RecordedCall& c) {
-            c.args[0] = type;
-            c.args[1] = startVertex;
-            c.args[2] = primitiveCount;
-        });
-}
-
-HRESULT RecordDevice::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, UINT minIndex, UINT vertexCount, UINT startIndex,
-                                           UINT primitiveCount) {
-    return RecordCall(
-        RecordOp::DrawIndexedPrimitive, this,
-        [&]() -> HRESULT {
-            const auto* ib = static_cast<const RecordIndexBuffer*>(indices_);
-            front::IndexBinding binding;
-            if (ib) {
-                binding = {true, ib->Desc().Format == D3DFMT_INDEX32, ib->Length(), ib->Bytes(), baseVertexIndex_};
-            }
-            if (const HRESULT hr = front::CheckDrawIndexedPrimitive(type, minIndex, vertexCount, startIndex,
-                                                                    primitiveCount, StreamZero(), binding);
-                hr != D3D_OK) {
-                return hr;
-            }
-            CountDraw(primitiveCount);
-            return D3D_OK;
-        },
-        [&](RecordedCall& c) {
-            c.args[0] = type;
-            c.args[1] = minIndex;
-            c.args[2] = vertexCount;
-            c.args[3] = startIndex;
-            c.args[4] = primitiveCount;
-        });
-}
-
-HRESULT RecordDevice::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCount, const void* vertices,
-                                      UINT stride) {
-    const UINT count = front::ElementCount(type, primitiveCount);
-    return RecordCall(
-        RecordOp::DrawPrimitiveUP, this,
-        [&]() -> HRESULT {
-            if (const HRESULT hr = front::CheckDrawPrimitiveUP(type, primitiveCount, vertices, stride); hr != D3D_OK) {
-                return hr;
-            }
-            CountDraw(primitiveCount);
-            // The platform leaves stream 0 unbound after a draw from user memory.
-            UnbindAfterDrawFromMemory(false);
-            return D3D_OK;
-        },
-        [&](RecordedCall& c) {
-            c.args[0] = type;
-            c.args[1] = primitiveCount;
-            c.args[2] = stride;
-            c.objects[0] = vertices;
-            if (SUCCEEDED(c.result) && vertices) {
-                const auto* bytes = static_cast<const BYTE*>(vertices);
-                c.vertices.assign(bytes, bytes + static_cast<std::size_t>(count) * stride);
-            }
-        });
-}
-
-HRESULT RecordDevice::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minIndex, UINT vertexCount,
-                                             UINT primitiveCount, const void* indices, D3DFORMAT indexFormat,
-                                             const void* vertices, UINT stride) {
-    const bool wide = indexFormat == D3DFMT_INDEX32;
-    const UINT count = front::ElementCount(type, primitiveCount);
-    return RecordCall(
-        RecordOp::DrawIndexedPrimitiveUP, this,
-        [&]() -> HRESULT {
-            if (const HRESULT hr = front::CheckDrawIndexedPrimitiveUP(type, minIndex, vertexCount, primitiveCount,
-                                                                      indices, indexFormat, vertices, stride);
-                hr != D3D_OK) {
-                return hr;
-            }
-            CountDraw(primitiveCount);
-            UnbindAfterDrawFromMemory(true);
-            return D3D_OK;
-        },
-        [&](RecordedCall& c) {
-            c.args[0] = type;
-            c.args[1] = minIndex;
-            c.args[2] = vertexCount;
-            c.args[3] = primitiveCount;
-            c.args[4] = indexFormat;
-            c.args[5] = stride;
-            c.objects[0] = indices;
-            c.objects[1] = vertices;
-            if (SUCCEEDED(c.result) && count > 0) {
-                const auto* v = static_cast<const BYTE*>(vertices) + static_cast<std::size_t>(minIndex) * stride;
-                c.vertices.assign(v, v + static_cast<std::size_t>(vertexCount) * stride);
-                const auto* i = static_cast<const BYTE*>(indices);
-                c.indices.assign(i, i + static_cast<std::size_t>(count) * (wide ? 4 : 2));
-            }
-        });
+// Nothing is drawn: the front has checked the draw, and the log has it.
+HRESULT RecordDevice::Draw(const front::DrawCall&) {
+    ++drawCount_;
+    return D3D_OK;
 }

@@ -61,13 +61,6 @@ public:
 
 
 
-    HRESULT DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, UINT primitiveCount) override;
-    HRESULT DrawIndexedPrimitive(D3DPRIMITIVETYPE type, UINT minIndex, UINT vertexCount, UINT startIndex,
-                                 UINT primitiveCount) override;
-    HRESULT DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCount, const void* vertices, UINT stride) override;
-    HRESULT DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minIndex, UINT vertexCount, UINT primitiveCount,
-                                   const void* indices, D3DFORMAT indexFormat, const void* vertices,
-                                   UINT stride) override;
 
     // Inspection for tests; none of these is logged.
     static constexpr UINT kStreamCount = kStreamSlots;
@@ -110,8 +103,9 @@ private:
     HRESULT MakeSurface(d3d8front::SurfaceKind kind, UINT width, UINT height, D3DFORMAT format,
                         D3DMULTISAMPLE_TYPE multiSample, bool lockable, IDirect3DSurface8** surface,
                         RecordSurface*& created);
-    d3d8front::StreamBinding StreamZero() const;
-    void CountDraw(UINT primitiveCount);
+    d3d8front::StreamBinding StreamZero() const override;
+    d3d8front::IndexBinding BoundIndexMemory() const override;
+    HRESULT Draw(const d3d8front::DrawCall& draw) override;
     void Unbind();
 
     ULONG refs_ = 1;
