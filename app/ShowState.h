@@ -4,10 +4,10 @@
 #include <cstdint>
 #include <memory>
 
-#include "timeline/DemoSystem.h"
-#include "timeline/Timer.h"
 #include "parts/ClearColor.h"
 #include "platform/win32/WinUser.h"
+#include "timeline/DemoSystem.h"
+#include "timeline/Timer.h"
 
 class Engine;
 class GraphicsContext;

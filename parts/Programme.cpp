@@ -1,9 +1,9 @@
 #include "parts/Programme.h"
 
-#include "timeline/DemoSystem.h"
 #include "parts/StartUpPhases.h"
 #include "parts/heart/HeartPart.h"
 #include "parts/scroller/ScrollerPart.h"
+#include "timeline/DemoSystem.h"
 
 Programme BuildProgramme(GraphicsContext* context, DemoSystem& demo) {
     Programme programme;

@@ -11,8 +11,8 @@
 // clock, and nothing validates them (an end before the start gives a huge unsigned duration).
 #include <cstdint>
 
-#include "timeline/Timer.h"
 #include "platform/win32/WinTypes.h"
+#include "timeline/Timer.h"
 
 class GraphicsContext;
 class Scene;

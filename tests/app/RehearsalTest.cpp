@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "timeline/DemoSystem.h"
-#include "parts/Programme.h"
 #include "app/Rehearsal.h"
+#include "parts/Programme.h"
 #include "parts/heart/HeartPart.h"
 #include "parts/scroller/ScrollerPart.h"
 #include "tests/parts/effects/EffectsFixture.h"
+#include "timeline/DemoSystem.h"
 
 namespace {
 

@@ -24,20 +24,20 @@
 #include "app/ShellWindow.h"
 #include "app/ShowState.h"
 #include "app/StartShow.h"
-#include "timeline/Part.h"
 #include "parts/clouds/NoiseFrames.h"
 #include "parts/scroller/ScrollerPart.h"
 #include "platform/d3d8/record/RecordConfig.h"
+#include "platform/d3d8/record/RecordLog.h"
 #include "platform/fmod/SoundLayer.h"
 #include "platform/fmod/fmod.h"
-#include "platform/d3d8/record/RecordLog.h"
 #include "platform/win32/Clock.h"
 #include "platform/win32/Hooks.h"
 #include "platform/win32/SdlWindow.h"
-#include "tests/support/ScratchDirectory.h"
 #include "platform/win32/WinUser.h"
 #include "tests/platform/d3dx/ImageEncode.h"
+#include "tests/support/ScratchDirectory.h"
 #include "tests/support/ShowData.h"
+#include "timeline/Part.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "timeline/Part.h"
 #include "platform/win32/Clock.h"
+#include "timeline/Part.h"
 
 namespace {
 

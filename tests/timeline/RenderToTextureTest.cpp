@@ -6,11 +6,11 @@
 #include <string>
 
 #include "3deng_dx8/3dengine/GraphicsContext.h"
-#include "timeline/DemoSystem.h"
-#include "timeline/Part.h"
 #include "platform/d3d8/record/RecordConfig.h"
 #include "platform/win32/Clock.h"
 #include "tests/support/RecordTestSupport.h"
+#include "timeline/DemoSystem.h"
+#include "timeline/Part.h"
 
 namespace {
 

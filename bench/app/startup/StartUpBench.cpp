@@ -39,7 +39,6 @@
 #include "app/ShellWindow.h"
 #include "app/ShowState.h"
 #include "app/StartShow.h"
-#include "timeline/Timer.h"
 #include "bench/support/BenchCommandLine.h"
 #include "bench/support/ColdProcess.h"
 #include "parts/StartUpPhases.h"
@@ -47,8 +46,9 @@
 #include "platform/fmod/fmod.h"
 #include "platform/win32/SdlWindow.h"
 #include "tests/support/ScratchFolder.h"
-#include "tools/common/FolderCheck.h"
+#include "timeline/Timer.h"
 #include "tools/3ds/SceneWriter.h"
+#include "tools/common/FolderCheck.h"
 
 namespace {
 

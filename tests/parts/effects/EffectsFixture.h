@@ -9,7 +9,6 @@
 #include "3deng_dx8/3dengine/GraphicsContext.h"
 #include "3deng_dx8/FatalError.h"
 #include "3deng_dx8/math/Random.h"
-#include "timeline/Part.h"
 #include "parts/ClearColor.h"
 #include "parts/clouds/NoiseFrames.h"
 #include "parts/scroller/ScrollerPart.h"
@@ -19,6 +18,7 @@
 #include "tests/support/RecordTestSupport.h"
 #include "tests/support/ScratchDirectory.h"
 #include "tests/support/ShowData.h"
+#include "timeline/Part.h"
 
 class EffectsTest : public ::testing::Test {
 protected:

@@ -6,11 +6,11 @@
 
 #include "3deng_dx8/objects/Object.h"
 #include "3deng_dx8/textureman/TextureManager.h"
-#include "timeline/DemoSystem.h"
 #include "parts/Programme.h"
 #include "parts/heart/HeartPart.h"
 #include "parts/scroller/ScrollerPart.h"
 #include "tests/parts/effects/EffectsFixture.h"
+#include "timeline/DemoSystem.h"
 
 namespace {
 
