@@ -25,11 +25,9 @@
 namespace {
 
 void ShowFatalError(const EngineInitException& error) {
-    MessageBox(Show.window, error.Message().c_str(), "Fatal Error", MB_ICONERROR);
-    // The box carries the fixed text; the details (which file, why) go to standard error.
-    if (!error.Detail().empty()) {
-        std::fprintf(stderr, "Fatal Error: %s\n", error.Detail().c_str());
-    }
+    // The box carries the fixed text; the details (which file, why) go to standard error with
+    // it, before the box opens.
+    MessageBoxDetailed(Show.window, error.Message().c_str(), error.Detail().c_str(), "Fatal Error", MB_ICONERROR);
 }
 
 // For a refusal of the settings themselves: what the configuration file asked for, so that the

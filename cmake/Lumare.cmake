@@ -15,29 +15,66 @@ if(LUMARE_SANITIZE)
   add_link_options(LINKER:--export-dynamic-symbol=dlclose)
 endif()
 
-# lumare_library(<target> [RECURSE] [SOURCES_DIR <dir>] [PUBLIC <deps>...] [PRIVATE <deps>...])
-# Sources are the .cpp files of the folder (and below it with RECURSE); a folder with
-# none yet gives an interface target, so later layers can link it before it is filled.
+# lumare_include_root(<target> <scope> <path>...)
+# Gives the target an include folder of its own in the build tree that holds only the given
+# paths (relative to the repository root, folders or single headers) as links into the
+# sources. Includes stay written from the repository root ("3deng_dx8/math/Vector.h"), but a
+# library and whoever links it see only what it and the libraries below it expose, so an
+# include of a layer above fails to compile instead of building by accident.
+function(lumare_include_root target scope)
+  set(root ${PROJECT_BINARY_DIR}/include/${target})
+  # Made afresh each time, so a header moved to another layer is not left visible here.
+  file(REMOVE_RECURSE ${root})
+  file(MAKE_DIRECTORY ${root})
+  foreach(path IN LISTS ARGN)
+    if(NOT EXISTS ${PROJECT_SOURCE_DIR}/${path})
+      message(FATAL_ERROR "${target} exposes ${path}, which is not in the sources")
+    endif()
+    get_filename_component(parent ${root}/${path} DIRECTORY)
+    file(MAKE_DIRECTORY ${parent})
+    file(CREATE_LINK ${PROJECT_SOURCE_DIR}/${path} ${root}/${path} SYMBOLIC)
+  endforeach()
+  target_include_directories(${target} ${scope} ${root})
+endfunction()
+
+# lumare_library(<target> [RECURSE] [INTERNAL] [SOURCES_DIR <dir>] [SOURCES <file>...]
+#                [HEADERS <path>...] [PUBLIC <deps>...] [PRIVATE <deps>...] [EXCLUDE <regex>...])
+# Sources are the .cpp files of the folder (and below it with RECURSE) and any SOURCES; a
+# folder with none yet gives an interface target, so later layers can link it before it is
+# filled. The library exposes the headers of its folder (without RECURSE, not those of the
+# folders inside it, which are libraries of their own) and the HEADERS paths (relative to the
+# repository root), through its include root; an INTERNAL library's headers are for its own
+# sources only.
 function(lumare_library target)
-  cmake_parse_arguments(A "RECURSE" "SOURCES_DIR" "PUBLIC;PRIVATE;EXCLUDE" ${ARGN})
+  cmake_parse_arguments(A "RECURSE;INTERNAL" "SOURCES_DIR" "PUBLIC;PRIVATE;EXCLUDE;SOURCES;HEADERS" ${ARGN})
   if(NOT A_SOURCES_DIR)
     set(A_SOURCES_DIR ${CMAKE_CURRENT_SOURCE_DIR})
   endif()
+  file(RELATIVE_PATH dir ${PROJECT_SOURCE_DIR} ${A_SOURCES_DIR})
+  set(exposed ${A_HEADERS})
   if(A_RECURSE)
     file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${A_SOURCES_DIR}/*.cpp)
+    list(APPEND exposed ${dir})
   else()
     file(GLOB srcs CONFIGURE_DEPENDS ${A_SOURCES_DIR}/*.cpp)
+    file(GLOB headers RELATIVE ${PROJECT_SOURCE_DIR} CONFIGURE_DEPENDS ${A_SOURCES_DIR}/*.h)
+    list(APPEND exposed ${headers})
   endif()
   foreach(ex IN LISTS A_EXCLUDE)
     list(FILTER srcs EXCLUDE REGEX "${ex}")
   endforeach()
+  list(APPEND srcs ${A_SOURCES})
   if(srcs)
     add_library(${target} STATIC ${srcs})
-    target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
+    if(A_INTERNAL)
+      lumare_include_root(${target} PRIVATE ${exposed})
+    else()
+      lumare_include_root(${target} PUBLIC ${exposed})
+    endif()
     target_link_libraries(${target} PUBLIC ${A_PUBLIC} PRIVATE ${A_PRIVATE})
   else()
     add_library(${target} INTERFACE)
-    target_include_directories(${target} INTERFACE ${PROJECT_SOURCE_DIR})
+    lumare_include_root(${target} INTERFACE ${exposed})
     target_link_libraries(${target} INTERFACE ${A_PUBLIC})
   endif()
 endfunction()

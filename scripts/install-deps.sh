@@ -28,6 +28,8 @@ play=(
   libfreetype-dev libharfbuzz-dev fonts-ebgaramond libebur128-dev
   # playing without a display: the capture tool encodes the show as a video
   ffmpeg
+  # the X fonts the "Fatal Error" box is drawn in (a display may have only its server's own)
+  xfonts-base
 )
 # Everything else the test command uses.
 full=(

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/win32/WinTypes.h"
+#include "platform/d3d8/d3d8types.h"
 
 // Requirements that `CreateContext` may relax, set by the words of a dontcareabout list.
 enum DontCare : std::uint16_t {

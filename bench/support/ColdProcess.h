@@ -17,11 +17,13 @@
 #include <fcntl.h>
 #include <malloc.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -81,6 +83,9 @@ inline double Median(std::vector<double> v) {
 
 // In the child: the first run cold, then `warmRuns` more; writes the figures line.
 inline int RunChild(const Operation& op, int warmRuns) {
+    // A sample nobody reads is wasted work, and its input files go with an interrupted parent:
+    // the child ends with it.
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
     rusage before{}, after{};
     if (op.prepare) op.prepare();
     const double base = ResidentMb();

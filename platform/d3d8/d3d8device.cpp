@@ -379,6 +379,231 @@ HRESULT FrontDevice::DeletePixelShader(DWORD handle) {
 }
 
 // ---------------------------------------------------------------------------------------------
+// Bindings
+
+HRESULT FrontDevice::SetTexture(DWORD stage, IDirect3DBaseTexture8* texture) {
+    return Traced(
+        RecordOp::SetTexture,
+        [&]() -> HRESULT {
+            D3DPOOL pool = D3DPOOL_DEFAULT;
+            if (texture && !OwnsTexture(texture, pool)) return D3DERR_INVALIDCALL;
+            if (const HRESULT hr = CheckTextureBinding(stage, texture != nullptr, pool); hr != D3D_OK) return hr;
+            if (KeptInBlock(stage, texture)) return D3D_OK;
+            if (textures_[stage] == texture) return D3D_OK;
+            // Whether a stage is textured changes the cascade, so the program.
+            StateBlock::Set(textures_[stage], texture);
+            dirty_ |= kChangedProgram;
+            return D3D_OK;
+        },
+        [&](RecordedCall& c) {
+            c.args[0] = stage;
+            c.objects[0] = texture;
+        });
+}
+
+HRESULT FrontDevice::GetTexture(DWORD stage, IDirect3DBaseTexture8** texture) {
+    if (texture) *texture = nullptr;
+    return Traced(
+        RecordOp::GetTexture,
+        [&]() -> HRESULT {
+            if (!texture || CheckStage(stage) != D3D_OK) return D3DERR_INVALIDCALL;
+            *texture = textures_[stage];
+            if (*texture) (*texture)->AddRef();
+            return D3D_OK;
+        },
+        [&](RecordedCall& c) { c.args[0] = stage; });
+}
+
+HRESULT FrontDevice::SetStreamSource(UINT stream, IDirect3DVertexBuffer8* buffer, UINT stride) {
+    return Traced(
+        RecordOp::SetStreamSource,
+        [&]() -> HRESULT {
+            if (stream >= kStreamSlots || CheckStream(stream, Caps()) != D3D_OK) return D3DERR_INVALIDCALL;
+            if (buffer && !OwnsBuffer(buffer)) return D3DERR_INVALIDCALL;
+            if (KeptInBlock(stream, buffer, stride)) return D3D_OK;
+            StateBlock::Set(streams_[stream].buffer, buffer);
+            streams_[stream].stride = stride;
+            return D3D_OK;
+        },
+        [&](RecordedCall& c) {
+            c.args[0] = stream;
+            c.args[1] = stride;
+            c.objects[0] = buffer;
+        });
+}
+
+HRESULT FrontDevice::GetStreamSource(UINT stream, IDirect3DVertexBuffer8** buffer, UINT* stride) {
+    if (buffer) *buffer = nullptr;
+    return Traced(
+        RecordOp::GetStreamSource,
+        [&]() -> HRESULT {
+            if (!buffer || !stride || stream >= kStreamSlots || CheckStream(stream, Caps()) != D3D_OK) {
+                return D3DERR_INVALIDCALL;
+            }
+            *buffer = streams_[stream].buffer;
+            if (*buffer) (*buffer)->AddRef();
+            *stride = streams_[stream].stride;
+            return D3D_OK;
+        },
+        [&](RecordedCall& c) { c.args[0] = stream; });
+}
+
+HRESULT FrontDevice::SetIndices(IDirect3DIndexBuffer8* buffer, UINT baseVertexIndex) {
+    return Traced(
+        RecordOp::SetIndices,
+        [&]() -> HRESULT {
+            if (buffer && !OwnsBuffer(buffer)) return D3DERR_INVALIDCALL;
+            if (KeptInBlock(buffer, baseVertexIndex)) return D3D_OK;
+            StateBlock::Set(indices_, buffer);
+            baseVertexIndex_ = baseVertexIndex;
+            return D3D_OK;
+        },
+        [&](RecordedCall& c) {
+            c.args[0] = baseVertexIndex;
+            c.objects[0] = buffer;
+        });
+}
+
+HRESULT FrontDevice::GetIndices(IDirect3DIndexBuffer8** buffer, UINT* baseVertexIndex) {
+    if (buffer) *buffer = nullptr;
+    return Traced(RecordOp::GetIndices, [&]() -> HRESULT {
+        if (!buffer || !baseVertexIndex) return D3DERR_INVALIDCALL;
+        *buffer = indices_;
+        if (indices_) indices_->AddRef();
+        *baseVertexIndex = baseVertexIndex_;
+        return D3D_OK;
+    });
+}
+
+void FrontDevice::ReleaseBindings() {
+    for (IDirect3DBaseTexture8*& texture : textures_) StateBlock::Set(texture, static_cast<IDirect3DBaseTexture8*>(nullptr));
+    for (StreamSlot& stream : streams_) StateBlock::Set(stream.buffer, static_cast<IDirect3DVertexBuffer8*>(nullptr));
+    StateBlock::Set(indices_, static_cast<IDirect3DIndexBuffer8*>(nullptr));
+}
+
+void FrontDevice::UnbindAfterDrawFromMemory(bool indexed) {
+    StateBlock::Set(streams_[0].buffer, static_cast<IDirect3DVertexBuffer8*>(nullptr));
+    streams_[0].stride = 0;
+    if (indexed) {
+        StateBlock::Set(indices_, static_cast<IDirect3DIndexBuffer8*>(nullptr));
+        baseVertexIndex_ = 0;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Draws
+
+HRESULT FrontDevice::DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, UINT primitiveCount) {
+    return Traced(
+        RecordOp::DrawPrimitive,
+        [&]() -> HRESULT {
+            if (const HRESULT hr = CheckDrawPrimitive(type, startVertex, primitiveCount, StreamZero()); hr != D3D_OK) {
+                return hr;
+            }
+            const UINT count = ElementCount(type, primitiveCount);
+            return count == 0 ? D3D_OK : Draw({DrawCall::Source::Buffers, type, count, startVertex});
+        },
+        [&](RecordedCall& c) {
+            c.args[0] = type;
+            c.args[1] = startVertex;
+            c.args[2] = primitiveCount;
+        });
+}
+
+HRESULT FrontDevice::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, UINT minIndex, UINT vertexCount, UINT startIndex,
+                                          UINT primitiveCount) {
+    return Traced(
+        RecordOp::DrawIndexedPrimitive,
+        [&]() -> HRESULT {
+            const IndexBinding indices = BoundIndexMemory();
+            if (const HRESULT hr = CheckDrawIndexedPrimitive(type, minIndex, vertexCount, startIndex, primitiveCount,
+                                                             StreamZero(), indices);
+                hr != D3D_OK) {
+                return hr;
+            }
+            const UINT count = ElementCount(type, primitiveCount);
+            if (count == 0) return D3D_OK;
+            DrawCall draw{DrawCall::Source::IndexedBuffers, type, count, startIndex, minIndex, vertexCount};
+            draw.wideIndices = indices.wide;
+            return Draw(draw);
+        },
+        [&](RecordedCall& c) {
+            c.args[0] = type;
+            c.args[1] = minIndex;
+            c.args[2] = vertexCount;
+            c.args[3] = startIndex;
+            c.args[4] = primitiveCount;
+        });
+}
+
+HRESULT FrontDevice::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCount, const void* vertices, UINT stride) {
+    const UINT count = ElementCount(type, primitiveCount);
+    return Traced(
+        RecordOp::DrawPrimitiveUP,
+        [&]() -> HRESULT {
+            if (const HRESULT hr = CheckDrawPrimitiveUP(type, primitiveCount, vertices, stride); hr != D3D_OK) {
+                return hr;
+            }
+            UnbindAfterDrawFromMemory(false);
+            if (count == 0) return D3D_OK;
+            DrawCall draw{DrawCall::Source::Memory, type, count, 0};
+            draw.vertices = vertices;
+            draw.stride = stride;
+            return Draw(draw);
+        },
+        [&](RecordedCall& c) {
+            c.args[0] = type;
+            c.args[1] = primitiveCount;
+            c.args[2] = stride;
+            c.objects[0] = vertices;
+            if (SUCCEEDED(c.result) && vertices) {
+                const auto* bytes = static_cast<const BYTE*>(vertices);
+                c.vertices.assign(bytes, bytes + static_cast<std::size_t>(count) * stride);
+            }
+        });
+}
+
+HRESULT FrontDevice::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minIndex, UINT vertexCount,
+                                            UINT primitiveCount, const void* indices, D3DFORMAT indexFormat,
+                                            const void* vertices, UINT stride) {
+    const bool wide = indexFormat == D3DFMT_INDEX32;
+    const UINT count = ElementCount(type, primitiveCount);
+    return Traced(
+        RecordOp::DrawIndexedPrimitiveUP,
+        [&]() -> HRESULT {
+            if (const HRESULT hr = CheckDrawIndexedPrimitiveUP(type, minIndex, vertexCount, primitiveCount, indices,
+                                                               indexFormat, vertices, stride);
+                hr != D3D_OK) {
+                return hr;
+            }
+            UnbindAfterDrawFromMemory(true);
+            if (count == 0) return D3D_OK;
+            DrawCall draw{DrawCall::Source::IndexedMemory, type, count, 0, minIndex, vertexCount};
+            draw.vertices = vertices;
+            draw.stride = stride;
+            draw.indices = indices;
+            draw.wideIndices = wide;
+            return Draw(draw);
+        },
+        [&](RecordedCall& c) {
+            c.args[0] = type;
+            c.args[1] = minIndex;
+            c.args[2] = vertexCount;
+            c.args[3] = primitiveCount;
+            c.args[4] = indexFormat;
+            c.args[5] = stride;
+            c.objects[0] = indices;
+            c.objects[1] = vertices;
+            if (SUCCEEDED(c.result) && count > 0) {
+                const auto* v = static_cast<const BYTE*>(vertices) + static_cast<std::size_t>(minIndex) * stride;
+                c.vertices.assign(v, v + static_cast<std::size_t>(vertexCount) * stride);
+                const auto* i = static_cast<const BYTE*>(indices);
+                c.indices.assign(i, i + static_cast<std::size_t>(count) * (wide ? 4 : 2));
+            }
+        });
+}
+
+// ---------------------------------------------------------------------------------------------
 // State blocks
 
 bool FrontDevice::KeptInBlock(DWORD stage, IDirect3DBaseTexture8* texture) {

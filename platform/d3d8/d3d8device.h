@@ -53,6 +53,23 @@ struct LightSlot {
 
 struct StateBlock;
 
+// A draw the front has checked, as the back end carries it out.
+struct DrawCall {
+    enum class Source { Buffers, IndexedBuffers, Memory, IndexedMemory };
+    Source source;
+    D3DPRIMITIVETYPE type;
+    UINT count;  // vertices (or indices) read, never 0
+    UINT start;  // first vertex, or first index of the index buffer
+    // Indexed draws: the vertices the indices may name.
+    UINT minIndex = 0;
+    UINT vertexCount = 0;
+    // Draws from the caller's memory.
+    const void* vertices = nullptr;
+    UINT stride = 0;
+    const void* indices = nullptr;
+    bool wideIndices = false;
+};
+
 class FrontDevice : public IDirect3DDevice8 {
 public:
     HRESULT SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* matrix) final;
@@ -72,9 +89,23 @@ public:
     HRESULT SetVertexShader(DWORD handle) final;
     HRESULT GetVertexShader(DWORD* handle) final;
     HRESULT DeleteVertexShader(DWORD handle) final;
+    HRESULT SetTexture(DWORD stage, IDirect3DBaseTexture8* texture) final;
+    HRESULT GetTexture(DWORD stage, IDirect3DBaseTexture8** texture) final;
+    HRESULT SetStreamSource(UINT stream, IDirect3DVertexBuffer8* buffer, UINT stride) final;
+    HRESULT GetStreamSource(UINT stream, IDirect3DVertexBuffer8** buffer, UINT* stride) final;
+    HRESULT SetIndices(IDirect3DIndexBuffer8* buffer, UINT baseVertexIndex) final;
+    HRESULT GetIndices(IDirect3DIndexBuffer8** buffer, UINT* baseVertexIndex) final;
     HRESULT SetPixelShader(DWORD handle) final;
     HRESULT GetPixelShader(DWORD* handle) final;
     HRESULT DeletePixelShader(DWORD handle) final;
+
+    HRESULT DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, UINT primitiveCount) final;
+    HRESULT DrawIndexedPrimitive(D3DPRIMITIVETYPE type, UINT minIndex, UINT vertexCount, UINT startIndex,
+                                 UINT primitiveCount) final;
+    HRESULT DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCount, const void* vertices, UINT stride) final;
+    HRESULT DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minIndex, UINT vertexCount, UINT primitiveCount,
+                                   const void* indices, D3DFORMAT indexFormat, const void* vertices,
+                                   UINT stride) final;
 
     HRESULT CreateStateBlock(D3DSTATEBLOCKTYPE type, DWORD* token) final;
     HRESULT BeginStateBlock() final;
@@ -94,11 +125,28 @@ protected:
 
     // The state of a new device (documented defaults, identity matrices, no lights).
     void ResetState(const D3DPRESENT_PARAMETERS& presentation, const D3DCAPS8& caps);
-    // Drops the references state blocks hold; a back end calls it before it unbinds its own.
+    // Drops the references state blocks and bindings hold; a back end calls it while it can
+    // still take its resources' last release.
     void ReleaseStateBlocks();
+    void ReleaseBindings();
+    // The platform leaves stream 0 (and, after an indexed draw, the indices) unbound after a
+    // draw from the caller's memory.
+    void UnbindAfterDrawFromMemory(bool indexed);
 
+    // A checked draw of at least one primitive (the state is in the members, what changed in
+    // dirty_).
+    virtual HRESULT Draw(const DrawCall& draw) = 0;
+    // What the bound stream 0 and indices hold, for the draw checks.
+    virtual StreamBinding StreamZero() const = 0;
+    virtual IndexBinding BoundIndexMemory() const = 0;
     // The size of the render target now (viewports are checked against it).
     virtual void TargetSize(UINT& width, UINT& height) const = 0;
+    virtual const D3DCAPS8& Caps() const = 0;
+    // Whether an object is one this device made (objects of another device, or of another
+    // back end, are the caller's mistake); a texture's pool comes back with it.
+    virtual bool OwnsTexture(IDirect3DBaseTexture8* texture, D3DPOOL& pool) const = 0;
+    virtual bool OwnsBuffer(IDirect3DVertexBuffer8* buffer) const = 0;
+    virtual bool OwnsBuffer(IDirect3DIndexBuffer8* buffer) const = 0;
     // A request the device cannot draw (reported, once per kind, by a back end that cares).
     virtual void Unsupported(const std::string&) {}
 
@@ -138,6 +186,16 @@ protected:
     std::vector<LightSlot> lights_;
     DWORD vertexShader_ = 0;
     DWORD pixelShader_ = 0;
+    // Bindings, one reference each.
+    static constexpr UINT kStreamSlots = 16;
+    struct StreamSlot {
+        IDirect3DVertexBuffer8* buffer = nullptr;
+        UINT stride = 0;
+    };
+    IDirect3DBaseTexture8* textures_[D3DTSS_STAGE_COUNT] = {};
+    StreamSlot streams_[kStreamSlots] = {};
+    IDirect3DIndexBuffer8* indices_ = nullptr;
+    UINT baseVertexIndex_ = 0;
     // What changed since the back end last looked (Changed bits and its own).
     unsigned dirty_ = kChangedAll;
 

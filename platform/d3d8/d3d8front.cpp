@@ -97,9 +97,8 @@ HRESULT CheckCreateIndexBuffer(UINT length, DWORD, D3DFORMAT format, D3DPOOL poo
 
 HRESULT CheckCreateSurface(SurfaceKind kind, UINT width, UINT height, D3DFORMAT format,
                            D3DMULTISAMPLE_TYPE multiSample, const D3DCAPS8& caps) {
-    // Surfaces may be larger than textures (a back buffer of a large desktop), within reason.
-    const DWORD maxWidth = caps.MaxTextureWidth > 16384 ? caps.MaxTextureWidth : 16384;
-    const DWORD maxHeight = caps.MaxTextureHeight > 16384 ? caps.MaxTextureHeight : 16384;
+    const DWORD maxWidth = caps.MaxTextureWidth > kMaxSurfaceSide ? caps.MaxTextureWidth : kMaxSurfaceSide;
+    const DWORD maxHeight = caps.MaxTextureHeight > kMaxSurfaceSide ? caps.MaxTextureHeight : kMaxSurfaceSide;
     if (width == 0 || height == 0 || width > maxWidth || height > maxHeight || D3DFormatBitsPerPixel(format) == 0) {
         return D3DERR_INVALIDCALL;
     }
@@ -128,6 +127,28 @@ HRESULT CheckRectLock(const D3DLOCKED_RECT* locked, const RECT* rect, UINT width
 
 // ---------------------------------------------------------------------------------------------
 // State
+
+HRESULT CheckCreateDevice(D3DDEVTYPE type, DWORD behaviorFlags, const D3DPRESENT_PARAMETERS& presentation,
+                          const D3DCAPS8& caps) {
+    const DWORD vertexProcessing = behaviorFlags & (D3DCREATE_SOFTWARE_VERTEXPROCESSING |
+                                                    D3DCREATE_HARDWARE_VERTEXPROCESSING | D3DCREATE_MIXED_VERTEXPROCESSING);
+    if (vertexProcessing == 0 || (vertexProcessing & (vertexProcessing - 1)) != 0) return D3DERR_INVALIDCALL;
+    if ((behaviorFlags & D3DCREATE_HARDWARE_VERTEXPROCESSING) && type == D3DDEVTYPE_HAL &&
+        (caps.DevCaps & D3DDEVCAPS_HWTRANSFORMANDLIGHT) == 0) {
+        return D3DERR_INVALIDCALL;
+    }
+    if (presentation.Windowed &&
+        (presentation.FullScreen_RefreshRateInHz != 0 || presentation.FullScreen_PresentationInterval != 0)) {
+        return D3DERR_INVALIDCALL;
+    }
+    if (presentation.BackBufferWidth > kMaxSurfaceSide || presentation.BackBufferHeight > kMaxSurfaceSide) {
+        return D3DERR_INVALIDCALL;
+    }
+    if (presentation.MultiSampleType != D3DMULTISAMPLE_NONE && presentation.SwapEffect != D3DSWAPEFFECT_DISCARD) {
+        return D3DERR_INVALIDCALL;
+    }
+    return D3D_OK;
+}
 
 HRESULT CheckTransformState(D3DTRANSFORMSTATETYPE state) {
     const bool valid = state == D3DTS_VIEW || state == D3DTS_PROJECTION ||

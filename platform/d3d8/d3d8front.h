@@ -91,6 +91,9 @@ inline constexpr DWORD kPrimitiveMiscCaps = D3DPMISCCAPS_MASKZ | D3DPMISCCAPS_CU
 // cost a device that stores its slots in an array.
 inline constexpr DWORD kLightIndexLimit = 4096;
 inline constexpr DWORD kTransformSlots = 512;  // every D3DTRANSFORMSTATETYPE value below 512
+// Surfaces (and back buffers) may be larger than textures (a back buffer of a large desktop),
+// within reason.
+inline constexpr DWORD kMaxSurfaceSide = 16384;
 
 // ---------------------------------------------------------------------------------------------
 // Argument checks
@@ -122,6 +125,14 @@ HRESULT CheckVertexShader(DWORD handle);
 HRESULT CheckPixelShader(DWORD handle);
 HRESULT CheckStream(UINT stream, const D3DCAPS8& caps);
 HRESULT CheckGetBackBuffer(UINT index, D3DBACKBUFFER_TYPE type, UINT backBufferCount);
+
+// What every device asks of CreateDevice's request before anything of its own: exactly one way
+// of processing vertices (hardware needs an adapter that transforms and lights), no refresh
+// rate or presentation interval for a windowed device, a back buffer no larger than any
+// surface may be, and a multisampled one only with the DISCARD swap effect. `caps`: the
+// adapter's, for the device type asked for.
+HRESULT CheckCreateDevice(D3DDEVTYPE type, DWORD behaviorFlags, const D3DPRESENT_PARAMETERS& presentation,
+                          const D3DCAPS8& caps);
 
 // Flags must name something and nothing unknown; depth or stencil needs a depth-stencil
 // surface, and without one nothing is cleared, not even the colour.

@@ -46,7 +46,10 @@ bool StartVideo(std::string& reason) {
     }
     videoThread = std::this_thread::get_id();
     videoStarted = true;
-    std::atexit([] { SDL_QuitSubSystem(SDL_INIT_VIDEO); });
+    // The display is never closed before the process ends: the X server cleans up after a
+    // client that goes, and a shutdown inside an exit handler would wait on a display that may
+    // already be gone.
+    win32::EndOnLostDisplay(driver.c_str());
     win32::ApplyCursorVisibility();
     return true;
 }

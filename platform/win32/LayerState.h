@@ -74,4 +74,11 @@ void WaitForDisplayEvent(int timeoutMs);
 void TranslateDisplayEvent(const SDL_Event& event);
 void ApplyCursorVisibility();
 
+// A lost display ends the program at once with one line on standard error and status 1
+// (DisplayLoss.cpp). EndOnLostDisplay is called once the driver is known; the connection of
+// the first window is then watched. A process that only shows a box for the program stays quiet.
+void EndOnLostDisplay(const char* driver);
+void WatchDisplayConnection(SDL_Window* window);
+void QuietOnLostDisplay();
+
 }  // namespace win32

@@ -195,6 +195,9 @@ int ShowCursor(BOOL show);
 // Writes "caption: text" to standard error, and where a display exists shows a modal box
 // (error, warning or information icon from type). Returns IDOK.
 int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
+// The same box, with a detail for standard error only: "caption: detail" follows the text
+// there, before the box opens. The box shows the text alone.
+int MessageBoxDetailed(HWND owner, LPCSTR text, LPCSTR detail, LPCSTR caption, UINT type);
 
 void Sleep(DWORD milliseconds);
 

@@ -141,6 +141,7 @@ HWND CreateWindowEx(DWORD exStyle, LPCSTR className, LPCSTR title, DWORD style, 
     if (sdl == nullptr) {
         return nullptr;
     }
+    WatchDisplayConnection(sdl);
     auto& state = State();
     std::lock_guard guard(state.lock);
     HWND handle = reinterpret_cast<HWND>(state.nextHandle);

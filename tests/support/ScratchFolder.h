@@ -49,6 +49,8 @@ public:
 
 private:
     void Watch() {
+        // The name goes to the watcher as one line; a name that is not one line is not watched.
+        if (path_.string().find('\n') != std::string::npos) return;
         int fds[2];
         if (::pipe2(fds, O_CLOEXEC) != 0) return;
         posix_spawn_file_actions_t actions;
@@ -61,16 +63,22 @@ private:
         posix_spawn_file_actions_addclosefrom_np(&actions, 3);
         // The watcher ignores the signals a terminal or a test runner sends the whole group, so
         // that it outlives them and does its one job.
-        const std::string script = "trap '' INT HUP TERM QUIT PIPE; while read -r _; do :; done; rm -rf -- \"$1\"";
-        std::string name = "lumare-scratch-watch", shell = "/bin/sh", flag = "-c", folder = path_.string();
-        std::string text = script;
-        char* argv[] = {shell.data(), flag.data(), text.data(), name.data(), folder.data(), nullptr};
+        // The folder's name comes through the pipe, not the command line, so that the watcher is not
+        // taken for a program still working in the folder by whoever looks at processes' arguments.
+        std::string script = "trap '' INT HUP TERM QUIT PIPE; cd / && IFS= read -r folder && "
+                             "while read -r _; do :; done; case \"$folder\" in /*/lumare-*) rm -rf -- \"$folder\";; esac";
+        std::string name = "lumare-scratch-watch", shell = "/bin/sh", flag = "-c";
+        char* argv[] = {shell.data(), flag.data(), script.data(), name.data(), nullptr};
         pid_t pid = 0;
         if (::posix_spawn(&pid, "/bin/sh", &actions, nullptr, argv, environ) == 0) watcher_ = pid;
         posix_spawn_file_actions_destroy(&actions);
         ::close(fds[0]);
-        if (watcher_ > 0) watch_ = fds[1];
-        else ::close(fds[1]);
+        const std::string line = path_.string() + "\n";
+        if (watcher_ > 0 && ::write(fds[1], line.data(), line.size()) == static_cast<ssize_t>(line.size())) {
+            watch_ = fds[1];
+        } else {
+            ::close(fds[1]);
+        }
     }
 
     std::filesystem::path path_;

@@ -24,7 +24,8 @@ public:
     Typesetter(const Typesetter&) = delete;
     Typesetter& operator=(const Typesetter&) = delete;
 
-    // Ends the program with a message naming the file and its package when it is missing.
+    // Ends the program with a message naming the file: with its package when it is missing,
+    // with the problem when it is no regular file or larger than a font can be.
     Font& Load(const std::string& path);
 
     // Pixel size is the em height; xScale squeezes glyphs sideways (for pictures whose texels

@@ -196,12 +196,16 @@ int main(int argc, char** argv) {
     const bench::CommandLine line({"bench_geom",
                                    "  Smooth normals of a mesh of 65,535 vertices: ours, lib3ds and libassimp, first in\n"
                                    "  fresh processes (cold and warm), then the steady state through Google Benchmark.\n",
-                                   "", {}, true},
+                                   "  --processes N     fresh processes per subject (default 7)\n",
+                                   {{"--processes", true}},
+                                   true},
                                   argc, argv);
     if (line.Args().Exit()) return *line.Args().Exit();
+    const int processes = bench::ParseCount(line.Args().Value("--processes").value_or("7"));
+    if (processes == 0) return line.Args().Refuse("--processes takes a count of 1 or more");
     if (!bench::StartBenchmark(line)) return lumare::cli::kUsageStatus;
 
-    const int processes = 7, warm = 5;
+    const int warm = 5;
     std::vector<cold::Subject> subjects;
     for (const char* who : {"ours", "assimp", "lib3ds"})
         subjects.push_back({std::string(who) + "/normals", {"--subject", who, std::to_string(warm)}, {}});

@@ -37,9 +37,7 @@ GlDevice::GlDevice(IDirect3D8* direct3d, std::unique_ptr<GlContext> context, con
 GlDevice::~GlDevice() {
     Activate();
     ReleaseStateBlocks();
-    for (auto*& t : textures_) Bind<GlTexture>(t, nullptr);
-    Bind<GlVertexBuffer>(stream_, nullptr);
-    Bind<GlIndexBuffer>(indices_, nullptr);
+    ReleaseBindings();
     // Targets set by the caller hold references; the device's own surfaces are freed below.
     if (renderTarget_ && renderTarget_ != backBuffer_.get()) renderTarget_->Release();
     if (depthStencil_ && depthStencil_ != autoDepth_.get()) depthStencil_->Release();

@@ -102,21 +102,8 @@ public:
     HRESULT GetRenderTarget(IDirect3DSurface8** surface) override;
     HRESULT GetDepthStencilSurface(IDirect3DSurface8** surface) override;
 
-    HRESULT SetTexture(DWORD stage, IDirect3DBaseTexture8* texture) override;
-    HRESULT GetTexture(DWORD stage, IDirect3DBaseTexture8** texture) override;
 
 
-    HRESULT SetStreamSource(UINT stream, IDirect3DVertexBuffer8* buffer, UINT stride) override;
-    HRESULT GetStreamSource(UINT stream, IDirect3DVertexBuffer8** buffer, UINT* stride) override;
-    HRESULT SetIndices(IDirect3DIndexBuffer8* buffer, UINT baseVertexIndex) override;
-    HRESULT GetIndices(IDirect3DIndexBuffer8** buffer, UINT* baseVertexIndex) override;
-    HRESULT DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, UINT primitiveCount) override;
-    HRESULT DrawIndexedPrimitive(D3DPRIMITIVETYPE type, UINT minIndex, UINT vertexCount, UINT startIndex,
-                                 UINT primitiveCount) override;
-    HRESULT DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCount, const void* vertices, UINT stride) override;
-    HRESULT DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minIndex, UINT vertexCount, UINT primitiveCount,
-                                   const void* indices, D3DFORMAT indexFormat, const void* vertices,
-                                   UINT stride) override;
 
     // For resources and the extras.
     void Activate();
@@ -142,6 +129,16 @@ public:
 private:
     using LightSlot = d3d8front::LightSlot;
     void TargetSize(UINT& width, UINT& height) const override;
+    // Objects of another device, or of another device library, are the caller's mistake.
+    template <class T> bool Owns(const T* object) const { return object && object->Device() == this; }
+    const D3DCAPS8& Caps() const override { return caps_; }
+    bool OwnsTexture(IDirect3DBaseTexture8* texture, D3DPOOL& pool) const override;
+    bool OwnsBuffer(IDirect3DVertexBuffer8* buffer) const override;
+    bool OwnsBuffer(IDirect3DIndexBuffer8* buffer) const override;
+    // The front's bindings as this device's objects (the front took only objects it owns).
+    GlTexture* TextureAt(int stage) const { return static_cast<GlTexture*>(textures_[stage]); }
+    GlVertexBuffer* StreamBuffer() const { return static_cast<GlVertexBuffer*>(streams_[0].buffer); }
+    GlIndexBuffer* IndexBuffer() const { return static_cast<GlIndexBuffer*>(indices_); }
     HRESULT PresentToSurface(const RECT* sourceRect, const RECT* destRect);
     GLuint FramebufferFor(GlSurface* color, GlSurface* depth);
     void BindTarget();
@@ -161,17 +158,11 @@ private:
     void ApplyRasterState();
     void ApplySamplers();
     void SetupVertexInput(GLuint buffer, std::size_t base, UINT stride);
-    d3d8front::StreamBinding StreamZero() const;
+    d3d8front::StreamBinding StreamZero() const override;
+    d3d8front::IndexBinding BoundIndexMemory() const override;
+    HRESULT Draw(const d3d8front::DrawCall& draw) override;
     std::size_t StreamUpload(GLuint buffer, std::size_t& head, std::size_t capacity, const void* data, std::size_t size,
                              GLenum target);
-    // A binding holds a reference of the device's own.
-    template <class T> void Bind(T*& slot, T* value) {
-        if (slot == value) return;
-        if (value) value->AddRef();
-        if (slot) slot->Release();
-        slot = value;
-    }
-
     ULONG refs_ = 1;
     IDirect3D8* direct3d_;
     std::unique_ptr<GlContext> context_;
@@ -184,12 +175,7 @@ private:
     std::unique_ptr<ProgramCache> programs_;
     bool warmUp_ = false;
 
-    // Bindings (the rest of the device state is the front's).
-    GlTexture* textures_[kMaxStages] = {};
-    GlVertexBuffer* stream_ = nullptr;
-    UINT streamStride_ = 0;
-    GlIndexBuffer* indices_ = nullptr;
-    UINT baseVertexIndex_ = 0;
+    // Targets (the rest of the device state, bindings included, is the front's).
     GlSurface* renderTarget_ = nullptr;
     GlSurface* depthStencil_ = nullptr;
 

@@ -230,12 +230,16 @@ public:
         return D3D_OK;
     }
 
-    HRESULT CreateDevice(UINT adapter, D3DDEVTYPE type, HWND focusWindow, DWORD, D3DPRESENT_PARAMETERS* pp,
-                         IDirect3DDevice8** device) override {
+    HRESULT CreateDevice(UINT adapter, D3DDEVTYPE type, HWND focusWindow, DWORD behaviorFlags,
+                         D3DPRESENT_PARAMETERS* pp, IDirect3DDevice8** device) override {
         if (!device) return D3DERR_INVALIDCALL;
         *device = nullptr;
         if (!pp || adapter >= adapters_.size()) return D3DERR_INVALIDCALL;
         if (type != D3DDEVTYPE_HAL && type != D3DDEVTYPE_REF) return D3DERR_INVALIDDEVICE;
+        D3DCAPS8 adapterCaps{};
+        GetDeviceCaps(adapter, type, &adapterCaps);
+        if (const HRESULT hr = d3d8front::CheckCreateDevice(type, behaviorFlags, *pp, adapterCaps); hr != D3D_OK)
+            return hr;
         if (pp->BackBufferCount > D3DPRESENT_BACK_BUFFERS_MAX) {
             pp->BackBufferCount = D3DPRESENT_BACK_BUFFERS_MAX;
             return D3DERR_INVALIDCALL;

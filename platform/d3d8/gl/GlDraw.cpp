@@ -523,7 +523,7 @@ bool GlDevice::PrepareDraw(D3DPRIMITIVETYPE type) {
     ApplyGroups();
     for (int s = 0; s < key_.stageCount; ++s) {
         if (!key_.stages[s].textured) continue;
-        const GLuint name = textures_[s]->Prepare();
+        const GLuint name = TextureAt(s)->Prepare();
         gl_.BindTexture(static_cast<unsigned>(s), name);
         gl_.BindSampler(static_cast<unsigned>(s), samplers_[s]);
     }
@@ -580,7 +580,7 @@ void GlDevice::RecordState(D3DPRIMITIVETYPE type) {
 std::vector<std::uint32_t> GlDevice::RecordedStates() const { return recorded_; }
 
 d3d8front::StreamBinding GlDevice::StreamZero() const {
-    return {stream_ != nullptr, streamStride_, stream_ ? stream_->Length() : 0};
+    return {StreamBuffer() != nullptr, streams_[0].stride, StreamBuffer() ? StreamBuffer()->Length() : 0};
 }
 
 bool GlDevice::PrepareStates(const std::uint32_t* data, std::size_t count) {
@@ -594,7 +594,7 @@ bool GlDevice::PrepareStates(const std::uint32_t* data, std::size_t count) {
     DWORD savedStage[kMaxStages][D3DTSS_STATE_COUNT];
     std::memcpy(savedRender, renderStates_, sizeof savedRender);
     std::memcpy(savedStage, stageStates_, sizeof savedStage);
-    GlTexture* savedTextures[kMaxStages];
+    IDirect3DBaseTexture8* savedTextures[kMaxStages];
     std::memcpy(savedTextures, textures_, sizeof savedTextures);
     const DWORD savedFvf = vertexShader_;
     const std::vector<LightSlot> savedLights = lights_;
@@ -647,93 +647,56 @@ HRESULT GlDevice::WarmDraw(D3DPRIMITIVETYPE type) {
     return D3D_OK;
 }
 
-HRESULT GlDevice::DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, UINT primitiveCount) {
-    if (const HRESULT hr = d3d8front::CheckDrawPrimitive(type, startVertex, primitiveCount, StreamZero()); hr != D3D_OK)
-        return hr;
-    const UINT count = ElementCount(type, primitiveCount);
-    if (count == 0) return D3D_OK;
-    if (!PrepareDraw(type)) return D3DERR_INVALIDCALL;
-    if (warmUp_) return WarmDraw(type);
-    SetupVertexInput(stream_->GlName(), 0, streamStride_);
-    glDrawArrays(Primitive(type), static_cast<GLint>(startVertex), static_cast<GLsizei>(count));
-    ++stats_.draws;
-    D3D8GL_CHECK("DrawPrimitive");
-    return D3D_OK;
-}
-
-HRESULT GlDevice::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, UINT minIndex, UINT vertexCount, UINT startIndex,
-                                       UINT primitiveCount) {
+d3d8front::IndexBinding GlDevice::BoundIndexMemory() const {
     d3d8front::IndexBinding binding;
-    if (indices_) {
-        binding = {true, indices_->Format() == D3DFMT_INDEX32, indices_->Length(), indices_->Memory(), baseVertexIndex_};
+    if (const GlIndexBuffer* ib = IndexBuffer()) {
+        binding = {true, ib->Format() == D3DFMT_INDEX32, ib->Length(), ib->Memory(), baseVertexIndex_};
     }
-    if (const HRESULT hr = d3d8front::CheckDrawIndexedPrimitive(type, minIndex, vertexCount, startIndex, primitiveCount,
-                                                               StreamZero(), binding);
-        hr != D3D_OK)
-        return hr;
-    const UINT count = ElementCount(type, primitiveCount);
-    if (count == 0) return D3D_OK;
-    if (!PrepareDraw(type)) return D3DERR_INVALIDCALL;
-    if (warmUp_) return WarmDraw(type);
-    SetupVertexInput(stream_->GlName(), 0, streamStride_);
-    const bool wide = indices_->Format() == D3DFMT_INDEX32;
-    const std::size_t size = wide ? 4 : 2;
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indices_->GlName());
-    glDrawElementsBaseVertex(Primitive(type), static_cast<GLsizei>(count), wide ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
-                             reinterpret_cast<const void*>(startIndex * size), static_cast<GLint>(baseVertexIndex_));
-    ++stats_.draws;
-    D3D8GL_CHECK("DrawIndexedPrimitive");
-    return D3D_OK;
+    return binding;
 }
 
-HRESULT GlDevice::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCount, const void* vertices, UINT stride) {
-    if (const HRESULT hr = d3d8front::CheckDrawPrimitiveUP(type, primitiveCount, vertices, stride); hr != D3D_OK)
-        return hr;
-    // The platform leaves stream 0 unbound after a draw from user memory.
-    Bind<GlVertexBuffer>(stream_, nullptr);
-    streamStride_ = 0;
-    const UINT count = ElementCount(type, primitiveCount);
-    if (count == 0) return D3D_OK;
-    if (!PrepareDraw(type)) return D3DERR_INVALIDCALL;
-    if (warmUp_) return WarmDraw(type);
-    gl_.BindVertexArray(vao_);
-    const std::size_t at = StreamUpload(streamVertices_, streamVertexHead_, kStreamVertexBytes, vertices,
-                                        static_cast<std::size_t>(count) * stride, GL_ARRAY_BUFFER);
-    SetupVertexInput(streamVertices_, at, stride);
-    glDrawArrays(Primitive(type), 0, static_cast<GLsizei>(count));
+HRESULT GlDevice::Draw(const d3d8front::DrawCall& d) {
+    using Source = d3d8front::DrawCall::Source;
+    if (!PrepareDraw(d.type)) return D3DERR_INVALIDCALL;
+    if (warmUp_) return WarmDraw(d.type);
+    const GLenum primitive = Primitive(d.type);
+    const GLsizei count = static_cast<GLsizei>(d.count);
+    const GLenum indexType = d.wideIndices ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT;
+    const std::size_t indexSize = d.wideIndices ? 4 : 2;
+    switch (d.source) {
+    case Source::Buffers:
+        SetupVertexInput(StreamBuffer()->GlName(), 0, streams_[0].stride);
+        glDrawArrays(primitive, static_cast<GLint>(d.start), count);
+        break;
+    case Source::IndexedBuffers:
+        SetupVertexInput(StreamBuffer()->GlName(), 0, streams_[0].stride);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, IndexBuffer()->GlName());
+        glDrawElementsBaseVertex(primitive, count, indexType, reinterpret_cast<const void*>(d.start * indexSize),
+                                 static_cast<GLint>(baseVertexIndex_));
+        break;
+    case Source::Memory: {
+        gl_.BindVertexArray(vao_);
+        const std::size_t at = StreamUpload(streamVertices_, streamVertexHead_, kStreamVertexBytes, d.vertices,
+                                            static_cast<std::size_t>(d.count) * d.stride, GL_ARRAY_BUFFER);
+        SetupVertexInput(streamVertices_, at, d.stride);
+        glDrawArrays(primitive, 0, count);
+        break;
+    }
+    case Source::IndexedMemory: {
+        gl_.BindVertexArray(vao_);
+        // Vertices minIndex .. minIndex + vertexCount - 1 are the ones the indices may name.
+        const std::size_t vertexBytes = static_cast<std::size_t>(d.minIndex + d.vertexCount) * d.stride;
+        const std::size_t at = StreamUpload(streamVertices_, streamVertexHead_, kStreamVertexBytes, d.vertices,
+                                            vertexBytes, GL_ARRAY_BUFFER);
+        SetupVertexInput(streamVertices_, at, d.stride);
+        const std::size_t indexAt = StreamUpload(streamIndices_, streamIndexHead_, kStreamIndexBytes, d.indices,
+                                                 static_cast<std::size_t>(d.count) * indexSize, GL_ELEMENT_ARRAY_BUFFER);
+        glDrawElements(primitive, count, indexType, reinterpret_cast<const void*>(indexAt));
+        break;
+    }
+    }
     ++stats_.draws;
-    D3D8GL_CHECK("DrawPrimitiveUP");
-    return D3D_OK;
-}
-
-HRESULT GlDevice::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minIndex, UINT vertexCount, UINT primitiveCount,
-                                         const void* indices, D3DFORMAT indexFormat, const void* vertices, UINT stride) {
-    if (const HRESULT hr = d3d8front::CheckDrawIndexedPrimitiveUP(type, minIndex, vertexCount, primitiveCount, indices,
-                                                                 indexFormat, vertices, stride);
-        hr != D3D_OK)
-        return hr;
-    Bind<GlVertexBuffer>(stream_, nullptr);
-    streamStride_ = 0;
-    Bind<GlIndexBuffer>(indices_, nullptr);
-    baseVertexIndex_ = 0;
-    const UINT count = ElementCount(type, primitiveCount);
-    if (count == 0) return D3D_OK;
-    if (!PrepareDraw(type)) return D3DERR_INVALIDCALL;
-    if (warmUp_) return WarmDraw(type);
-    gl_.BindVertexArray(vao_);
-    // Vertices minIndex .. minIndex + vertexCount - 1 are the ones the indices may name.
-    const std::size_t vertexBytes = static_cast<std::size_t>(minIndex + vertexCount) * stride;
-    const std::size_t at = StreamUpload(streamVertices_, streamVertexHead_, kStreamVertexBytes, vertices, vertexBytes,
-                                        GL_ARRAY_BUFFER);
-    SetupVertexInput(streamVertices_, at, stride);
-    const std::size_t indexSize = indexFormat == D3DFMT_INDEX32 ? 4 : 2;
-    const std::size_t indexAt = StreamUpload(streamIndices_, streamIndexHead_, kStreamIndexBytes, indices,
-                                             static_cast<std::size_t>(count) * indexSize, GL_ELEMENT_ARRAY_BUFFER);
-    glDrawElements(Primitive(type), static_cast<GLsizei>(count),
-                   indexFormat == D3DFMT_INDEX32 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
-                   reinterpret_cast<const void*>(indexAt));
-    ++stats_.draws;
-    D3D8GL_CHECK("DrawIndexedPrimitiveUP");
+    D3D8GL_CHECK("a draw");
     return D3D_OK;
 }
 

@@ -44,6 +44,7 @@ public:
     HRESULT LockRect(D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags) override;
     HRESULT UnlockRect() override;
 
+    GlDevice* Device() const { return device_; }
     Kind GetKind() const { return kind_; }
     UINT Width() const { return width_; }
     UINT Height() const { return height_; }
@@ -171,6 +172,7 @@ public:
     HRESULT GetDesc(D3DVERTEXBUFFER_DESC* desc) override;
     GLuint GlName() const { return storage_.GlName(); }
     UINT Length() const { return storage_.Length(); }
+    GlDevice* Device() const { return device_; }
 
 private:
     GlDevice* device_;
@@ -195,6 +197,7 @@ public:
     GLuint GlName() const { return storage_.GlName(); }
     D3DFORMAT Format() const { return format_; }
     UINT Length() const { return storage_.Length(); }
+    GlDevice* Device() const { return device_; }
     const std::uint8_t* Memory() const { return storage_.Memory(); }
 
 private:

@@ -129,7 +129,7 @@ HRESULT GlDevice::CopyRects(IDirect3DSurface8* source, const RECT* sourceRects, 
                             IDirect3DSurface8* destination, const POINT* destPoints) {
     auto* src = dynamic_cast<GlSurface*>(source);
     auto* dst = dynamic_cast<GlSurface*>(destination);
-    if (!src || !dst || src == dst || src->locked_ || dst->locked_) return D3DERR_INVALIDCALL;
+    if (!Owns(src) || !Owns(dst) || src == dst || src->locked_ || dst->locked_) return D3DERR_INVALIDCALL;
     D3DSURFACE_DESC srcDesc{}, dstDesc{};
     src->GetDesc(&srcDesc);
     dst->GetDesc(&dstDesc);
@@ -169,7 +169,7 @@ HRESULT GlDevice::CopyRects(IDirect3DSurface8* source, const RECT* sourceRects, 
 HRESULT GlDevice::UpdateTexture(IDirect3DBaseTexture8* source, IDirect3DBaseTexture8* destination) {
     auto* src = dynamic_cast<GlTexture*>(source);
     auto* dst = dynamic_cast<GlTexture*>(destination);
-    if (!src || !dst || src == dst) return D3DERR_INVALIDCALL;
+    if (!Owns(src) || !Owns(dst) || src == dst) return D3DERR_INVALIDCALL;
     const UINT srcLevels = src->GetLevelCount(), dstLevels = dst->GetLevelCount();
     const front::TextureShape from{src->Pool(), src->Format(), src->LevelWidth(0), src->LevelHeight(0), srcLevels};
     const front::TextureShape to{dst->Pool(), dst->Format(), dst->LevelWidth(0), dst->LevelHeight(0), dstLevels};
@@ -206,7 +206,7 @@ HRESULT GlDevice::GetBackBuffer(UINT index, D3DBACKBUFFER_TYPE type, IDirect3DSu
 HRESULT GlDevice::SetRenderTarget(IDirect3DSurface8* renderTarget, IDirect3DSurface8* depthStencil) {
     auto* color = renderTarget ? dynamic_cast<GlSurface*>(renderTarget) : renderTarget_;
     auto* depth = depthStencil ? dynamic_cast<GlSurface*>(depthStencil) : nullptr;
-    if (!color || !color->IsRenderable() || (depthStencil && !depth)) return D3DERR_INVALIDCALL;
+    if (!Owns(color) || !color->IsRenderable() || (depthStencil && !Owns(depth))) return D3DERR_INVALIDCALL;
     D3DSURFACE_DESC colorDesc{}, depthDesc{};
     color->GetDesc(&colorDesc);
     if (depth) depth->GetDesc(&depthDesc);

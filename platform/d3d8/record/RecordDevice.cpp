@@ -107,15 +107,29 @@ RecordDevice::~RecordDevice() {
 ULONG RecordDevice::Release() { return RecordRelease(this, refs_); }
 
 void RecordDevice::Unbind() {
-    for (IDirect3DBaseTexture8*& texture : textures_) {
-        Rebind(texture, static_cast<IDirect3DBaseTexture8*>(nullptr));
-    }
-    for (Stream& stream : streams_) {
-        Rebind(stream.buffer, static_cast<IDirect3DVertexBuffer8*>(nullptr));
-    }
-    Rebind(indices_, static_cast<IDirect3DIndexBuffer8*>(nullptr));
+    ReleaseBindings();
     Rebind(renderTarget_, static_cast<RecordSurface*>(nullptr));
     Rebind(depthStencil_, static_cast<RecordSurface*>(nullptr));
+}
+
+// Objects of another device, or of another device library, are the caller's mistake.
+bool RecordDevice::Owns(const RecordDeviceChild* child) const { return child && child->OwnerDevice() == this; }
+
+bool RecordDevice::OwnsTexture(IDirect3DBaseTexture8* texture, D3DPOOL& pool) const {
+    const auto* t = dynamic_cast<const RecordTexture*>(texture);
+    if (!Owns(t)) {
+        return false;
+    }
+    pool = t->Pool();
+    return true;
+}
+
+bool RecordDevice::OwnsBuffer(IDirect3DVertexBuffer8* buffer) const {
+    return Owns(dynamic_cast<const RecordVertexBuffer*>(buffer));
+}
+
+bool RecordDevice::OwnsBuffer(IDirect3DIndexBuffer8* buffer) const {
+    return Owns(dynamic_cast<const RecordIndexBuffer*>(buffer));
 }
 
 void RecordDevice::TargetSize(UINT& width, UINT& height) const {
@@ -423,8 +437,8 @@ HRESULT RecordDevice::CopyRects(IDirect3DSurface8* source, const RECT* sourceRec
     return RecordCall(
         RecordOp::CopyRects, this,
         [&]() -> HRESULT {
-            auto* src = static_cast<RecordSurface*>(source);
-            auto* dst = static_cast<RecordSurface*>(destination);
+            auto* src = dynamic_cast<RecordSurface*>(source);
+            auto* dst = dynamic_cast<RecordSurface*>(destination);
             if (!src || !dst || src == dst || src->OwnerDevice() != this || dst->OwnerDevice() != this ||
                 src->IsLocked() || dst->IsLocked()) {
                 return D3DERR_INVALIDCALL;
@@ -465,8 +479,8 @@ HRESULT RecordDevice::UpdateTexture(IDirect3DBaseTexture8* source, IDirect3DBase
         RecordOp::UpdateTexture, this,
         [&]() -> HRESULT {
             // Every base texture this device makes is a RecordTexture.
-            auto* src = static_cast<RecordTexture*>(source);
-            auto* dst = static_cast<RecordTexture*>(destination);
+            auto* src = dynamic_cast<RecordTexture*>(source);
+            auto* dst = dynamic_cast<RecordTexture*>(destination);
             if (!src || !dst || src == dst || src->OwnerDevice() != this || dst->OwnerDevice() != this) {
                 return D3DERR_INVALIDCALL;
             }
@@ -525,9 +539,9 @@ HRESULT RecordDevice::SetRenderTarget(IDirect3DSurface8* renderTarget, IDirect3D
     return RecordCall(
         RecordOp::SetRenderTarget, this,
         [&]() -> HRESULT {
-            auto* target = renderTarget ? static_cast<RecordSurface*>(renderTarget) : renderTarget_;
-            auto* depth = static_cast<RecordSurface*>(depthStencil);
-            if (!target || target->OwnerDevice() != this || (depth && depth->OwnerDevice() != this)) {
+            auto* target = renderTarget ? dynamic_cast<RecordSurface*>(renderTarget) : renderTarget_;
+            auto* depth = dynamic_cast<RecordSurface*>(depthStencil);
+            if (!target || target->OwnerDevice() != this || (depthStencil && (!depth || depth->OwnerDevice() != this))) {
                 return D3DERR_INVALIDCALL;
             }
             if (const HRESULT hr = front::CheckRenderTarget(target->Desc(), depth ? &depth->Desc() : nullptr);
@@ -573,234 +587,25 @@ HRESULT RecordDevice::GetDepthStencilSurface(IDirect3DSurface8** surface) {
 // ---------------------------------------------------------------------------------------------
 // Fixed-function state
 
-HRESULT RecordDevice::SetTexture(DWORD stage, IDirect3DBaseTexture8* texture) {
-    return RecordCall(
-        RecordOp::SetTexture, this,
-        [&]() -> HRESULT {
-            auto* t = static_cast<RecordTexture*>(texture);
-            if (t && t->OwnerDevice() != this) {
-                return D3DERR_INVALIDCALL;
-            }
-            if (const HRESULT hr = front::CheckTextureBinding(stage, t != nullptr, t ? t->Pool() : D3DPOOL_DEFAULT);
-                hr != D3D_OK) {
-                return hr;
-            }
-            if (KeptInBlock(stage, texture)) {
-                return D3D_OK;
-            }
-            Rebind(textures_[stage], texture);
-            return D3D_OK;
-        },
-        [&](RecordedCall& c) {
-            c.args[0] = stage;
-            c.objects[0] = texture;
-        });
-}
-
-HRESULT RecordDevice::GetTexture(DWORD stage, IDirect3DBaseTexture8** texture) {
-    RecordHandOut(texture, static_cast<IDirect3DBaseTexture8*>(nullptr));
-    return RecordCall(
-        RecordOp::GetTexture, this,
-        [&]() -> HRESULT {
-            if (!texture || front::CheckStage(stage) != D3D_OK) {
-                return D3DERR_INVALIDCALL;
-            }
-            RecordHandOut(texture, textures_[stage]);
-            return D3D_OK;
-        },
-        [&](RecordedCall& c) { c.args[0] = stage; });
-}
-
 // ---------------------------------------------------------------------------------------------
 // Streams and drawing
 
-HRESULT RecordDevice::SetStreamSource(UINT stream, IDirect3DVertexBuffer8* buffer, UINT stride) {
-    return RecordCall(
-        RecordOp::SetStreamSource, this,
-        [&]() -> HRESULT {
-            if (stream >= kStreamCount || front::CheckStream(stream, caps_) != D3D_OK ||
-                (buffer && static_cast<RecordVertexBuffer*>(buffer)->OwnerDevice() != this)) {
-                return D3DERR_INVALIDCALL;
-            }
-            if (KeptInBlock(stream, buffer, stride)) {
-                return D3D_OK;
-            }
-            Rebind(streams_[stream].buffer, buffer);
-            streams_[stream].stride = stride;
-            return D3D_OK;
-        },
-        [&](RecordedCall& c) {
-            c.args[0] = stream;
-            c.args[1] = stride;
-            c.objects[0] = buffer;
-        });
-}
-
-HRESULT RecordDevice::GetStreamSource(UINT stream, IDirect3DVertexBuffer8** buffer, UINT* stride) {
-    RecordHandOut(buffer, static_cast<IDirect3DVertexBuffer8*>(nullptr));
-    return RecordCall(
-        RecordOp::GetStreamSource, this,
-        [&]() -> HRESULT {
-            if (!buffer || !stride || stream >= kStreamCount || front::CheckStream(stream, caps_) != D3D_OK) {
-                return D3DERR_INVALIDCALL;
-            }
-            RecordHandOut(buffer, streams_[stream].buffer);
-            *stride = streams_[stream].stride;
-            return D3D_OK;
-        },
-        [&](RecordedCall& c) { c.args[0] = stream; });
-}
-
-HRESULT RecordDevice::SetIndices(IDirect3DIndexBuffer8* buffer, UINT baseVertexIndex) {
-    return RecordCall(
-        RecordOp::SetIndices, this,
-        [&]() -> HRESULT {
-            if (buffer && static_cast<RecordIndexBuffer*>(buffer)->OwnerDevice() != this) {
-                return D3DERR_INVALIDCALL;
-            }
-            if (KeptInBlock(buffer, baseVertexIndex)) {
-                return D3D_OK;
-            }
-            Rebind(indices_, buffer);
-            baseVertexIndex_ = baseVertexIndex;
-            return D3D_OK;
-        },
-        [&](RecordedCall& c) {
-            c.args[0] = baseVertexIndex;
-            c.objects[0] = buffer;
-        });
-}
-
-HRESULT RecordDevice::GetIndices(IDirect3DIndexBuffer8** buffer, UINT* baseVertexIndex) {
-    RecordHandOut(buffer, static_cast<IDirect3DIndexBuffer8*>(nullptr));
-    return RecordCall(RecordOp::GetIndices, this, [&]() -> HRESULT {
-        if (!buffer || !baseVertexIndex) {
-            return D3DERR_INVALIDCALL;
-        }
-        RecordHandOut(buffer, indices_);
-        *baseVertexIndex = baseVertexIndex_;
-        return D3D_OK;
-    });
-}
-
 d3d8front::StreamBinding RecordDevice::StreamZero() const {
-    const Stream& stream = streams_[0];
+    const StreamSlot& stream = streams_[0];
     const auto* buffer = static_cast<const RecordVertexBuffer*>(stream.buffer);
     return {buffer != nullptr, stream.stride, buffer ? buffer->Length() : 0};
 }
 
-void RecordDevice::CountDraw(UINT primitiveCount) {
-    if (primitiveCount > 0) {
-        ++drawCount_;
+front::IndexBinding RecordDevice::BoundIndexMemory() const {
+    front::IndexBinding binding;
+    if (const auto* ib = static_cast<const RecordIndexBuffer*>(indices_)) {
+        binding = {true, ib->Desc().Format == D3DFMT_INDEX32, ib->Length(), ib->Bytes(), baseVertexIndex_};
     }
+    return binding;
 }
 
-HRESULT RecordDevice::DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, UINT primitiveCount) {
-    return RecordCall(
-        RecordOp::DrawPrimitive, this,
-        [&]() -> HRESULT {
-            if (const HRESULT hr = front::CheckDrawPrimitive(type, startVertex, primitiveCount, StreamZero());
-                hr != D3D_OK) {
-                return hr;
-            }
-            CountDraw(primitiveCount);
-            return D3D_OK;
-        },
-        [&](RecordedCall& c) {
-            c.args[0] = type;
-            c.args[1] = startVertex;
-            c.args[2] = primitiveCount;
-        });
-}
-
-HRESULT RecordDevice::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, UINT minIndex, UINT vertexCount, UINT startIndex,
-                                           UINT primitiveCount) {
-    return RecordCall(
-        RecordOp::DrawIndexedPrimitive, this,
-        [&]() -> HRESULT {
-            const auto* ib = static_cast<const RecordIndexBuffer*>(indices_);
-            front::IndexBinding binding;
-            if (ib) {
-                binding = {true, ib->Desc().Format == D3DFMT_INDEX32, ib->Length(), ib->Bytes(), baseVertexIndex_};
-            }
-            if (const HRESULT hr = front::CheckDrawIndexedPrimitive(type, minIndex, vertexCount, startIndex,
-                                                                    primitiveCount, StreamZero(), binding);
-                hr != D3D_OK) {
-                return hr;
-            }
-            CountDraw(primitiveCount);
-            return D3D_OK;
-        },
-        [&](RecordedCall& c) {
-            c.args[0] = type;
-            c.args[1] = minIndex;
-            c.args[2] = vertexCount;
-            c.args[3] = startIndex;
-            c.args[4] = primitiveCount;
-        });
-}
-
-HRESULT RecordDevice::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCount, const void* vertices,
-                                      UINT stride) {
-    const UINT count = front::ElementCount(type, primitiveCount);
-    return RecordCall(
-        RecordOp::DrawPrimitiveUP, this,
-        [&]() -> HRESULT {
-            if (const HRESULT hr = front::CheckDrawPrimitiveUP(type, primitiveCount, vertices, stride); hr != D3D_OK) {
-                return hr;
-            }
-            CountDraw(primitiveCount);
-            // The platform leaves stream 0 unbound after a draw from user memory.
-            Rebind(streams_[0].buffer, static_cast<IDirect3DVertexBuffer8*>(nullptr));
-            streams_[0].stride = 0;
-            return D3D_OK;
-        },
-        [&](RecordedCall& c) {
-            c.args[0] = type;
-            c.args[1] = primitiveCount;
-            c.args[2] = stride;
-            c.objects[0] = vertices;
-            if (SUCCEEDED(c.result) && vertices) {
-                const auto* bytes = static_cast<const BYTE*>(vertices);
-                c.vertices.assign(bytes, bytes + static_cast<std::size_t>(count) * stride);
-            }
-        });
-}
-
-HRESULT RecordDevice::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minIndex, UINT vertexCount,
-                                             UINT primitiveCount, const void* indices, D3DFORMAT indexFormat,
-                                             const void* vertices, UINT stride) {
-    const bool wide = indexFormat == D3DFMT_INDEX32;
-    const UINT count = front::ElementCount(type, primitiveCount);
-    return RecordCall(
-        RecordOp::DrawIndexedPrimitiveUP, this,
-        [&]() -> HRESULT {
-            if (const HRESULT hr = front::CheckDrawIndexedPrimitiveUP(type, minIndex, vertexCount, primitiveCount,
-                                                                      indices, indexFormat, vertices, stride);
-                hr != D3D_OK) {
-                return hr;
-            }
-            CountDraw(primitiveCount);
-            Rebind(streams_[0].buffer, static_cast<IDirect3DVertexBuffer8*>(nullptr));
-            streams_[0].stride = 0;
-            Rebind(indices_, static_cast<IDirect3DIndexBuffer8*>(nullptr));
-            baseVertexIndex_ = 0;
-            return D3D_OK;
-        },
-        [&](RecordedCall& c) {
-            c.args[0] = type;
-            c.args[1] = minIndex;
-            c.args[2] = vertexCount;
-            c.args[3] = primitiveCount;
-            c.args[4] = indexFormat;
-            c.args[5] = stride;
-            c.objects[0] = indices;
-            c.objects[1] = vertices;
-            if (SUCCEEDED(c.result) && count > 0) {
-                const auto* v = static_cast<const BYTE*>(vertices) + static_cast<std::size_t>(minIndex) * stride;
-                c.vertices.assign(v, v + static_cast<std::size_t>(vertexCount) * stride);
-                const auto* i = static_cast<const BYTE*>(indices);
-                c.indices.assign(i, i + static_cast<std::size_t>(count) * (wide ? 4 : 2));
-            }
-        });
+// Nothing is drawn: the front has checked the draw, and the log has it.
+HRESULT RecordDevice::Draw(const front::DrawCall&) {
+    ++drawCount_;
+    return D3D_OK;
 }

@@ -1,12 +1,12 @@
 #pragma once
-// The recording device: keeps the device state as plain data, resources in memory, and logs
-// every call (RecordLog.h). It draws nothing; draws are validated (bound buffers, ranges) and
-// logged. Clear fills the colour of a 32-bit render target within the viewport, so
+// The recording device: the front (d3d8device.h) with resources in memory and the call log
+// (RecordLog.h) as its trace hook. It draws nothing; draws are validated (bound buffers,
+// ranges) and logged. Clear fills the colour of a 32-bit render target within the viewport, so
 // render-to-texture code sees its clear colour.
 //
 // Arguments are checked by the checks both devices share (d3d8front.h), so a call the
-// recording device accepts is one the OpenGL device accepts too; on top of them this device
-// refuses objects of another device.
+// recording device accepts is one the OpenGL device accepts too; like it, this device refuses
+// objects of another device.
 #include <array>
 #include <map>
 #include <unordered_set>
@@ -59,24 +59,11 @@ public:
     HRESULT GetRenderTarget(IDirect3DSurface8** surface) override;
     HRESULT GetDepthStencilSurface(IDirect3DSurface8** surface) override;
 
-    HRESULT SetTexture(DWORD stage, IDirect3DBaseTexture8* texture) override;
-    HRESULT GetTexture(DWORD stage, IDirect3DBaseTexture8** texture) override;
 
 
-    HRESULT SetStreamSource(UINT stream, IDirect3DVertexBuffer8* buffer, UINT stride) override;
-    HRESULT GetStreamSource(UINT stream, IDirect3DVertexBuffer8** buffer, UINT* stride) override;
-    HRESULT SetIndices(IDirect3DIndexBuffer8* buffer, UINT baseVertexIndex) override;
-    HRESULT GetIndices(IDirect3DIndexBuffer8** buffer, UINT* baseVertexIndex) override;
-    HRESULT DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, UINT primitiveCount) override;
-    HRESULT DrawIndexedPrimitive(D3DPRIMITIVETYPE type, UINT minIndex, UINT vertexCount, UINT startIndex,
-                                 UINT primitiveCount) override;
-    HRESULT DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCount, const void* vertices, UINT stride) override;
-    HRESULT DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minIndex, UINT vertexCount, UINT primitiveCount,
-                                   const void* indices, D3DFORMAT indexFormat, const void* vertices,
-                                   UINT stride) override;
 
     // Inspection for tests; none of these is logged.
-    static constexpr UINT kStreamCount = 16;
+    static constexpr UINT kStreamCount = kStreamSlots;
     static constexpr UINT kTransformSlots = d3d8front::kTransformSlots;
     UINT Adapter() const { return adapter_; }
     D3DDEVTYPE DeviceType() const { return type_; }
@@ -105,18 +92,20 @@ public:
     void Forget(RecordDeviceChild* child) { children_.erase(child); }
 
 private:
-    struct Stream {
-        IDirect3DVertexBuffer8* buffer = nullptr;
-        UINT stride = 0;
-    };
     void TargetSize(UINT& width, UINT& height) const override;
+    bool Owns(const RecordDeviceChild* child) const;
+    const D3DCAPS8& Caps() const override { return caps_; }
+    bool OwnsTexture(IDirect3DBaseTexture8* texture, D3DPOOL& pool) const override;
+    bool OwnsBuffer(IDirect3DVertexBuffer8* buffer) const override;
+    bool OwnsBuffer(IDirect3DIndexBuffer8* buffer) const override;
     void ResetViewportTo(const RecordSurface& target);
     void FillTarget(DWORD count, const D3DRECT* rects, D3DCOLOR color);
     HRESULT MakeSurface(d3d8front::SurfaceKind kind, UINT width, UINT height, D3DFORMAT format,
                         D3DMULTISAMPLE_TYPE multiSample, bool lockable, IDirect3DSurface8** surface,
                         RecordSurface*& created);
-    d3d8front::StreamBinding StreamZero() const;
-    void CountDraw(UINT primitiveCount);
+    d3d8front::StreamBinding StreamZero() const override;
+    d3d8front::IndexBinding BoundIndexMemory() const override;
+    HRESULT Draw(const d3d8front::DrawCall& draw) override;
     void Unbind();
 
     ULONG refs_ = 1;
@@ -134,10 +123,6 @@ private:
     RecordSurface* renderTarget_ = nullptr;  // one reference held
     RecordSurface* depthStencil_ = nullptr;  // one reference held, or none
 
-    std::array<IDirect3DBaseTexture8*, D3DTSS_STAGE_COUNT> textures_{};  // one reference each
-    std::array<Stream, kStreamCount> streams_{};                          // one reference each
-    IDirect3DIndexBuffer8* indices_ = nullptr;                            // one reference
-    UINT baseVertexIndex_ = 0;
     bool inScene_ = false;
     UINT presentCount_ = 0;
     UINT drawCount_ = 0;

@@ -279,19 +279,14 @@ HRESULT RecordDirect3D::CreateDevice(UINT adapter, D3DDEVTYPE deviceType, HWND f
     }
     if (!RecordFaulted(RecordOp::CreateDevice, hr)) {
         const RecordAdapter* a = AdapterAt(adapter);
-        const DWORD vertexProcessing = behaviorFlags & (D3DCREATE_SOFTWARE_VERTEXPROCESSING |
-                                                        D3DCREATE_HARDWARE_VERTEXPROCESSING |
-                                                        D3DCREATE_MIXED_VERTEXPROCESSING);
-        if (!a || !presentation || !device || (vertexProcessing & (vertexProcessing - 1)) != 0 ||
-            vertexProcessing == 0) {
+        if (!a || !presentation || !device) {
             hr = D3DERR_INVALIDCALL;
         } else if (!ValidDeviceType(deviceType)) {
             hr = D3DERR_INVALIDDEVICE;
+        } else if (d3d8front::CheckCreateDevice(deviceType, behaviorFlags, *presentation, a->caps) != D3D_OK) {
+            hr = D3DERR_INVALIDCALL;
         } else if (presentation->BackBufferCount > a->maxBackBufferCount) {
             presentation->BackBufferCount = a->maxBackBufferCount;
-            hr = D3DERR_INVALIDCALL;
-        } else if ((behaviorFlags & D3DCREATE_HARDWARE_VERTEXPROCESSING) &&
-                   (a->caps.DevCaps & D3DDEVCAPS_HWTRANSFORMANDLIGHT) == 0 && deviceType == D3DDEVTYPE_HAL) {
             hr = D3DERR_INVALIDCALL;
         } else {
             D3DPRESENT_PARAMETERS accepted = *presentation;
@@ -309,8 +304,7 @@ HRESULT RecordDirect3D::CreateDevice(UINT adapter, D3DDEVTYPE deviceType, HWND f
                 if (accepted.BackBufferFormat == D3DFMT_UNKNOWN) {
                     accepted.BackBufferFormat = a->desktop.Format;
                 }
-                if (accepted.FullScreen_RefreshRateInHz != 0 || accepted.FullScreen_PresentationInterval != 0 ||
-                    DefaultCheckDeviceType(a->desktop.Format, accepted.BackBufferFormat) != D3D_OK) {
+                if (DefaultCheckDeviceType(a->desktop.Format, accepted.BackBufferFormat) != D3D_OK) {
                     hr = D3DERR_INVALIDCALL;
                 }
             } else {
@@ -327,9 +321,7 @@ HRESULT RecordDirect3D::CreateDevice(UINT adapter, D3DDEVTYPE deviceType, HWND f
                     displayMode = *mode;
                 }
             }
-            if (SUCCEEDED(hr) && (AnswerMultiSample(*a, accepted.MultiSampleType) != D3D_OK ||
-                                  (accepted.MultiSampleType != D3DMULTISAMPLE_NONE &&
-                                   accepted.SwapEffect != D3DSWAPEFFECT_DISCARD))) {
+            if (SUCCEEDED(hr) && AnswerMultiSample(*a, accepted.MultiSampleType) != D3D_OK) {
                 hr = D3DERR_INVALIDCALL;
             }
             if (SUCCEEDED(hr) && accepted.EnableAutoDepthStencil &&
@@ -337,7 +329,8 @@ HRESULT RecordDirect3D::CreateDevice(UINT adapter, D3DDEVTYPE deviceType, HWND f
                                    accepted.AutoDepthStencilFormat) != D3D_OK) {
                 hr = D3DERR_INVALIDCALL;
             }
-            if (SUCCEEDED(hr) && (accepted.BackBufferWidth > 16384 || accepted.BackBufferHeight > 16384 ||
+            if (SUCCEEDED(hr) && (accepted.BackBufferWidth > d3d8front::kMaxSurfaceSide ||
+                                  accepted.BackBufferHeight > d3d8front::kMaxSurfaceSide ||
                                   D3DFormatBitsPerPixel(accepted.BackBufferFormat) == 0)) {
                 hr = D3DERR_INVALIDCALL;
             }

@@ -10,14 +10,15 @@
 
 #include "3deng_dx8/3dengine/EngineException.h"
 #include "3deng_dx8/3dengine/EngineSettings.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace {
 
 class ConfigFile {
 public:
     explicit ConfigFile(const std::string& text) {
-        path = std::filesystem::temp_directory_path() /
-               ("lumare-config-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + ".conf");
+        static const ScratchFolder scratch("config");
+        path = scratch.Path() / ("k3dinit-" + std::to_string(counter++) + ".conf");
         std::ofstream out(path, std::ios::binary);
         out << text;
     }
@@ -172,7 +173,8 @@ TEST(ReadConfiguration, MissingFileRaisesWithTheFileNamed) {
 }
 
 TEST(ReadConfiguration, FilesThatAreNotSmallRegularFilesRaiseAtOnce) {
-    const std::string huge = std::filesystem::temp_directory_path() / ("lumare-config-huge-" + std::to_string(::getpid()));
+    const ScratchFolder scratch("config");
+    const std::string huge = scratch.Path() / "huge.conf";
     std::filesystem::resize_file(ConfigFile::Touch(huge), 1ull << 30);  // sparse: costs no disk
     const std::string pipe = huge + ".fifo";
     ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
@@ -196,8 +198,6 @@ TEST(ReadConfiguration, FilesThatAreNotSmallRegularFilesRaiseAtOnce) {
             EXPECT_NE(e.Detail().find(c.detail), std::string::npos) << e.Detail();
         }
     }
-    std::filesystem::remove(huge);
-    std::filesystem::remove(pipe);
 }
 
 // Lines that look like settings and set nothing, or set something other than they seem, are

@@ -1,5 +1,5 @@
 #pragma once
-// A file under the system's temporary folder that is removed with the object.
+// A file in the test program's scratch folder that is removed with the object.
 #include <unistd.h>
 
 #include <cstdint>
@@ -8,13 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/ScratchFolder.h"
+
 class TempFile {
 public:
     explicit TempFile(const std::string& stem, const std::string& suffix = ".bin") {
         static int counter = 0;
-        path_ = (std::filesystem::temp_directory_path() /
-                 ("lumare-" + stem + "-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + suffix))
-                    .string();
+        static const ScratchFolder scratch("loader");
+        path_ = (scratch.Path() / (stem + "-" + std::to_string(counter++) + suffix)).string();
     }
     ~TempFile() {
         std::error_code ignored;

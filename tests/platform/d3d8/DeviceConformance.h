@@ -904,7 +904,183 @@ TYPED_TEST_P(DeviceConformance, CapsNameWhatTheDeviceDoes) {
     EXPECT_EQ(adapter.PrimitiveMiscCaps, caps.PrimitiveMiscCaps);
 }
 
+// State blocks: recorded calls change nothing until applied; a created block holds what its kind
+// names and nothing else; capture refreshes only the block's own states; bindings keep their
+// objects alive until the block goes.
+TYPED_TEST_P(DeviceConformance, StateBlocksRecordCaptureAndApply) {
+    IDirect3DDevice8* d = this->device_;
+    DWORD token = 0;
+    EXPECT_EQ(d->EndStateBlock(&token), D3DERR_INVALIDCALL) << "no block is being recorded";
+    EXPECT_EQ(d->ApplyStateBlock(12345), D3DERR_INVALIDCALL);
+    EXPECT_EQ(d->CaptureStateBlock(12345), D3DERR_INVALIDCALL);
+    EXPECT_EQ(d->DeleteStateBlock(12345), D3DERR_INVALIDCALL);
+    EXPECT_EQ(d->CreateStateBlock(static_cast<D3DSTATEBLOCKTYPE>(7), &token), D3DERR_INVALIDCALL);
+    EXPECT_EQ(d->CreateStateBlock(D3DSBT_ALL, nullptr), D3DERR_INVALIDCALL);
+
+    // Recording: the device keeps its state, the block takes exactly the calls made.
+    IDirect3DTexture8* texture = nullptr;
+    ASSERT_EQ(d->CreateTexture(4, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture), D3D_OK);
+    D3DMATRIX view = conformance::Identity();
+    view._43 = 5.0f;
+    ASSERT_EQ(d->BeginStateBlock(), D3D_OK);
+    EXPECT_EQ(d->BeginStateBlock(), D3DERR_INVALIDCALL) << "one recording at a time";
+    EXPECT_EQ(d->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE), D3D_OK);
+    EXPECT_EQ(d->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_ADD), D3D_OK);
+    EXPECT_EQ(d->SetTransform(D3DTS_VIEW, &view), D3D_OK);
+    EXPECT_EQ(d->SetTexture(0, texture), D3D_OK);
+    EXPECT_EQ(d->SetRenderState(static_cast<D3DRENDERSTATETYPE>(D3DRS_STATE_COUNT), 0), D3DERR_INVALIDCALL)
+        << "arguments are still checked";
+    DWORD value = 0;
+    ASSERT_EQ(d->GetRenderState(D3DRS_CULLMODE, &value), D3D_OK);
+    EXPECT_EQ(value, static_cast<DWORD>(D3DCULL_CCW)) << "a recorded call changes nothing yet";
+    IDirect3DBaseTexture8* bound = nullptr;
+    ASSERT_EQ(d->GetTexture(0, &bound), D3D_OK);
+    EXPECT_EQ(bound, nullptr);
+    DWORD recorded = 0;
+    ASSERT_EQ(d->EndStateBlock(&recorded), D3D_OK);
+    EXPECT_NE(recorded, 0u);
+
+    ASSERT_EQ(d->SetRenderState(D3DRS_LIGHTING, FALSE), D3D_OK);
+    ASSERT_EQ(d->ApplyStateBlock(recorded), D3D_OK);
+    ASSERT_EQ(d->GetRenderState(D3DRS_CULLMODE, &value), D3D_OK);
+    EXPECT_EQ(value, static_cast<DWORD>(D3DCULL_NONE));
+    ASSERT_EQ(d->GetTextureStageState(1, D3DTSS_COLOROP, &value), D3D_OK);
+    EXPECT_EQ(value, static_cast<DWORD>(D3DTOP_ADD));
+    D3DMATRIX m{};
+    ASSERT_EQ(d->GetTransform(D3DTS_VIEW, &m), D3D_OK);
+    EXPECT_EQ(m._43, 5.0f);
+    ASSERT_EQ(d->GetRenderState(D3DRS_LIGHTING, &value), D3D_OK);
+    EXPECT_EQ(value, static_cast<DWORD>(FALSE)) << "a state the block does not hold stays";
+    ASSERT_EQ(d->GetTexture(0, &bound), D3D_OK);
+    EXPECT_EQ(bound, texture);
+    if (bound) bound->Release();
+
+    // Capture takes the device's values for the block's states only.
+    ASSERT_EQ(d->SetRenderState(D3DRS_CULLMODE, D3DCULL_CW), D3D_OK);
+    ASSERT_EQ(d->CaptureStateBlock(recorded), D3D_OK);
+    ASSERT_EQ(d->SetRenderState(D3DRS_CULLMODE, D3DCULL_CCW), D3D_OK);
+    ASSERT_EQ(d->SetRenderState(D3DRS_LIGHTING, TRUE), D3D_OK);
+    ASSERT_EQ(d->ApplyStateBlock(recorded), D3D_OK);
+    ASSERT_EQ(d->GetRenderState(D3DRS_CULLMODE, &value), D3D_OK);
+    EXPECT_EQ(value, static_cast<DWORD>(D3DCULL_CW));
+    ASSERT_EQ(d->GetRenderState(D3DRS_LIGHTING, &value), D3D_OK);
+    EXPECT_EQ(value, static_cast<DWORD>(TRUE));
+
+    // A whole-state block puts everything back, bindings included.
+    DWORD all = 0, pixel = 0, vertex = 0;
+    ASSERT_EQ(d->CreateStateBlock(D3DSBT_ALL, &all), D3D_OK);
+    ASSERT_EQ(d->CreateStateBlock(D3DSBT_PIXELSTATE, &pixel), D3D_OK);
+    ASSERT_EQ(d->CreateStateBlock(D3DSBT_VERTEXSTATE, &vertex), D3D_OK);
+    EXPECT_TRUE(all != pixel && pixel != vertex && all != vertex);
+    ASSERT_EQ(d->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE), D3D_OK);  // pixel state only
+    ASSERT_EQ(d->SetRenderState(D3DRS_LIGHTING, FALSE), D3D_OK);         // vertex state only
+    ASSERT_EQ(d->SetTexture(0, nullptr), D3D_OK);
+    ASSERT_EQ(d->ApplyStateBlock(pixel), D3D_OK);
+    ASSERT_EQ(d->GetRenderState(D3DRS_ALPHABLENDENABLE, &value), D3D_OK);
+    EXPECT_EQ(value, static_cast<DWORD>(FALSE));
+    ASSERT_EQ(d->GetRenderState(D3DRS_LIGHTING, &value), D3D_OK);
+    EXPECT_EQ(value, static_cast<DWORD>(FALSE)) << "lighting is no pixel state";
+    ASSERT_EQ(d->ApplyStateBlock(vertex), D3D_OK);
+    ASSERT_EQ(d->GetRenderState(D3DRS_LIGHTING, &value), D3D_OK);
+    EXPECT_EQ(value, static_cast<DWORD>(TRUE));
+    ASSERT_EQ(d->GetTexture(0, &bound), D3D_OK);
+    EXPECT_EQ(bound, nullptr) << "only a whole-state block holds bindings";
+    ASSERT_EQ(d->ApplyStateBlock(all), D3D_OK);
+    ASSERT_EQ(d->GetTexture(0, &bound), D3D_OK);
+    EXPECT_EQ(bound, texture);
+    if (bound) bound->Release();
+
+    // The blocks hold the texture: it lives on after the caller's and the device's references.
+    ASSERT_EQ(d->SetTexture(0, nullptr), D3D_OK);
+    EXPECT_GT(texture->AddRef(), 2u);
+    texture->Release();
+    for (DWORD t : {recorded, all, pixel, vertex}) EXPECT_EQ(d->DeleteStateBlock(t), D3D_OK);
+    EXPECT_EQ(d->DeleteStateBlock(all), D3DERR_INVALIDCALL) << "a deleted block is gone";
+    EXPECT_EQ(texture->Release(), 0u);
+}
+
+// An object made by another device is the caller's mistake on every call that takes one, and
+// changes nothing.
+TYPED_TEST_P(DeviceConformance, ObjectsOfAnotherDeviceAreRefused) {
+    IDirect3DDevice8* d = this->device_;
+    D3DPRESENT_PARAMETERS pp = WindowedPresentation(conformance::kSize, conformance::kSize);
+    IDirect3DDevice8* other = nullptr;
+    ASSERT_EQ(this->d3d_->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &other),
+              D3D_OK);
+    IDirect3DTexture8 *theirs = nullptr, *ours = nullptr, *theirStaging = nullptr;
+    IDirect3DVertexBuffer8* vertices = nullptr;
+    IDirect3DIndexBuffer8* indices = nullptr;
+    IDirect3DSurface8 *target = nullptr, *image = nullptr, *ourImage = nullptr;
+    ASSERT_EQ(other->CreateTexture(8, 8, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &theirs), D3D_OK);
+    ASSERT_EQ(other->CreateTexture(8, 8, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, &theirStaging), D3D_OK);
+    ASSERT_EQ(d->CreateTexture(8, 8, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &ours), D3D_OK);
+    ASSERT_EQ(other->CreateVertexBuffer(3 * conformance::kStride, 0, conformance::kVertexFormat, D3DPOOL_DEFAULT,
+                                        &vertices),
+              D3D_OK);
+    ASSERT_EQ(other->CreateIndexBuffer(6, 0, D3DFMT_INDEX16, D3DPOOL_DEFAULT, &indices), D3D_OK);
+    ASSERT_EQ(other->CreateRenderTarget(8, 8, D3DFMT_X8R8G8B8, D3DMULTISAMPLE_NONE, TRUE, &target), D3D_OK);
+    ASSERT_EQ(other->CreateImageSurface(8, 8, D3DFMT_X8R8G8B8, &image), D3D_OK);
+    ASSERT_EQ(d->CreateImageSurface(8, 8, D3DFMT_X8R8G8B8, &ourImage), D3D_OK);
+
+    EXPECT_EQ(d->SetTexture(0, theirs), D3DERR_INVALIDCALL);
+    EXPECT_EQ(d->SetStreamSource(0, vertices, conformance::kStride), D3DERR_INVALIDCALL);
+    EXPECT_EQ(d->SetIndices(indices, 0), D3DERR_INVALIDCALL);
+    EXPECT_EQ(d->SetRenderTarget(target, nullptr), D3DERR_INVALIDCALL);
+    EXPECT_EQ(d->CopyRects(image, nullptr, 0, ourImage, nullptr), D3DERR_INVALIDCALL);
+    EXPECT_EQ(d->UpdateTexture(theirStaging, ours), D3DERR_INVALIDCALL);
+
+    IDirect3DBaseTexture8* bound = nullptr;
+    ASSERT_EQ(d->GetTexture(0, &bound), D3D_OK);
+    EXPECT_EQ(bound, nullptr);
+    IDirect3DVertexBuffer8* stream = nullptr;
+    UINT stride = 0;
+    ASSERT_EQ(d->GetStreamSource(0, &stream, &stride), D3D_OK);
+    EXPECT_EQ(stream, nullptr);
+
+    for (IUnknown* object : std::initializer_list<IUnknown*>{theirs, theirStaging, ours, vertices, indices, target,
+                                                              image, ourImage}) {
+        object->Release();
+    }
+    EXPECT_EQ(other->Release(), 0u);
+}
+
+// What CreateDevice refuses before any device of its own is tried: every device agrees, and the
+// caller's record comes back as it went in.
+TYPED_TEST_P(DeviceConformance, CreateDeviceRefusesTheSameRequests) {
+    struct Case {
+        const char* name;
+        DWORD behavior;
+        void (*change)(D3DPRESENT_PARAMETERS&);
+    };
+    const DWORD hardware = D3DCREATE_HARDWARE_VERTEXPROCESSING;
+    const Case cases[] = {
+        {"no vertex processing named", 0, [](D3DPRESENT_PARAMETERS&) {}},
+        {"two kinds of vertex processing", hardware | D3DCREATE_SOFTWARE_VERTEXPROCESSING,
+         [](D3DPRESENT_PARAMETERS&) {}},
+        {"a refresh rate for a window", hardware, [](D3DPRESENT_PARAMETERS& p) { p.FullScreen_RefreshRateInHz = 60; }},
+        {"a presentation interval for a window", hardware,
+         [](D3DPRESENT_PARAMETERS& p) { p.FullScreen_PresentationInterval = D3DPRESENT_INTERVAL_ONE; }},
+        {"a back buffer wider than any surface", hardware, [](D3DPRESENT_PARAMETERS& p) { p.BackBufferWidth = 20000; }},
+        {"multisampling with a copying swap", hardware,
+         [](D3DPRESENT_PARAMETERS& p) {
+             p.MultiSampleType = D3DMULTISAMPLE_2_SAMPLES;
+             p.SwapEffect = D3DSWAPEFFECT_COPY;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        D3DPRESENT_PARAMETERS pp = WindowedPresentation(conformance::kSize, conformance::kSize);
+        c.change(pp);
+        const D3DPRESENT_PARAMETERS asked = pp;
+        IDirect3DDevice8* device = reinterpret_cast<IDirect3DDevice8*>(1);
+        EXPECT_EQ(this->d3d_->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, c.behavior, &pp, &device), D3DERR_INVALIDCALL);
+        EXPECT_EQ(device, nullptr);
+        EXPECT_EQ(std::memcmp(&pp, &asked, sizeof pp), 0);
+    }
+}
+
 REGISTER_TYPED_TEST_SUITE_P(DeviceConformance, DefaultsAfterCreation, ValidationAndResultCodes,
                             ReferenceCountsAcrossSetAndRelease, LockAndUnlockEveryResourceKind,
                             RenderTargetsAndWhatReadsBack, FixedFunctionStateRoundTrips, AdapterQueries,
-                            CapsNameWhatTheDeviceDoes);
+                            CapsNameWhatTheDeviceDoes, StateBlocksRecordCaptureAndApply,
+                            ObjectsOfAnotherDeviceAreRefused, CreateDeviceRefusesTheSameRequests);

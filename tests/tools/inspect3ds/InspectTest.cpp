@@ -12,6 +12,7 @@
 #include "3deng_dx8/SceneLoader/SceneLoader.h"
 #include "3deng_dx8/objects/Scene.h"
 #include "tools/3ds/SceneWriter.h"
+#include "tests/support/ScratchFolder.h"
 #include "tools/inspect3ds/EffectNeeds.h"
 #include "tools/inspect3ds/RecordContext.h"
 #include "tools/inspect3ds/ReportOutput.h"
@@ -20,9 +21,8 @@ namespace {
 
 std::string TempPath(const std::string& stem) {
     static int counter = 0;
-    return (std::filesystem::temp_directory_path() /
-            ("lumare-inspect-" + stem + "-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + ".3ds"))
-        .string();
+    static const ScratchFolder scratch("inspect");
+    return (scratch.Path() / (stem + "-" + std::to_string(counter++) + ".3ds")).string();
 }
 
 MeshDesc Triangle(const std::string& name) {

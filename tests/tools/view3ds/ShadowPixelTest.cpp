@@ -20,6 +20,7 @@
 #include "3deng_dx8/math/Matrix.h"
 #include "3deng_dx8/objects/Camera.h"
 #include "3deng_dx8/objects/Scene.h"
+#include "tests/support/ScratchFolder.h"
 #include "tests/tools/view3ds/BoxOverFloor.h"
 #include "tools/view3ds/OffscreenContext.h"
 #include "tools/view3ds/PngFile.h"
@@ -71,9 +72,8 @@ protected:
     }
 
     void Load(const SceneDesc& desc) {
-        file_ = (std::filesystem::temp_directory_path() /
-                 ("lumare-shadow-" + std::to_string(::getpid()) + "-" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".3ds"))
+        static const ScratchFolder scratch("shadow");
+        file_ = (scratch.Path() / (std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + ".3ds"))
                     .string();
         ASSERT_TRUE(WriteScene(desc).Save(file_));
         ASSERT_TRUE(LoadScene(file_, scene_));

@@ -1,0 +1,33 @@
+# Compiles one header with a library's include paths: -DCXX, -DLIBRARY, -DINCLUDES (a file of
+# its paths, one a line), -DHEADER (as an include names it), -DEXPECTED (compiles or
+# unseen), -DWORK (a folder for the probe).
+file(STRINGS ${INCLUDES} dirs)
+set(flags "")
+foreach(dir IN LISTS dirs)
+  if(dir)
+    list(APPEND flags "-I${dir}")
+  endif()
+endforeach()
+string(MAKE_C_IDENTIFIER "${HEADER}" name)
+file(MAKE_DIRECTORY ${WORK})
+set(probe ${WORK}/${LIBRARY}-${name}.cpp)
+file(WRITE ${probe} "#include \"${HEADER}\"\n")
+execute_process(COMMAND ${CXX} -std=c++20 -fsyntax-only ${flags} ${probe}
+                RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE err)
+file(REMOVE ${probe})
+string(REGEX REPLACE "([][+.*?()^$|\\\\])" "\\\\\\1" header_re "${HEADER}")
+if(EXPECTED STREQUAL "compiles")
+  if(NOT result EQUAL 0)
+    message(FATAL_ERROR "${HEADER} does not compile with the include paths of ${LIBRARY}:\n${err}")
+  endif()
+elseif(EXPECTED STREQUAL "unseen")
+  if(result EQUAL 0)
+    message(FATAL_ERROR "${HEADER} is within reach of ${LIBRARY}, which must not see it")
+  endif()
+  # GCC says "No such file or directory", clang "file not found"; anything else is another fault.
+  if(NOT err MATCHES "${header_re}[:'].*(No such file or directory|file not found)")
+    message(FATAL_ERROR "${HEADER} failed to compile, but not for want of the header:\n${err}")
+  endif()
+else()
+  message(FATAL_ERROR "EXPECTED must be compiles or unseen, not '${EXPECTED}'")
+endif()

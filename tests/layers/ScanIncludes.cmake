@@ -1,0 +1,16 @@
+# No source of the engine, the timeline, the effects or the shell includes a header of the
+# libraries the platform layer stands on: -DROOT is the repository.
+set(found "")
+foreach(folder 3deng_dx8 timeline parts app)
+  file(GLOB_RECURSE sources ${ROOT}/${folder}/*.h ${ROOT}/${folder}/*.cpp)
+  foreach(source IN LISTS sources)
+    file(STRINGS ${source} lines REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"](GL|EGL|KHR|SDL2?|libopenmpt)[/.]")
+    foreach(line IN LISTS lines)
+      file(RELATIVE_PATH rel ${ROOT} ${source})
+      string(APPEND found "\n  ${rel}: ${line}")
+    endforeach()
+  endforeach()
+endforeach()
+if(found)
+  message(FATAL_ERROR "Only the platform layer includes GL, EGL, SDL or libopenmpt headers:${found}")
+endif()
