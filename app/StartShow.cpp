@@ -16,7 +16,7 @@
 #include "app/ShellWindow.h"
 #include "app/ShowState.h"
 #include "parts/Programme.h"
-#include "parts/Rehearsal.h"
+#include "app/Rehearsal.h"
 #include "parts/StartUpPhases.h"
 #include "parts/heart/HeartPart.h"
 #include "parts/scroller/ScrollerPart.h"

@@ -7,7 +7,7 @@
 #include "app/Entry.h"
 #include "app/FrameLog.h"
 #include "app/ShowState.h"
-#include "parts/Rehearsal.h"
+#include "app/Rehearsal.h"
 #include "platform/d3d8/d3d8devices.h"
 #include "platform/d3d8/d3d8extras.h"
 #include "platform/win32/SdlWindow.h"

@@ -12,7 +12,7 @@ Programme BuildProgramme(GraphicsContext* context, DemoSystem& demo) {
     programme.scroller = new ScrollerPart(context);
     programme.scroller->SetStartAndDuration(44000, 68000);
     EndStartUpPhase("night scene");
-    demo.AddPart(programme.scroller);
-    demo.AddPart(programme.heart);
+    programme.parts = {programme.scroller, programme.heart};
+    for (Part* part : programme.parts) demo.AddPart(part);
     return programme;
 }

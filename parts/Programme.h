@@ -5,15 +5,20 @@
 //   ScrollerPart  44000 to 112000 (the end of the show)
 // In the shared second both draw, the night effect over the day effect, because the day effect
 // became active first (the order of adding does not decide it).
+#include <vector>
+
 class DemoSystem;
 class GraphicsContext;
 class HeartPart;
+class Part;
 class ScrollerPart;
 
 struct Programme {
     // Never destroyed by the show.
     HeartPart* heart = nullptr;
     ScrollerPart* scroller = nullptr;
+    // Every effect, each with its window, in the order the timeline was given them.
+    std::vector<Part*> parts;
 };
 
 // Builds the day effect first (it makes the cloud frames the night effect needs), then the night

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 
 namespace {
 
@@ -203,6 +204,33 @@ void GraphicsContext::SetRenderTargetTexture(IDirect3DTexture8* texture) {
 }
 
 void GraphicsContext::RestoreRenderTarget() { device->SetRenderTarget(defaultRenderTarget, defaultDepthStencil); }
+
+void GraphicsContext::ReplaceDefaultTargets(IDirect3DSurface8* renderTarget, IDirect3DSurface8* depthStencil) {
+    if (defaultRenderTarget) defaultRenderTarget->Release();
+    if (defaultDepthStencil) defaultDepthStencil->Release();
+    defaultRenderTarget = renderTarget;
+    defaultDepthStencil = depthStencil;
+}
+
+GraphicsContext::SavedState GraphicsContext::SaveState() const {
+    SavedState state{primitiveType, cullMode, cullingEnabled, mipmapping, billboard, mipFilter, {}, view, projection, {}};
+    std::copy(std::begin(worldMatrices), std::end(worldMatrices), state.worldMatrices);
+    std::copy(std::begin(textureMatrices), std::end(textureMatrices), state.textureMatrices);
+    return state;
+}
+
+void GraphicsContext::RestoreState(const SavedState& state) {
+    primitiveType = state.primitiveType;
+    cullMode = state.cullMode;
+    cullingEnabled = state.cullingEnabled;
+    mipmapping = state.mipmapping;
+    billboard = state.billboard;
+    mipFilter = state.mipFilter;
+    std::copy(std::begin(state.worldMatrices), std::end(state.worldMatrices), worldMatrices);
+    view = state.view;
+    projection = state.projection;
+    std::copy(std::begin(state.textureMatrices), std::end(state.textureMatrices), textureMatrices);
+}
 
 // --- Drawing ---------------------------------------------------------------------------------
 

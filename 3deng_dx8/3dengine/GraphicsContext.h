@@ -117,6 +117,11 @@ public:
     void SetRenderTargetTexture(IDirect3DTexture8* texture);
     // The back buffer and the device's own depth-stencil surface again.
     void RestoreRenderTarget();
+    // Makes these the surfaces RestoreRenderTarget returns to, for a program that draws into
+    // surfaces of its own instead of the device's: takes over one reference to each and
+    // releases the ones held. Sends nothing.
+    void ReplaceDefaultTargets(IDirect3DSurface8* renderTarget, IDirect3DSurface8* depthStencil);
+    IDirect3DSurface8* GetDefaultRenderTarget() const { return defaultRenderTarget; }
 
     // --- Drawing: engine vertices (68 bytes, stream 0), 16-bit indices ---------------------
     // The three draws count triangles as a list does (count / 3), whatever the primitive type.
@@ -147,6 +152,26 @@ public:
     void SetBillboard(bool on);
     // The world matrix billboard mode sends for the stored world matrix 0 and view.
     Matrix4x4 BillboardMatrix() const;
+
+    // --- What the context remembers ----------------------------------------------------------
+    // The values its operations keep between calls (the combined switches and every transform),
+    // for frames that must leave no trace behind them. The device's own states are not in it.
+    struct SavedState {
+        D3DPRIMITIVETYPE primitiveType;
+        D3DCULL cullMode;
+        bool cullingEnabled;
+        bool mipmapping;
+        bool billboard;
+        D3DTEXTUREFILTERTYPE mipFilter;
+        Matrix4x4 worldMatrices[256];
+        Matrix4x4 view;
+        Matrix4x4 projection;
+        Matrix4x4 textureMatrices[8];
+    };
+    SavedState SaveState() const;
+    // Puts the remembered values back without sending anything: the device's states are the
+    // caller's to put back with them.
+    void RestoreState(const SavedState& state);
 
     // Fields, in the engine's order. Public for the engine's own set-up and for users that
     // talk to the device directly; change them only through the operations above.

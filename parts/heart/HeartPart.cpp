@@ -2,14 +2,17 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "3deng_dx8/3dengine/GraphicsContext.h"
 #include "3deng_dx8/FatalError.h"
 #include "3deng_dx8/SceneLoader/SceneLoader.h"
+#include "3deng_dx8/objects/Camera.h"
 #include "3deng_dx8/objects/Scene.h"
 #include "3deng_dx8/textureman/TextureManager.h"
 #include "parts/ClearColor.h"
 #include "parts/EffectNeeds.h"
+#include "parts/ObjectState.h"
 #include "parts/StartUpPhases.h"
 #include "parts/clouds/NoiseFrames.h"
 
@@ -52,6 +55,12 @@ HeartPart::HeartPart(GraphicsContext* context_) {
     text = scene->FindObject("Text");
     if (TextureManager* textures = context->GetTextureManager()) star = textures->LoadTexture("data/star.jpg");
 }
+
+struct HeartPart::SavedState {
+    std::vector<ObjectState> objects;
+    Camera camera;
+    std::array<std::unique_ptr<Firework>, 4> fireworks;
+};
 
 HeartPart::~HeartPart() {
     for (auto& firework : fireworks) firework.reset();
@@ -102,4 +111,22 @@ void HeartPart::RestartFirework(int i) {
     fireworks[i] = std::make_unique<Firework>(context, scene->FindPath(name), FlightTime, Color(1.0f, 0.7f, 0.2f, 1.0f),
                                               star);
     fireworks[i]->startTime = static_cast<std::int32_t>(clock.ElapsedMs());
+}
+
+std::span<const std::uint32_t> HeartPart::RehearsalTimes() const {
+    static constexpr std::uint32_t times[] = {0, 10, 4500, 4510, 20000, 43000};
+    return times;
+}
+
+void HeartPart::SaveState() {
+    saved = std::make_unique<SavedState>(SavedState{{}, *camera, std::move(fireworks)});
+    for (Object* object : scene->Objects()) saved->objects.emplace_back(object);
+}
+
+void HeartPart::RestoreState() {
+    if (!saved) return;
+    for (const ObjectState& state : saved->objects) state.Restore();
+    *camera = saved->camera;
+    fireworks = std::move(saved->fireworks);
+    saved.reset();
 }

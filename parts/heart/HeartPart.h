@@ -13,14 +13,15 @@
 #include <memory>
 
 #include "3deng_dx8/math/Matrix.h"
-#include "timeline/Part.h"
 #include "parts/heart/Firework.h"
+#include "timeline/Part.h"
+#include "timeline/Rehearsable.h"
 
 class Camera;
 class Object;
 class Path;
 
-class HeartPart : public Part {
+class HeartPart : public Part, public Rehearsable {
 public:
     // Times on the part's clock, in milliseconds.
     static constexpr std::uint32_t TextFadeStart = 4000;
@@ -37,7 +38,16 @@ public:
     // Replaces firework slot i (0 to 3) with a new one on path "PPath0<i+1>", made now.
     void RestartFirework(int i);
 
-    // Read by tests and the rehearsal; the scene owns the objects and paths.
+    // The opening with a new firework, the text fading while the first firework bursts, and
+    // the two flights.
+    std::span<const std::uint32_t> RehearsalTimes() const override;
+    // The scene's objects and the camera are copied; the fireworks, which cannot be, are set
+    // aside (the part draws without them until RestoreState brings them back and drops any
+    // made in between).
+    void SaveState() override;
+    void RestoreState() override;
+
+    // Read by tests; the scene owns the objects and paths.
     std::array<std::unique_ptr<Firework>, 4> fireworks;
     Object* sphere = nullptr;
     Object* heart = nullptr;
@@ -49,6 +59,8 @@ public:
     IDirect3DTexture8* star = nullptr;
 
 private:
+    struct SavedState;
+    std::unique_ptr<SavedState> saved;
     Path* eyePath = nullptr;
     Path* targetPath = nullptr;
     Path* secondEyePath = nullptr;

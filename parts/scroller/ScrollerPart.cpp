@@ -14,6 +14,7 @@
 #include "3deng_dx8/textureman/TextureManager.h"
 #include "parts/ClearColor.h"
 #include "parts/EffectNeeds.h"
+#include "parts/ObjectState.h"
 #include "parts/clouds/NoiseFrames.h"
 
 ScrollerTimes ScrollerClock;
@@ -74,6 +75,14 @@ ScrollerPart::ScrollerPart(GraphicsContext* context_) {
         falloffTexture = textures->LoadTexture("data/scroller_falloff.png");
     }
 }
+
+struct ScrollerPart::SavedState {
+    std::vector<ObjectState> objects;
+    std::array<float, 3> distances;
+    std::array<std::int32_t, 3> frameOffsets;
+    Camera camera;
+    ScrollerTimes times;
+};
 
 ScrollerPart::~ScrollerPart() = default;
 
@@ -148,4 +157,31 @@ void ScrollerPart::Render() {
     context->SetTextureTransformFlags(0, D3DTTFF_DISABLE);
 
     ScrollerClock.lastFrameTime = s;
+}
+
+std::span<const std::uint32_t> ScrollerPart::RehearsalTimes() const {
+    static constexpr std::uint32_t times[] = {0, 10, 1500, 1510, 3000, 3010, 36000, 36010};
+    return times;
+}
+
+void ScrollerPart::SaveState() {
+    saved = std::make_unique<SavedState>(SavedState{{}, {}, {}, *camera, ScrollerClock});
+    for (Object* object : {orvennia.get(), starfield.get(), scrollerPlane.get()}) saved->objects.emplace_back(object);
+    for (std::size_t i = 0; i < layers.size(); ++i) {
+        saved->objects.emplace_back(layers[i].object.get());
+        saved->distances[i] = layers[i].distance;
+        saved->frameOffsets[i] = layers[i].frameOffset;
+    }
+}
+
+void ScrollerPart::RestoreState() {
+    if (!saved) return;
+    for (const ObjectState& state : saved->objects) state.Restore();
+    for (std::size_t i = 0; i < layers.size(); ++i) {
+        layers[i].distance = saved->distances[i];
+        layers[i].frameOffset = saved->frameOffsets[i];
+    }
+    *camera = saved->camera;
+    ScrollerClock = saved->times;
+    saved.reset();
 }

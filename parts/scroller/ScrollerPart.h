@@ -13,8 +13,9 @@
 #include <memory>
 
 #include "3deng_dx8/math/Color.h"
-#include "timeline/Part.h"
 #include "platform/d3d8/d3d8.h"
+#include "timeline/Part.h"
+#include "timeline/Rehearsable.h"
 
 class Camera;
 class Object;
@@ -29,7 +30,7 @@ struct ScrollerTimes {
 extern ScrollerTimes ScrollerClock;
 void ResetScrollerTimes();
 
-class ScrollerPart : public Part {
+class ScrollerPart : public Part, public Rehearsable {
 public:
     struct Layer {
         std::unique_ptr<Object> object;
@@ -45,7 +46,14 @@ public:
 
     void Render() override;
 
-    // Read by tests and the rehearsal.
+    // The ornament fading in, once it is opaque, and late; the first pair falls in the second
+    // shared with the day effect.
+    std::span<const std::uint32_t> RehearsalTimes() const override;
+    // The objects, the cloud layers, the camera and ScrollerClock.
+    void SaveState() override;
+    void RestoreState() override;
+
+    // Read by tests.
     std::unique_ptr<Object> orvennia;
     std::unique_ptr<Object> scrollerPlane;
     std::unique_ptr<Object> starfield;
@@ -53,4 +61,8 @@ public:
     IDirect3DTexture8* scrollerTexture = nullptr;
     IDirect3DTexture8* falloffTexture = nullptr;
     std::unique_ptr<Camera> camera;
+
+private:
+    struct SavedState;
+    std::unique_ptr<SavedState> saved;
 };

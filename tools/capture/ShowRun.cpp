@@ -14,7 +14,7 @@
 #include "app/ShowState.h"
 #include "app/StartShow.h"
 #include "timeline/Part.h"
-#include "parts/Rehearsal.h"
+#include "app/Rehearsal.h"
 #include "parts/StartUpPhases.h"
 #include "platform/d3d8/d3d8devices.h"
 #include "platform/d3d8/d3d8extras.h"

@@ -26,11 +26,8 @@ OffscreenContext::OffscreenContext(std::uint32_t width, std::uint32_t height) : 
         target->Release();
         throw EngineInitException("the OpenGL device cannot make a " + size + " depth and stencil buffer");
     }
-    // The context holds one reference to each default surface; ours take their places.
-    if (context_->defaultRenderTarget) context_->defaultRenderTarget->Release();
-    if (context_->defaultDepthStencil) context_->defaultDepthStencil->Release();
-    context_->defaultRenderTarget = target;
-    context_->defaultDepthStencil = depth;
+    // Ours take the places of the device's own surfaces.
+    context_->ReplaceDefaultTargets(target, depth);
     context_->RestoreRenderTarget();
 }
 
@@ -47,7 +44,7 @@ void OffscreenContext::EndFrame() { context_->GetDevice()->EndScene(); }
 
 std::vector<std::uint32_t> OffscreenContext::Pixels() const {
     std::vector<std::uint32_t> pixels;
-    IDirect3DSurface8* target = context_->defaultRenderTarget;
+    IDirect3DSurface8* target = context_->GetDefaultRenderTarget();
     D3DLOCKED_RECT locked{};
     if (target->LockRect(&locked, nullptr, D3DLOCK_READONLY) != D3D_OK) return pixels;
     pixels.resize(std::size_t(width_) * height_);

@@ -440,4 +440,64 @@ TEST_F(ContextTest, BillboardModeRedirectsWorldAndViewChanges) {
     EXPECT_FALSE(turned == firstBillboard);
 }
 
+// Frames played out of the show put back what the context remembers, and only that: nothing is
+// sent, and the operations that combine remembered values go on from the saved ones.
+TEST_F(ContextTest, SavedStateComesBackWithoutSendingAnything) {
+    context->SetFrontFace(2);
+    context->SetCulling(false);
+    context->SetTextureFilter(TextureFilter::Trilinear, 0);
+    context->SetMipmapping(false, 0);
+    Matrix4x4 world, view;
+    world.Translate(1.0f, 2.0f, 3.0f);
+    view.Translate(0.0f, 0.0f, 5.0f);
+    context->SetWorldMatrix(world, 7);
+    context->SetViewMatrix(view);
+    const GraphicsContext::SavedState saved = context->SaveState();
+
+    Matrix4x4 other;
+    other.Translate(-9.0f, 0.0f, 0.0f);
+    context->SetFrontFace(1);
+    context->SetCulling(true);
+    context->SetTextureFilter(TextureFilter::Point, 0);
+    context->SetMipmapping(true, 0);
+    context->SetWorldMatrix(other, 7);
+    context->SetWorldMatrix(other, 0);
+    context->SetViewMatrix(other);
+    context->SetBillboard(true);
+    context->SetPrimitiveType(D3DPT_POINTLIST);
+    Sent();
+
+    context->RestoreState(saved);
+    EXPECT_EQ(Sent(), RecordLog::List{});
+    EXPECT_TRUE(context->GetViewMatrix() == view);
+    context->SetCulling(true);
+    context->SetMipmapping(true, 0);
+    context->SetBillboard(false);
+    EXPECT_EQ(Sent(), (RecordLog::List{
+                          rec::RenderState(D3DRS_CULLMODE, D3DCULL_CCW),
+                          rec::StageState(0, D3DTSS_MIPFILTER, D3DTEXF_LINEAR),
+                          rec::Transform(D3DTS_WORLD, ToD3D(Matrix4x4())),
+                      }));
+    EXPECT_TRUE(saved.worldMatrices[7] == world);
+}
+
+// A program drawing into surfaces of its own hands them to the context, which returns to them and
+// lets go of the device's.
+TEST_F(ContextTest, ReplacedDefaultTargetsAreTheOnesReturnedTo) {
+    IDirect3DSurface8* target = nullptr;
+    IDirect3DSurface8* depth = nullptr;
+    ASSERT_EQ(device->CreateRenderTarget(32, 32, D3DFMT_X8R8G8B8, D3DMULTISAMPLE_NONE, TRUE, &target), D3D_OK);
+    ASSERT_EQ(device->CreateDepthStencilSurface(32, 32, D3DFMT_D24S8, D3DMULTISAMPLE_NONE, &depth), D3D_OK);
+    IDirect3DSurface8* old = context->GetDefaultRenderTarget();
+    const ULONG held = old->AddRef();
+    Sent();
+
+    context->ReplaceDefaultTargets(target, depth);
+    EXPECT_EQ(Sent(), RecordLog::List{});
+    EXPECT_EQ(context->GetDefaultRenderTarget(), target);
+    EXPECT_EQ(old->Release(), held - 2);  // ours, and the context's; the device still draws into it
+    context->RestoreRenderTarget();
+    EXPECT_EQ(Sent(), (RecordLog::List{rec::SetRenderTarget(target, depth)}));
+}
+
 }  // namespace

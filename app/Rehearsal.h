@@ -5,9 +5,11 @@
 // driver code at the first draw of a combination then has them all before the show, and no frame
 // of the show waits for one.
 //
-// The rehearsal leaves no trace: afterwards every effect, the program-wide state (Rand,
-// ClearColor, the night effect's clocks) and the device's states are put back as they were, so
-// the show draws exactly what it would have drawn without it. Window thread only.
+// The frames are the times each effect chooses (Rehearsable), on the timeline by the effect's
+// window in the programme. The rehearsal leaves no trace: afterwards every effect puts back its
+// own state, the context what it remembers, the program-wide state (Rand, ClearColor) and the
+// device's states (through a state block) are put back as they were, so the show draws exactly
+// what it would have drawn without it. Window thread only.
 #include "platform/d3d8/d3d8.h"
 
 class GraphicsContext;
@@ -22,5 +24,6 @@ using DrawOnlySwitch = bool (*)(IDirect3DDevice8* device, bool on);
 void SetRehearsalSwitch(DrawOnlySwitch drawOnly);
 
 // Plays the rehearsal frames of `programme` (built, not yet on a running timeline). Returns false,
-// having done nothing, when no switch is set or the device refuses the mode.
+// having done nothing, when no switch is set, no effect offers frames, or the device refuses the
+// mode or the state block.
 bool RehearseProgramme(GraphicsContext& context, const Programme& programme);

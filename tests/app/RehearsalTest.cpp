@@ -9,7 +9,7 @@
 
 #include "timeline/DemoSystem.h"
 #include "parts/Programme.h"
-#include "parts/Rehearsal.h"
+#include "app/Rehearsal.h"
 #include "parts/heart/HeartPart.h"
 #include "parts/scroller/ScrollerPart.h"
 #include "tests/parts/effects/EffectsFixture.h"
