@@ -64,6 +64,68 @@ void FrontDevice::ReleaseStateBlocks() {
 }
 
 // ---------------------------------------------------------------------------------------------
+// Frames
+
+HRESULT FrontDevice::TestCooperativeLevel() {
+    return Traced(RecordOp::TestCooperativeLevel, []() -> HRESULT { return D3D_OK; });
+}
+
+HRESULT FrontDevice::GetDeviceCaps(D3DCAPS8* caps) {
+    return Traced(RecordOp::GetDeviceCaps, [&]() -> HRESULT {
+        if (!caps) return D3DERR_INVALIDCALL;
+        *caps = Caps();
+        return D3D_OK;
+    });
+}
+
+HRESULT FrontDevice::BeginScene() {
+    return Traced(RecordOp::BeginScene, [&]() -> HRESULT {
+        const bool nested = inScene_;
+        inScene_ = true;
+        return nested ? D3DERR_INVALIDCALL : D3D_OK;
+    });
+}
+
+HRESULT FrontDevice::EndScene() {
+    return Traced(RecordOp::EndScene, [&]() -> HRESULT {
+        const bool open = inScene_;
+        inScene_ = false;
+        return open ? D3D_OK : D3DERR_INVALIDCALL;
+    });
+}
+
+HRESULT FrontDevice::Present(const RECT* sourceRect, const RECT* destRect, HWND destWindowOverride,
+                             const RGNDATA* dirtyRegion) {
+    return Traced(
+        RecordOp::Present, [&]() -> HRESULT { return PresentFrame(sourceRect, destRect); },
+        [&](RecordedCall& c) {
+            c.objects[0] = sourceRect;
+            c.objects[1] = destRect;
+            c.objects[2] = destWindowOverride;
+            c.objects[3] = dirtyRegion;
+            if (sourceRect) c.payload.rect = *sourceRect;
+        });
+}
+
+HRESULT FrontDevice::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z, DWORD stencil) {
+    return Traced(
+        RecordOp::Clear,
+        [&]() -> HRESULT {
+            if (const HRESULT hr = CheckClear(flags, HasDepthStencil()); hr != D3D_OK) return hr;
+            if (!ClearTouchesAnything(count, rects)) return D3D_OK;
+            return ClearTargets(count, rects, flags, color, z, stencil);
+        },
+        [&](RecordedCall& c) {
+            c.args[0] = count;
+            c.args[1] = flags;
+            c.args[2] = color;
+            c.args[3] = stencil;
+            c.objects[0] = rects;
+            c.value = z;
+        });
+}
+
+// ---------------------------------------------------------------------------------------------
 // Fixed-function state
 
 HRESULT FrontDevice::SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* matrix) {

@@ -72,6 +72,17 @@ struct DrawCall {
 
 class FrontDevice : public IDirect3DDevice8 {
 public:
+    // Never lost.
+    HRESULT TestCooperativeLevel() final;
+    HRESULT GetDeviceCaps(D3DCAPS8* caps) final;
+    // Scenes do not nest: a BeginScene inside a scene, or an EndScene outside one, is
+    // D3DERR_INVALIDCALL (and leaves the device outside a scene, or inside, as it asked).
+    HRESULT BeginScene() final;
+    HRESULT EndScene() final;
+    HRESULT Present(const RECT* sourceRect, const RECT* destRect, HWND destWindowOverride,
+                    const RGNDATA* dirtyRegion) final;
+    HRESULT Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z, DWORD stencil) final;
+
     HRESULT SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* matrix) final;
     HRESULT GetTransform(D3DTRANSFORMSTATETYPE state, D3DMATRIX* matrix) final;
     HRESULT SetViewport(const D3DVIEWPORT8* viewport) final;
@@ -132,6 +143,12 @@ protected:
     // The platform leaves stream 0 (and, after an indexed draw, the indices) unbound after a
     // draw from the caller's memory.
     void UnbindAfterDrawFromMemory(bool indexed);
+
+    // A checked Clear that touches something (rects as the caller gave them).
+    virtual HRESULT ClearTargets(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z,
+                                 DWORD stencil) = 0;
+    virtual bool HasDepthStencil() const = 0;
+    virtual HRESULT PresentFrame(const RECT* sourceRect, const RECT* destRect) = 0;
 
     // A checked draw of at least one primitive (the state is in the members, what changed in
     // dirty_).
@@ -205,6 +222,7 @@ private:
     HRESULT StateBlockCall(RecordOp op, DWORD token, HRESULT (*work)(FrontDevice&, StateBlock&));
 
     D3D8TraceHook* trace_;
+    bool inScene_ = false;
     std::uint64_t stateCalls_ = 0;
     std::uint64_t stateCallsUnchanged_ = 0;
     std::map<DWORD, std::unique_ptr<StateBlock>> blocks_;

@@ -4,6 +4,7 @@
 // capture is interrupted (SIGTERM, SIGINT, SIGHUP), stops on broken show data, or exits in any
 // other way with something still registered, the programs are killed and reaped and the paths
 // removed, so that nothing half-made stays on the disk and no encoder runs on alone.
+#include <spawn.h>
 #include <sys/types.h>
 
 #include <string>
@@ -19,6 +20,15 @@ void ForgetTemporary(const std::string& path);
 // errno set when the rename failed or the capture is being interrupted (errno EINTR).
 bool CommitTemporary(const std::string& from, const std::string& to);
 
+// Makes a file from a mkstemps pattern (an open descriptor, or -1 with errno) or a folder from a
+// mkdtemp pattern, and registers it, in one step: no interruption comes between the two.
+int MakeTemporaryFile(std::string& pattern, int suffixLength);
+bool MakeTemporaryFolder(std::string& pattern);
+
+// posix_spawnp, the child registered in the same step. Its result.
+int SpawnChild(pid_t* pid, const char* file, const posix_spawn_file_actions_t* actions,
+               const posix_spawnattr_t* attributes, char* const argv[], char* const envp[]);
+
 // A child process (killed with SIGKILL and reaped by the cleanup).
 void KeepChild(pid_t pid);
 void ForgetChild(pid_t pid);
@@ -26,10 +36,10 @@ void ForgetChild(pid_t pid);
 // Kills and reaps the registered children and removes the registered paths. Runs at exit too.
 void RemoveLeftovers();
 
-// Call first in main, before any thread starts: the three interrupting signals are blocked in
-// every thread and taken by a thread of their own, which removes the leftovers, says on
-// standard error where the capture was, and ends the process with status 128 + the signal.
-// SIGXFSZ is ignored, so that a file size limit is a failed write with a message.
+// Call first in main: SIGTERM, SIGINT and SIGHUP get a handler that removes the leftovers,
+// says on standard error where the capture was, and ends the process with status 128 + the
+// signal. SIGXFSZ is ignored, so that a file size limit is a failed write with a message, and
+// standard output is flushed at every line.
 void WatchInterruptions();
 
 // Where the capture is, for that line: the show second of the frame being made, or below 0

@@ -28,13 +28,12 @@ bool OutputFile::Open(std::string& error) {
         return false;
     }
     std::string pattern = path_ + ".XXXXXX.partial";
-    const int fd = mkstemps(pattern.data(), static_cast<int>(std::strlen(".partial")));
+    const int fd = MakeTemporaryFile(pattern, static_cast<int>(std::strlen(".partial")));
     if (fd < 0) {
         error = WriteError(errno);
         return false;
     }
     temporary_ = pattern;
-    KeepTemporary(temporary_);
     // mkstemps makes the file private; the finished file gets what any new file would.
     fchmod(fd, 0666 & ~CreationMask());
     stream_ = fdopen(fd, "wb");

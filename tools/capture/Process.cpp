@@ -46,14 +46,13 @@ bool StartProgram(const std::vector<std::string>& argv, int stdinFd, int stdoutF
     posix_spawnattr_setsigmask(&attributes, &none);
     posix_spawnattr_setsigdefault(&attributes, &defaults);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-    const int spawned = posix_spawnp(&pid, args[0], &actions, &attributes, args.data(), environ);
+    const int spawned = capture::SpawnChild(&pid, args[0], &actions, &attributes, args.data(), environ);
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0) {
         error = "cannot start " + argv[0] + " (" + std::strerror(spawned) + ")";
         return false;
     }
-    capture::KeepChild(pid);
     return true;
 }
 

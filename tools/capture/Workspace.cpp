@@ -19,12 +19,11 @@ bool EnterWorkspace(const std::string& showFolder, int width, int height, bool g
     }
     // Absolute: the folder is removed from inside itself, whatever TMPDIR says.
     std::string pattern = (fs::absolute(fs::temp_directory_path(ec), ec) / "lumare-capture-XXXXXX").string();
-    if (ec || mkdtemp(pattern.data()) == nullptr) {
+    if (ec || !capture::MakeTemporaryFolder(pattern)) {
         error = "cannot make a temporary working folder under " + fs::temp_directory_path(ec).string();
         return false;
     }
     const std::string workspace = pattern;
-    capture::KeepTemporary(workspace);
     std::ofstream config(workspace + "/k3dinit.conf", std::ios::binary);
     config << "; written by lumare-capture for one run\n"
            << "resolution = " << width << "x" << height << "\n"

@@ -234,12 +234,6 @@ HRESULT GlDevice::GetDirect3D(IDirect3D8** direct3d) {
     return D3D_OK;
 }
 
-HRESULT GlDevice::GetDeviceCaps(D3DCAPS8* caps) {
-    if (!caps) return D3DERR_INVALIDCALL;
-    *caps = caps_;
-    return D3D_OK;
-}
-
 HRESULT GlDevice::GetDisplayMode(D3DDISPLAYMODE* mode) {
     if (!mode) return D3DERR_INVALIDCALL;
     return direct3d_->GetAdapterDisplayMode(caps_.AdapterOrdinal, mode);

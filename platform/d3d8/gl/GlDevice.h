@@ -73,15 +73,8 @@ public:
     ULONG AddRef() override { return ++refs_; }
     ULONG Release() override;
 
-    HRESULT TestCooperativeLevel() override { return D3D_OK; }
     HRESULT GetDirect3D(IDirect3D8** direct3d) override;
-    HRESULT GetDeviceCaps(D3DCAPS8* caps) override;
     HRESULT GetDisplayMode(D3DDISPLAYMODE* mode) override;
-    HRESULT BeginScene() override { return D3D_OK; }
-    HRESULT EndScene() override { return D3D_OK; }
-    HRESULT Present(const RECT* sourceRect, const RECT* destRect, HWND destWindowOverride,
-                    const RGNDATA* dirtyRegion) override;
-    HRESULT Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z, DWORD stencil) override;
 
     HRESULT CreateTexture(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
                           IDirect3DTexture8** texture) override;
@@ -161,6 +154,10 @@ private:
     d3d8front::StreamBinding StreamZero() const override;
     d3d8front::IndexBinding BoundIndexMemory() const override;
     HRESULT Draw(const d3d8front::DrawCall& draw) override;
+    HRESULT ClearTargets(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z,
+                         DWORD stencil) override;
+    bool HasDepthStencil() const override { return depthStencil_ != nullptr; }
+    HRESULT PresentFrame(const RECT* sourceRect, const RECT* destRect) override;
     std::size_t StreamUpload(GLuint buffer, std::size_t& head, std::size_t capacity, const void* data, std::size_t size,
                              GLenum target);
     ULONG refs_ = 1;

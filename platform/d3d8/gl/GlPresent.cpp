@@ -13,9 +13,8 @@ namespace d3d8gl {
 
 namespace front = d3d8front;
 
-HRESULT GlDevice::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z, DWORD stencil) {
-    if (const HRESULT hr = front::CheckClear(flags, depthStencil_ != nullptr); hr != D3D_OK) return hr;
-    if (!front::ClearTouchesAnything(count, rects)) return D3D_OK;
+HRESULT GlDevice::ClearTargets(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z,
+                               DWORD stencil) {
     if (rects == nullptr) count = 0; // a whole clear, as the platform tolerates
     Activate();
     BindTarget();
@@ -58,7 +57,7 @@ HRESULT GlDevice::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR
     return D3D_OK;
 }
 
-HRESULT GlDevice::Present(const RECT* sourceRect, const RECT* destRect, HWND, const RGNDATA*) {
+HRESULT GlDevice::PresentFrame(const RECT* sourceRect, const RECT* destRect) {
     Activate();
     if (!context_->HasWindow()) {
         if (window_ != nullptr) return PresentToSurface(sourceRect, destRect);

@@ -143,10 +143,6 @@ void RecordDevice::ResetViewportTo(const RecordSurface& target) {
 
 // ---------------------------------------------------------------------------------------------
 
-HRESULT RecordDevice::TestCooperativeLevel() {
-    return RecordCall(RecordOp::TestCooperativeLevel, this, []() -> HRESULT { return D3D_OK; });
-}
-
 HRESULT RecordDevice::GetDirect3D(IDirect3D8** direct3d) {
     RecordHandOut(direct3d, static_cast<IDirect3D8*>(nullptr));
     return RecordCall(RecordOp::GetDirect3D, this, [&]() -> HRESULT {
@@ -158,45 +154,21 @@ HRESULT RecordDevice::GetDirect3D(IDirect3D8** direct3d) {
     });
 }
 
-HRESULT RecordDevice::GetDeviceCaps(D3DCAPS8* caps) { return RecordGetCopy(RecordOp::GetDeviceCaps, this, caps_, caps); }
-
 HRESULT RecordDevice::GetDisplayMode(D3DDISPLAYMODE* mode) {
     return RecordGetCopy(RecordOp::GetDisplayMode, this, displayMode_, mode);
 }
 
-HRESULT RecordDevice::BeginScene() {
-    return RecordCall(RecordOp::BeginScene, this, [&]() -> HRESULT {
-        const bool nested = inScene_;
-        inScene_ = true;
-        return nested ? D3DERR_INVALIDCALL : D3D_OK;
-    });
+// Only the colour is kept (FillTarget); presenting shows nothing.
+HRESULT RecordDevice::ClearTargets(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float, DWORD) {
+    if (flags & D3DCLEAR_TARGET) {
+        FillTarget(count, count > 0 ? rects : nullptr, color);
+    }
+    return D3D_OK;
 }
 
-HRESULT RecordDevice::EndScene() {
-    return RecordCall(RecordOp::EndScene, this, [&]() -> HRESULT {
-        const bool open = inScene_;
-        inScene_ = false;
-        return open ? D3D_OK : D3DERR_INVALIDCALL;
-    });
-}
-
-HRESULT RecordDevice::Present(const RECT* sourceRect, const RECT* destRect, HWND destWindowOverride,
-                              const RGNDATA* dirtyRegion) {
-    return RecordCall(
-        RecordOp::Present, this,
-        [&]() -> HRESULT {
-            ++presentCount_;
-            return D3D_OK;
-        },
-        [&](RecordedCall& c) {
-            c.objects[0] = sourceRect;
-            c.objects[1] = destRect;
-            c.objects[2] = destWindowOverride;
-            c.objects[3] = dirtyRegion;
-            if (sourceRect) {
-                c.payload.rect = *sourceRect;
-            }
-        });
+HRESULT RecordDevice::PresentFrame(const RECT*, const RECT*) {
+    ++presentCount_;
+    return D3D_OK;
 }
 
 void RecordDevice::FillTarget(DWORD count, const D3DRECT* rects, D3DCOLOR color) {
@@ -227,28 +199,6 @@ void RecordDevice::FillTarget(DWORD count, const D3DRECT* rects, D3DCOLOR color)
     for (DWORD i = 0; i < count; ++i) {
         fill(rects[i].x1, rects[i].y1, rects[i].x2, rects[i].y2);
     }
-}
-
-HRESULT RecordDevice::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z, DWORD stencil) {
-    return RecordCall(
-        RecordOp::Clear, this,
-        [&]() -> HRESULT {
-            if (const HRESULT hr = front::CheckClear(flags, depthStencil_ != nullptr); hr != D3D_OK) {
-                return hr;
-            }
-            if ((flags & D3DCLEAR_TARGET) && front::ClearTouchesAnything(count, rects)) {
-                FillTarget(count, count > 0 ? rects : nullptr, color);
-            }
-            return D3D_OK;
-        },
-        [&](RecordedCall& c) {
-            c.args[0] = count;
-            c.args[1] = flags;
-            c.args[2] = color;
-            c.args[3] = stencil;
-            c.objects[0] = rects;
-            c.value = z;
-        });
 }
 
 // ---------------------------------------------------------------------------------------------

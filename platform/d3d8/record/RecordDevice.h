@@ -29,15 +29,8 @@ public:
     ULONG AddRef() override { return ++refs_; }
     ULONG Release() override;
 
-    HRESULT TestCooperativeLevel() override;
     HRESULT GetDirect3D(IDirect3D8** direct3d) override;
-    HRESULT GetDeviceCaps(D3DCAPS8* caps) override;
     HRESULT GetDisplayMode(D3DDISPLAYMODE* mode) override;
-    HRESULT BeginScene() override;
-    HRESULT EndScene() override;
-    HRESULT Present(const RECT* sourceRect, const RECT* destRect, HWND destWindowOverride,
-                    const RGNDATA* dirtyRegion) override;
-    HRESULT Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z, DWORD stencil) override;
 
     HRESULT CreateTexture(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
                           IDirect3DTexture8** texture) override;
@@ -106,6 +99,10 @@ private:
     d3d8front::StreamBinding StreamZero() const override;
     d3d8front::IndexBinding BoundIndexMemory() const override;
     HRESULT Draw(const d3d8front::DrawCall& draw) override;
+    HRESULT ClearTargets(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z,
+                         DWORD stencil) override;
+    bool HasDepthStencil() const override { return depthStencil_ != nullptr; }
+    HRESULT PresentFrame(const RECT* sourceRect, const RECT* destRect) override;
     void Unbind();
 
     ULONG refs_ = 1;
@@ -123,7 +120,6 @@ private:
     RecordSurface* renderTarget_ = nullptr;  // one reference held
     RecordSurface* depthStencil_ = nullptr;  // one reference held, or none
 
-    bool inScene_ = false;
     UINT presentCount_ = 0;
     UINT drawCount_ = 0;
 

@@ -1079,8 +1079,22 @@ TYPED_TEST_P(DeviceConformance, CreateDeviceRefusesTheSameRequests) {
     }
 }
 
+// Scenes do not nest, on every device.
+TYPED_TEST_P(DeviceConformance, ScenesDoNotNest) {
+    IDirect3DDevice8* d = this->device_;
+    EXPECT_EQ(d->EndScene(), D3DERR_INVALIDCALL) << "no scene is open";
+    EXPECT_EQ(d->BeginScene(), D3D_OK);
+    EXPECT_EQ(d->BeginScene(), D3DERR_INVALIDCALL) << "one scene at a time";
+    EXPECT_EQ(d->EndScene(), D3D_OK);
+    EXPECT_EQ(d->EndScene(), D3DERR_INVALIDCALL);
+    EXPECT_EQ(d->BeginScene(), D3D_OK) << "a closed scene may be followed by the next";
+    EXPECT_EQ(d->EndScene(), D3D_OK);
+    EXPECT_EQ(d->TestCooperativeLevel(), D3D_OK);
+}
+
 REGISTER_TYPED_TEST_SUITE_P(DeviceConformance, DefaultsAfterCreation, ValidationAndResultCodes,
                             ReferenceCountsAcrossSetAndRelease, LockAndUnlockEveryResourceKind,
                             RenderTargetsAndWhatReadsBack, FixedFunctionStateRoundTrips, AdapterQueries,
                             CapsNameWhatTheDeviceDoes, StateBlocksRecordCaptureAndApply,
-                            ObjectsOfAnotherDeviceAreRefused, CreateDeviceRefusesTheSameRequests);
+                            ObjectsOfAnotherDeviceAreRefused, CreateDeviceRefusesTheSameRequests,
+                            ScenesDoNotNest);

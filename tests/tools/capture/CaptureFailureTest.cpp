@@ -323,7 +323,7 @@ TEST_F(CaptureFailure, AnInterruptionEndsTheRunWithNothingHalfMade) {
                 return std::any_of(names.begin(), names.end(),
                                    [](const std::string& n) { return n.rfind("a.mp4.", 0) == 0; });
             }
-            return Text("run.log").find("capture: ") != std::string::npos;
+            return Text("run.log").find(" s of 112.0 s (frame ") != std::string::npos;
         };
         while (!ready() && Clock::now() - began < std::chrono::seconds(60)) {
             std::this_thread::sleep_for(std::chrono::milliseconds(c.duringFrames ? 50 : 2));
