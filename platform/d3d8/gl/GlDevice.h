@@ -1,8 +1,8 @@
 #pragma once
 // The OpenGL implementation of IDirect3DDevice8.
 //
-// Device state is kept as plain data exactly as the API receives it. Setters only store and
-// mark what changed; just before a draw the device turns the changed groups into GL state
+// The device state is the front's (d3d8device.h): its setters store and mark what changed;
+// just before a draw the device turns the changed groups into GL state
 // (through a shadow that drops redundant GL calls), a fixed-function program key and the
 // uniform block. Conventions reproduced (see the generator for the shader side):
 // - every framebuffer holds the picture with row 0 at the top, as the device's memory does;
