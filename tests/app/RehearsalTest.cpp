@@ -5,6 +5,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/Rehearsal.h"
@@ -13,6 +14,8 @@
 #include "parts/scroller/ScrollerPart.h"
 #include "tests/parts/effects/EffectsFixture.h"
 #include "timeline/DemoSystem.h"
+#include "timeline/Part.h"
+#include "timeline/Rehearsable.h"
 
 namespace {
 
@@ -91,6 +94,29 @@ protected:
         calls.push_back("Rand state " + std::to_string(RandState()));
         return calls;
     }
+};
+
+// A part that notes what the rehearsal asks of it: the times on its own clock it drew at, in the
+// order of drawing, and its saves and restores.
+std::vector<std::pair<char, std::uint32_t>> drawn;
+
+class NotingPart : public Part, public Rehearsable {
+public:
+    NotingPart(char name, std::vector<std::uint32_t> times) : name_(name), times_(std::move(times)) {}
+    void Render() override { drawn.emplace_back(name_, GetTime()); }
+    std::span<const std::uint32_t> RehearsalTimes() const override { return times_; }
+    void SaveState() override { ++saves; }
+    void RestoreState() override { restores += saves; }
+    int saves = 0, restores = 0;
+
+private:
+    char name_;
+    std::vector<std::uint32_t> times_;
+};
+
+class PlainPart : public Part {
+public:
+    void Render() override { drawn.emplace_back('p', GetTime()); }
 };
 
 std::vector<bool> switches;
@@ -173,6 +199,37 @@ TEST_F(RehearsalTest, DrawsBothEffectsInDrawOnlyModeAndPutsTheDeviceStatesBack) 
     EXPECT_EQ(states(), before);
     EXPECT_EQ(programme.heart->fireworks[0], nullptr);
     EXPECT_EQ(ClearColor, Color(150, 177, 255, 255));
+}
+
+// The frames are each part's chosen times moved by its window; a frame draws every part whose
+// window holds it, in the order the timeline would start them, each on its own clock from its
+// first frame. A part with nothing to offer is left out, and everything comes back as it was.
+TEST_F(RehearsalTest, PlaysEachPartsChosenTimesWithinItsWindow) {
+    NotingPart early('a', {0, 10, 990, 1200});  // 1200 falls after its window
+    NotingPart late('b', {0, 10, 700});
+    PlainPart plain;
+    early.SetStartAndDuration(0, 1000);
+    late.SetStartAndDuration(500, 1500);
+    plain.SetStartAndDuration(0, 5000);
+    Programme programme;
+    programme.parts = {&late, &plain, &early};  // late added first: the start decides the order
+    for (Part* part : programme.parts) part->SetContext(context.get());
+
+    drawn.clear();
+    SetRehearsalSwitch([](IDirect3DDevice8*, bool) { return true; });
+    const Color clear = ClearColor;
+    Matrix4x4 view;
+    view.Translate(1.0f, 2.0f, 3.0f);
+    context->SetViewMatrix(view);
+    ASSERT_TRUE(RehearseProgramme(*context, programme));
+    // Timeline frames 0, 10, 500, 510, 990 and 1200; the late part starts at 500.
+    EXPECT_EQ(drawn, (std::vector<std::pair<char, std::uint32_t>>{
+                         {'a', 0}, {'a', 10}, {'a', 500}, {'b', 0}, {'a', 510}, {'b', 10}, {'a', 990}, {'b', 490},
+                         {'b', 700}}));
+    EXPECT_EQ(std::make_pair(early.saves, early.restores), std::make_pair(1, 1));
+    EXPECT_EQ(std::make_pair(late.saves, late.restores), std::make_pair(1, 1));
+    EXPECT_EQ(ClearColor, clear);
+    EXPECT_TRUE(context->GetViewMatrix() == view);
 }
 
 }  // namespace
