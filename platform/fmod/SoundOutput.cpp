@@ -20,6 +20,7 @@ struct FMUSIC_MODULE {
     lumare::sound::ModulePtr module;
     float gain = 1.0f;     // volume / 256
     bool playing = false;  // set by FMUSIC_PlaySong, cleared when the song runs out
+    bool paused = false;   // held where it is: the mixer reads nothing from it
 };
 
 namespace {
@@ -61,7 +62,7 @@ void Mix(void*, Uint8* stream, int bytes) {
     if (layer.scratch.size() < frames * 2) layer.scratch.resize(frames * 2);
     float* part = layer.scratch.data();
     for (const auto& song : layer.songs) {
-        if (!song->playing) continue;
+        if (!song->playing || song->paused) continue;
         const std::size_t got =
             openmpt_module_read_interleaved_float_stereo(song->module.get(), layer.mixRate, frames, part);
         for (std::size_t i = 0; i < got * 2; ++i) out[i] += part[i] * song->gain;
@@ -264,6 +265,50 @@ unsigned int FMUSIC_GetTime(FMUSIC_MODULE* song) {
     if (held == nullptr) return 0;
     const double seconds = openmpt_module_get_position_seconds(held->module.get());
     return seconds > 0.0 ? static_cast<unsigned int>(seconds * 1000.0) : 0u;
+}
+
+signed char FMUSIC_SetTime(FMUSIC_MODULE* song, unsigned int ms) {
+    SoundLayer& layer = Layer();
+    std::lock_guard<std::mutex> hold(layer.lock);
+    FMUSIC_MODULE* held = Find(layer, song);
+    if (held == nullptr) return kFalse;
+    const double target = static_cast<double>(ms) / 1000.0;
+    // The module lands on a row's start, which may lie after the time asked for: it is set a
+    // little earlier until it lands at or before it, and the rest of the way is played into
+    // nothing, so that what is heard next is the asked time to within a tick.
+    for (double earlier : {0.0, 0.05, 0.1, 0.25, 0.5, 1.0, 2.0}) {
+        openmpt_module_set_position_seconds(held->module.get(), std::max(0.0, target - earlier));
+        if (openmpt_module_get_position_seconds(held->module.get()) <= target) break;
+    }
+    const int rate = layer.mixRate > 0 ? layer.mixRate : 44100;
+    double gap = target - openmpt_module_get_position_seconds(held->module.get());
+    if (gap > 0.0 && gap < 60.0) {
+        if (layer.scratch.size() < 2048) layer.scratch.resize(2048);
+        auto frames = static_cast<std::size_t>(gap * rate);
+        while (frames > 0) {
+            const std::size_t step = std::min<std::size_t>(frames, layer.scratch.size() / 2);
+            if (openmpt_module_read_interleaved_float_stereo(held->module.get(), rate, step, layer.scratch.data()) == 0)
+                break;
+            frames -= step;
+        }
+    }
+    return kTrue;
+}
+
+signed char FMUSIC_SetPaused(FMUSIC_MODULE* song, signed char pause) {
+    SoundLayer& layer = Layer();
+    std::lock_guard<std::mutex> hold(layer.lock);
+    FMUSIC_MODULE* held = Find(layer, song);
+    if (held == nullptr) return kFalse;
+    held->paused = pause != kFalse;
+    return kTrue;
+}
+
+signed char FMUSIC_GetPaused(FMUSIC_MODULE* song) {
+    SoundLayer& layer = Layer();
+    std::lock_guard<std::mutex> hold(layer.lock);
+    FMUSIC_MODULE* held = Find(layer, song);
+    return held != nullptr && held->paused ? kTrue : kFalse;
 }
 
 signed char FMUSIC_IsPlaying(FMUSIC_MODULE* song) {

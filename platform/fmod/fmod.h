@@ -54,5 +54,11 @@ signed char FMUSIC_PlaySong(FMUSIC_MODULE* song);
 signed char FMUSIC_SetMasterVolume(FMUSIC_MODULE* song, int volume);
 // Playback position in milliseconds from the start of the song (0 before it plays).
 unsigned int FMUSIC_GetTime(FMUSIC_MODULE* song);
+// Moves the song to `ms` milliseconds from its start (the position FMUSIC_GetTime then reads),
+// playing or not. For tools that scrub; the show never calls it.
+signed char FMUSIC_SetTime(FMUSIC_MODULE* song, unsigned int ms);
+// A paused song keeps its place and sends nothing to the output until it is resumed.
+signed char FMUSIC_SetPaused(FMUSIC_MODULE* song, signed char pause);
+signed char FMUSIC_GetPaused(FMUSIC_MODULE* song);
 // TRUE from FMUSIC_PlaySong until the song ends or is freed.
 signed char FMUSIC_IsPlaying(FMUSIC_MODULE* song);

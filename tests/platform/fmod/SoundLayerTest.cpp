@@ -239,3 +239,31 @@ TEST(OfflineRenderTest, RendersTheWholeModuleOnceWithItsLength) {
 }
 
 }  // namespace
+
+// What a scrubbing tool needs: a pause that holds the place, and a seek that lands where it is
+// asked, paused or playing; a freed handle is refused.
+TEST_F(SoundLayerTest, PauseHoldsThePlaceAndSeekLandsWhereAsked) {
+    StartLikeTheShell();
+    FMUSIC_MODULE* song = FMUSIC_LoadSong("song.xm");  // 3.84 s
+    ASSERT_EQ(FMUSIC_PlaySong(song), 1);
+    const unsigned started = WaitForPosition(song, 100);
+    ASSERT_EQ(FMUSIC_SetPaused(song, 1), 1);
+    EXPECT_EQ(FMUSIC_GetPaused(song), 1);
+    const unsigned held = FMUSIC_GetTime(song);
+    EXPECT_GE(held, started);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(FMUSIC_GetTime(song), held) << "a paused song does not move";
+    EXPECT_EQ(FMUSIC_IsPlaying(song), 1) << "paused is still playing";
+
+    for (unsigned asked : {2500u, 700u, 0u, 3000u}) {
+        ASSERT_EQ(FMUSIC_SetTime(song, asked), 1);
+        const unsigned now = FMUSIC_GetTime(song);
+        EXPECT_LE(std::abs(static_cast<int>(now) - static_cast<int>(asked)), 20) << "asked " << asked;
+    }
+    ASSERT_EQ(FMUSIC_SetPaused(song, 0), 1);
+    EXPECT_GT(WaitForPosition(song, 3000), 3000u) << "resumed from the place it was moved to";
+
+    EXPECT_EQ(FMUSIC_FreeSong(song), 1);
+    EXPECT_EQ(FMUSIC_SetTime(song, 0), 0);
+    EXPECT_EQ(FMUSIC_SetPaused(song, 1), 0);
+}

@@ -1,0 +1,306 @@
+#include "tools/director/Director.h"
+
+#include <SDL.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <thread>
+
+#include "3deng_dx8/3dengine/GraphicsContext.h"
+#include "3deng_dx8/math/Random.h"
+#include "app/EventRegistry.h"
+#include "app/FrameCallbacks.h"
+#include "app/MessageLoop.h"
+#include "app/Rehearsal.h"
+#include "app/ShellWindow.h"
+#include "app/ShowState.h"
+#include "app/StartShow.h"
+#include "parts/ClearColor.h"
+#include "platform/d3d8/d3d8devices.h"
+#include "platform/d3d8/d3d8extras.h"
+#include "platform/fmod/fmod.h"
+#include "platform/win32/Clock.h"
+#include "platform/win32/Hooks.h"
+#include "platform/win32/SdlWindow.h"
+#include "timeline/DemoSystem.h"
+#include "timeline/Part.h"
+#include "timeline/Rehearsable.h"
+
+namespace director {
+namespace {
+
+using Steady = std::chrono::steady_clock;
+
+// Everything the show's frames change that outlives a frame, as start-up left it.
+struct Snapshot {
+    std::vector<Rehearsable*> parts;
+    GraphicsContext::SavedState context;
+    std::uint32_t rand = 0;
+    Color clearColor;
+    DWORD deviceStates = 0;
+};
+
+struct State {
+    Settings settings;
+    Transport transport;
+    // Ticks of a thousandth of a frame: frame n is at tick n x 1000.
+    std::unique_ptr<VirtualClock> clock;
+    std::unique_ptr<ScopedClockSource> source;
+    Snapshot snapshot;
+    int ran = -1;  // the last frame played since the snapshot was put back
+    double lastMs = 0.0;
+    bool closing = false;
+    Steady::time_point anchor;
+    int anchorFrame = 0;
+};
+
+State* state = nullptr;
+
+void NoSleep(DWORD) {}
+int AnswerBox(HWND, LPCSTR, LPCSTR, UINT) { return IDOK; }
+
+IDirect3DDevice8* Device() { return Show.context != nullptr ? Show.context->GetDevice() : nullptr; }
+
+void TakeSnapshot() {
+    Snapshot& s = state->snapshot;
+    for (Part* part : {Show.scrollerPart, static_cast<Part*>(Show.heartPart)}) {
+        if (auto* r = dynamic_cast<Rehearsable*>(part)) {
+            r->SaveState();
+            s.parts.push_back(r);
+        }
+    }
+    s.context = Show.context->SaveState();
+    s.rand = RandState();
+    s.clearColor = ClearColor;
+    Device()->CreateStateBlock(D3DSBT_ALL, &s.deviceStates);
+}
+
+// Back to the moment the show's clock started, on a fresh timeline holding the same effects in
+// the order the programme gave them.
+void Rewind() {
+    Snapshot& s = state->snapshot;
+    // A part gives its saved state up when it puts it back; it is saved again at once, for the
+    // next time back.
+    for (Rehearsable* r : s.parts) {
+        r->RestoreState();
+        r->SaveState();
+    }
+    Show.context->RestoreState(s.context);
+    SetRandState(s.rand);
+    ClearColor = s.clearColor;
+    if (s.deviceStates != 0) Device()->ApplyStateBlock(s.deviceStates);
+    state->clock->Set(0);
+    Show.demo = std::make_unique<DemoSystem>(Show.context);
+    Show.demo->AddPart(Show.scrollerPart);
+    Show.demo->AddPart(Show.heartPart);
+    Show.demo->Start();
+    ShowClock = Timer();
+    ShowClock.Start();
+    state->ran = -1;
+}
+
+void RunFrame(int frame, bool draw) {
+    state->clock->Set(static_cast<std::int64_t>(frame) * 1000);
+    IDirect3DDevice8* device = Device();
+    D3D8GlSetWarmUp(device, !draw);
+    const Steady::time_point began = Steady::now();
+    OnFrame();
+    if (draw) {
+        D3D8GlFinish(device);
+        state->lastMs = std::chrono::duration<double, std::milli>(Steady::now() - began).count();
+    }
+    state->ran = frame;
+}
+
+// Plays on from where the show is to `frame`, drawing only that one; rewinds first when the
+// frame is not ahead.
+void Reach(int frame) {
+    if (frame <= state->ran) Rewind();
+    for (int f = state->ran + 1; f < frame; ++f) RunFrame(f, false);
+    RunFrame(frame, true);
+    state->transport.frame = frame;
+}
+
+void UpdateTitle() {
+    if (state->settings.offscreen || Show.window == nullptr) return;
+    if (auto* window = static_cast<SDL_Window*>(GetSdlWindow(Show.window))) {
+        SDL_SetWindowTitle(window, Title().c_str());
+    }
+}
+
+void Anchor() {
+    state->anchor = Steady::now();
+    state->anchorFrame = state->transport.frame;
+}
+
+LRESULT OnDirectorKey(HWND, WPARAM key) {
+    HandleKey(key, (SDL_GetModState() & KMOD_SHIFT) != 0);
+    return 0;
+}
+
+void Idle() {
+    if (state->closing) return;
+    if (state->transport.paused) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return;
+    }
+    const double elapsed = std::chrono::duration<double>(Steady::now() - state->anchor).count();
+    PlayFor(static_cast<int>(elapsed * kFps));
+}
+
+}  // namespace
+
+bool Open(const Settings& settings, std::string& error) {
+    static State held;
+    state = &held;
+    held.settings = settings;
+    held.transport = settings.start;
+    if (settings.offscreen) {
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        D3D8GlUseOffscreenAdapter(static_cast<unsigned>(settings.width), static_cast<unsigned>(settings.height));
+    }
+    D3D8UseDevice("gl");
+    held.clock = std::make_unique<VirtualClock>(static_cast<std::int64_t>(kFps) * 1000, 0);
+    held.source = std::make_unique<ScopedClockSource>(*held.clock);
+    ShowClock = Timer();
+    // The frame callback's pause after presenting is the director's to make.
+    SetSleepHook(NoSleep);
+    if (settings.offscreen) SetMessageBoxHook(AnswerBox);
+
+    std::string reason;
+    if (!StartVideo(reason)) {
+        error = "the window layer could not start: " + reason;
+        return false;
+    }
+    RegisterShellClass();
+    Show.window = OpenShellWindow("lumare-director", CenterOnScreenX, CenterOnScreenY, 100, 50, 1);
+    if (Show.window == nullptr) {
+        error = "the show's window could not be opened";
+        return false;
+    }
+    SetIdleHandler(Idle);
+    SetEventHandler(EventKind::Key, OnDirectorKey);
+    SetEventHandler(EventKind::Close, OnClose);
+    SetRehearsalSwitch(D3D8GlSetWarmUp);
+    if (!StartShow()) {
+        error = "the show could not start (the reason is above)";
+        return false;
+    }
+    ShowCursor(TRUE);
+    TakeSnapshot();
+    held.ran = -1;
+    FMUSIC_SetPaused(Show.song, held.transport.paused ? 1 : 0);
+    GoTo(held.transport.frame);
+    return true;
+}
+
+void GoTo(int frame) {
+    Reach(ClampFrame(frame));
+    FMUSIC_SetTime(Show.song, FrameMs(state->transport.frame));
+    Anchor();
+    UpdateTitle();
+}
+
+bool HandleKey(WPARAM key, bool shift) {
+    Transport& t = state->transport;
+    switch (ApplyKey(t, key, shift)) {
+        case KeyAction::Moved: GoTo(t.frame); break;
+        case KeyAction::Paused:
+            FMUSIC_SetPaused(Show.song, t.paused ? 1 : 0);
+            if (!t.paused) {
+                FMUSIC_SetTime(Show.song, FrameMs(t.frame));
+                Anchor();
+            }
+            UpdateTitle();
+            break;
+        case KeyAction::Changed: UpdateTitle(); break;
+        case KeyAction::Reload:
+            std::fprintf(stderr, "lumare-director: reload is not available in this version\n");
+            break;
+        case KeyAction::Quit:
+            if (!state->closing) {
+                state->closing = true;
+                RequestClose(Show.window);
+            }
+            return false;
+        case KeyAction::None: break;
+    }
+    return true;
+}
+
+void PlayFor(int elapsedFrames) {
+    Transport& t = state->transport;
+    if (t.paused) return;
+    const int wanted = state->anchorFrame + elapsedFrames;
+    if (wanted <= t.frame) return;
+    if (t.loop && t.frame >= t.loop->to) {
+        GoTo(t.loop->from);
+        return;
+    }
+    const int end = t.loop ? t.loop->to : kLastFrame;
+    Reach(std::min(wanted, end));
+    if (!t.loop && t.frame == kLastFrame) {
+        // Held on the show's last frame rather than closed, as a player would.
+        t.paused = true;
+        FMUSIC_SetPaused(Show.song, 1);
+    }
+    UpdateTitle();
+}
+
+const Transport& Current() { return state->transport; }
+double LastFrameMs() { return state->lastMs; }
+unsigned MusicMs() { return Show.song != nullptr ? FMUSIC_GetTime(Show.song) : 0u; }
+
+std::string Title() {
+    const Transport& t = state->transport;
+    const std::uint32_t ms = FrameMs(t.frame);
+    std::string parts;
+    for (Part* part : {static_cast<Part*>(Show.heartPart), Show.scrollerPart}) {
+        if (part == nullptr) continue;
+        if (ms < static_cast<std::uint32_t>(part->GetStartTime()) ||
+            ms >= static_cast<std::uint32_t>(part->GetEndTime()))
+            continue;
+        if (!parts.empty()) parts += "+";
+        parts += part == Show.scrollerPart ? "ScrollerPart" : "HeartPart";
+    }
+    char frameTime[32];
+    std::snprintf(frameTime, sizeof frameTime, "%.1f ms", state->lastMs);
+    std::string title = FormatMs(ms) + " s  " + (parts.empty() ? "-" : parts) + "  " + frameTime;
+    if (t.paused) title += "  paused";
+    if (t.loop) title += "  loop " + FormatMs(FrameMs(t.loop->from)) + "-" + FormatMs(FrameMs(t.loop->to));
+    return title;
+}
+
+bool ReadFrame(std::vector<std::uint8_t>& out, int& width, int& height) {
+    IDirect3DDevice8* device = Device();
+    IDirect3DSurface8* surface = nullptr;
+    if (device == nullptr || device->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &surface) != D3D_OK ||
+        surface == nullptr)
+        return false;
+    D3DSURFACE_DESC desc{};
+    D3DLOCKED_RECT locked{};
+    bool ok = surface->GetDesc(&desc) == D3D_OK && surface->LockRect(&locked, nullptr, D3DLOCK_READONLY) == D3D_OK;
+    if (ok) {
+        width = static_cast<int>(desc.Width);
+        height = static_cast<int>(desc.Height);
+        const std::size_t row = static_cast<std::size_t>(width) * 4;
+        out.resize(row * height);
+        for (int y = 0; y < height; ++y)
+            std::memcpy(out.data() + row * y, static_cast<const std::uint8_t*>(locked.pBits) + locked.Pitch * y, row);
+        surface->UnlockRect();
+    }
+    surface->Release();
+    return ok;
+}
+
+void Run() {
+    Anchor();
+    RunMessageLoop(1);
+    SetSleepHook(nullptr);
+}
+
+}  // namespace director

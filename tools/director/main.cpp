@@ -1,0 +1,66 @@
+// lumare-director: the show in its window under a player's keys, for whoever is changing it.
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "LumareVersion.h"
+#include "tools/common/CommandLine.h"
+#include "tools/director/Director.h"
+#include "tools/director/Transport.h"
+
+namespace {
+
+const char* const kUsage =
+    "usage: lumare-director [--show DIR] [--at SECONDS] [--loop FROM:TO] [--paused]\n"
+    "  Plays the show in its window, from the show's own code and data, with a player's keys.\n"
+    "  --show DIR       the show folder (k3dinit.conf and data/); default the working directory\n"
+    "  --at SECONDS     start there (0 to 112; default 0)\n"
+    "  --loop FROM:TO   play FROM to TO seconds over and over\n"
+    "  --paused         start paused\n"
+    "  --help, --version\n"
+    "Keys: Space pause/resume; Left/Right 1 s (with Shift one frame, 1/60 s); Up/Down 10 s;\n"
+    "  Home back to 0; M mark the current frame; L loop the current second, or the last two\n"
+    "  marks, or clear the loop; Escape quits. The title shows the time, the effects drawing\n"
+    "  and the last frame's time.\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const lumare::cli::Arguments args(
+        {"lumare-director", kUsage, {{"--show", true}, {"--at", true}, {"--loop", true}, {"--paused", false}}, {}},
+        argc, argv);
+    if (args.Exit()) return *args.Exit();
+
+    director::Settings settings;
+    if (auto at = args.Value("--at")) {
+        double seconds = 0;
+        if (!director::ParseSeconds(*at, seconds))
+            return args.Refuse("--at " + *at + ": expected a time in seconds from 0 to 112");
+        settings.start.frame = director::FrameAt(seconds);
+    }
+    if (auto loop = args.Value("--loop")) {
+        director::Loop value;
+        std::string problem;
+        if (!director::ParseLoop(*loop, value, problem)) return args.Refuse(problem);
+        settings.start.loop = value;
+        if (!args.Has("--at")) settings.start.frame = value.from;
+    }
+    settings.start.paused = args.Has("--paused");
+    if (auto show = args.Value("--show")) {
+        if (chdir(show->c_str()) != 0) {
+            std::fprintf(stderr, "lumare-director: %s: %s\n", show->c_str(), std::strerror(errno));
+            return 1;
+        }
+    }
+
+    std::string error;
+    if (!director::Open(settings, error)) {
+        std::fprintf(stderr, "lumare-director: %s\n", error.c_str());
+        return 1;
+    }
+    director::Run();
+    return 0;
+}
