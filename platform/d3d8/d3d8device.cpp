@@ -53,6 +53,7 @@ void FrontDevice::ResetState(const D3DPRESENT_PARAMETERS& presentation, const D3
     for (DWORD stage = 0; stage < D3DTSS_STAGE_COUNT; ++stage) DefaultStageStates(stage, stageStates_[stage]);
     transforms_.fill(IdentityMatrix());
     material_ = D3DMATERIAL8{};
+    clipStatus_ = D3DCLIPSTATUS8{};
     lights_.assign(8, LightSlot{});
     vertexShader_ = pixelShader_ = 0;
     dirty_ = kChangedAll;
@@ -292,6 +293,29 @@ HRESULT FrontDevice::GetLightEnable(DWORD index, BOOL* enable) {
             return D3D_OK;
         },
         [&](RecordedCall& c) { c.args[0] = index; });
+}
+
+HRESULT FrontDevice::SetClipStatus(const D3DCLIPSTATUS8* status) {
+    return Traced(
+        RecordOp::SetClipStatus,
+        [&]() -> HRESULT {
+            if (!status) return D3DERR_INVALIDCALL;
+            clipStatus_ = *status;
+            return D3D_OK;
+        },
+        [&](RecordedCall& c) {
+            if (!status) return;
+            c.args[0] = status->ClipUnion;
+            c.args[1] = status->ClipIntersection;
+        });
+}
+
+HRESULT FrontDevice::GetClipStatus(D3DCLIPSTATUS8* status) {
+    return Traced(RecordOp::GetClipStatus, [&]() -> HRESULT {
+        if (!status) return D3DERR_INVALIDCALL;
+        *status = clipStatus_;
+        return D3D_OK;
+    });
 }
 
 HRESULT FrontDevice::SetRenderState(D3DRENDERSTATETYPE state, DWORD value) {

@@ -93,6 +93,8 @@ public:
     HRESULT GetLight(DWORD index, D3DLIGHT8* light) final;
     HRESULT LightEnable(DWORD index, BOOL enable) final;
     HRESULT GetLightEnable(DWORD index, BOOL* enable) final;
+    HRESULT SetClipStatus(const D3DCLIPSTATUS8* status) final;
+    HRESULT GetClipStatus(D3DCLIPSTATUS8* status) final;
     HRESULT SetRenderState(D3DRENDERSTATETYPE state, DWORD value) final;
     HRESULT GetRenderState(D3DRENDERSTATETYPE state, DWORD* value) final;
     HRESULT SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD value) final;
@@ -200,6 +202,7 @@ protected:
     std::array<D3DMATRIX, kTransformSlots> transforms_{};
     D3DVIEWPORT8 viewport_{};
     D3DMATERIAL8 material_{};
+    D3DCLIPSTATUS8 clipStatus_{};
     std::vector<LightSlot> lights_;
     DWORD vertexShader_ = 0;
     DWORD pixelShader_ = 0;

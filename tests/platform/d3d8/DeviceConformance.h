@@ -1079,8 +1079,8 @@ TYPED_TEST_P(DeviceConformance, CreateDeviceRefusesTheSameRequests) {
     }
 }
 
-// Scenes do not nest, on every device.
-TYPED_TEST_P(DeviceConformance, ScenesDoNotNest) {
+// Scenes do not nest, on every device; the clip status reads back what was set.
+TYPED_TEST_P(DeviceConformance, ScenesDoNotNestAndTheClipStatusReadsBack) {
     IDirect3DDevice8* d = this->device_;
     EXPECT_EQ(d->EndScene(), D3DERR_INVALIDCALL) << "no scene is open";
     EXPECT_EQ(d->BeginScene(), D3D_OK);
@@ -1090,6 +1090,18 @@ TYPED_TEST_P(DeviceConformance, ScenesDoNotNest) {
     EXPECT_EQ(d->BeginScene(), D3D_OK) << "a closed scene may be followed by the next";
     EXPECT_EQ(d->EndScene(), D3D_OK);
     EXPECT_EQ(d->TestCooperativeLevel(), D3D_OK);
+
+    D3DCLIPSTATUS8 clip{1, 1};
+    ASSERT_EQ(d->GetClipStatus(&clip), D3D_OK);
+    EXPECT_EQ(clip.ClipUnion | clip.ClipIntersection, 0u) << "a new device has clipped nothing";
+    clip = {0x3F, 0x01};
+    EXPECT_EQ(d->SetClipStatus(&clip), D3D_OK);
+    D3DCLIPSTATUS8 back{};
+    ASSERT_EQ(d->GetClipStatus(&back), D3D_OK);
+    EXPECT_EQ(back.ClipUnion, 0x3Fu);
+    EXPECT_EQ(back.ClipIntersection, 0x01u);
+    EXPECT_EQ(d->SetClipStatus(nullptr), D3DERR_INVALIDCALL);
+    EXPECT_EQ(d->GetClipStatus(nullptr), D3DERR_INVALIDCALL);
 }
 
 REGISTER_TYPED_TEST_SUITE_P(DeviceConformance, DefaultsAfterCreation, ValidationAndResultCodes,
@@ -1097,4 +1109,4 @@ REGISTER_TYPED_TEST_SUITE_P(DeviceConformance, DefaultsAfterCreation, Validation
                             RenderTargetsAndWhatReadsBack, FixedFunctionStateRoundTrips, AdapterQueries,
                             CapsNameWhatTheDeviceDoes, StateBlocksRecordCaptureAndApply,
                             ObjectsOfAnotherDeviceAreRefused, CreateDeviceRefusesTheSameRequests,
-                            ScenesDoNotNest);
+                            ScenesDoNotNestAndTheClipStatusReadsBack);
