@@ -6,13 +6,19 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 started=$SECONDS
+# Each phase says how long it took, so a slow machine shows where its time went.
+phase_started=$SECONDS
+phase() { echo "test: $1 took $(( SECONDS - phase_started )) s"; phase_started=$SECONDS; }
 scripts/install-deps.sh
+phase "installing packages"
 # Tests and benchmarks on explicitly: the play script may have configured build/ without them.
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMARE_WERROR=ON -DLUMARE_TESTS=ON -DLUMARE_BENCH=ON
 cmake --build build
+phase "the plain build"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMARE_WERROR=ON \
   -DLUMARE_SANITIZE=ON -DLUMARE_BENCH=OFF
 cmake --build build-asan
+phase "the sanitizer build"
 
 # Any sanitizer report fails the test that caused it; leaks are reported when a process ends.
 # The libraries below our code (the GL driver, X, SDL) keep allocations of their own to the end:
@@ -22,12 +28,14 @@ export ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:detect_stack_use_after_return
 export LSAN_OPTIONS=suppressions=$PWD/tests/sanitizers/lsan.supp:print_suppressions=0
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 xvfb-run -a -s "-screen 0 1280x1024x24" ctest --test-dir build-asan --output-on-failure -j2
+phase "the sanitizer suite"
 unset ASAN_OPTIONS LSAN_OPTIONS UBSAN_OPTIONS
 
 # A bounded fuzzing run of every reader (their own clang build): the scene loader for a minute,
 # the configuration, normals cache, image and module readers for 25 seconds each. It must find
 # nothing.
 scripts/fuzz.sh 60 25
+phase "fuzzing"
 echo "test: sanitizer suite, fuzzing and builds took $(( SECONDS - started )) s; the plain suite follows"
 # Last, so that its summary closes the run.
 xvfb-run -a -s "-screen 0 1280x1024x24" ctest --test-dir build --output-on-failure -j2
