@@ -807,7 +807,7 @@ HRESULT FrontDevice::DeleteStateBlock(DWORD token) {
     return Traced(
         RecordOp::DeleteStateBlock,
         [&]() -> HRESULT {
-            if (blocks_.erase(token) == 0 || recording_) return D3DERR_INVALIDCALL;
+            if (recording_ || blocks_.erase(token) == 0) return D3DERR_INVALIDCALL;
             return D3D_OK;
         },
         [&](RecordedCall& c) { c.args[0] = token; });

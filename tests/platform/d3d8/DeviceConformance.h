@@ -924,6 +924,8 @@ TYPED_TEST_P(DeviceConformance, StateBlocksRecordCaptureAndApply) {
     view._43 = 5.0f;
     ASSERT_EQ(d->BeginStateBlock(), D3D_OK);
     EXPECT_EQ(d->BeginStateBlock(), D3DERR_INVALIDCALL) << "one recording at a time";
+    DWORD early = 0;
+    EXPECT_EQ(d->CreateStateBlock(D3DSBT_ALL, &early), D3DERR_INVALIDCALL) << "not while recording";
     EXPECT_EQ(d->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE), D3D_OK);
     EXPECT_EQ(d->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_ADD), D3D_OK);
     EXPECT_EQ(d->SetTransform(D3DTS_VIEW, &view), D3D_OK);
@@ -989,6 +991,15 @@ TYPED_TEST_P(DeviceConformance, StateBlocksRecordCaptureAndApply) {
     ASSERT_EQ(d->GetTexture(0, &bound), D3D_OK);
     EXPECT_EQ(bound, texture);
     if (bound) bound->Release();
+
+    // While a block is recorded, the others can be neither applied nor deleted.
+    ASSERT_EQ(d->BeginStateBlock(), D3D_OK);
+    EXPECT_EQ(d->DeleteStateBlock(all), D3DERR_INVALIDCALL);
+    EXPECT_EQ(d->ApplyStateBlock(all), D3DERR_INVALIDCALL);
+    DWORD empty = 0;
+    ASSERT_EQ(d->EndStateBlock(&empty), D3D_OK);
+    EXPECT_EQ(d->ApplyStateBlock(all), D3D_OK) << "the refused delete left the block in place";
+    EXPECT_EQ(d->DeleteStateBlock(empty), D3D_OK);
 
     // The blocks hold the texture: it lives on after the caller's and the device's references.
     ASSERT_EQ(d->SetTexture(0, nullptr), D3D_OK);
