@@ -44,9 +44,28 @@ D3DMATRIX IdentityMatrix() { return Identity(); }
 
 }  // namespace
 
-FrontDevice::FrontDevice(D3D8TraceHook* trace) : trace_(trace) {}
+FrontDevice::FrontDevice(IDirect3D8* direct3d, D3D8TraceHook* trace) : direct3d_(direct3d), trace_(trace) {
+    direct3d_->AddRef();
+}
 
-FrontDevice::~FrontDevice() = default;
+FrontDevice::~FrontDevice() { direct3d_->Release(); }
+
+ULONG FrontDevice::Release() {
+    if (refs_ == 0) return 0;
+    const ULONG left = --refs_;
+    if (left == 0) delete this;
+    return left;
+}
+
+HRESULT FrontDevice::GetDirect3D(IDirect3D8** direct3d) {
+    if (direct3d) *direct3d = nullptr;
+    return Traced(RecordOp::GetDirect3D, [&]() -> HRESULT {
+        if (!direct3d) return D3DERR_INVALIDCALL;
+        direct3d_->AddRef();
+        *direct3d = direct3d_;
+        return D3D_OK;
+    });
+}
 
 void FrontDevice::ResetState(const D3DPRESENT_PARAMETERS& presentation, const D3DCAPS8& caps) {
     DefaultRenderStates(renderStates_, presentation, caps);

@@ -72,6 +72,11 @@ struct DrawCall {
 
 class FrontDevice : public IDirect3DDevice8 {
 public:
+    ULONG AddRef() final { return ++refs_; }
+    // A call on a dead count changes nothing.
+    ULONG Release() final;
+    HRESULT GetDirect3D(IDirect3D8** direct3d) final;
+    ULONG RefCount() const { return refs_; }
     // Never lost.
     HRESULT TestCooperativeLevel() final;
     HRESULT GetDeviceCaps(D3DCAPS8* caps) final;
@@ -133,7 +138,8 @@ public:
     std::uint64_t StateCallsUnchanged() const { return stateCallsUnchanged_; }
 
 protected:
-    explicit FrontDevice(D3D8TraceHook* trace = nullptr);
+    // The device holds a reference to its IDirect3D8 until it goes.
+    explicit FrontDevice(IDirect3D8* direct3d, D3D8TraceHook* trace = nullptr);
     ~FrontDevice() override;
 
     // The state of a new device (documented defaults, identity matrices, no lights).
@@ -195,6 +201,8 @@ protected:
         return Traced(op, std::forward<Work>(work), [](RecordedCall&) {});
     }
 
+    IDirect3D8* direct3d_;
+
     // The device state, as received.
     // Plain arrays: back ends hand them on whole (program keys, recorded draw states).
     DWORD renderStates_[D3DRS_STATE_COUNT] = {};
@@ -225,6 +233,7 @@ private:
     HRESULT StateBlockCall(RecordOp op, DWORD token, HRESULT (*work)(FrontDevice&, StateBlock&));
 
     D3D8TraceHook* trace_;
+    ULONG refs_ = 1;
     bool inScene_ = false;
     std::uint64_t stateCalls_ = 0;
     std::uint64_t stateCallsUnchanged_ = 0;
