@@ -151,6 +151,10 @@ struct IDirect3DDevice8 : IUnknown {
     virtual HRESULT GetLight(DWORD index, D3DLIGHT8* light) = 0;
     virtual HRESULT LightEnable(DWORD index, BOOL enable) = 0;
     virtual HRESULT GetLightEnable(DWORD index, BOOL* enable) = 0;
+    // The clip status is kept for the caller; the devices here do not compute clip codes, so it
+    // reads back what was last set (zero at first).
+    virtual HRESULT SetClipStatus(const D3DCLIPSTATUS8* status) = 0;
+    virtual HRESULT GetClipStatus(D3DCLIPSTATUS8* status) = 0;
     virtual HRESULT SetRenderState(D3DRENDERSTATETYPE state, DWORD value) = 0;
     virtual HRESULT GetRenderState(D3DRENDERSTATETYPE state, DWORD* value) = 0;
     // texture null unbinds the stage.

@@ -44,15 +44,35 @@ D3DMATRIX IdentityMatrix() { return Identity(); }
 
 }  // namespace
 
-FrontDevice::FrontDevice(D3D8TraceHook* trace) : trace_(trace) {}
+FrontDevice::FrontDevice(IDirect3D8* direct3d, D3D8TraceHook* trace) : direct3d_(direct3d), trace_(trace) {
+    direct3d_->AddRef();
+}
 
-FrontDevice::~FrontDevice() = default;
+FrontDevice::~FrontDevice() { direct3d_->Release(); }
+
+ULONG FrontDevice::Release() {
+    if (refs_ == 0) return 0;
+    const ULONG left = --refs_;
+    if (left == 0) delete this;
+    return left;
+}
+
+HRESULT FrontDevice::GetDirect3D(IDirect3D8** direct3d) {
+    if (direct3d) *direct3d = nullptr;
+    return Traced(RecordOp::GetDirect3D, [&]() -> HRESULT {
+        if (!direct3d) return D3DERR_INVALIDCALL;
+        direct3d_->AddRef();
+        *direct3d = direct3d_;
+        return D3D_OK;
+    });
+}
 
 void FrontDevice::ResetState(const D3DPRESENT_PARAMETERS& presentation, const D3DCAPS8& caps) {
     DefaultRenderStates(renderStates_, presentation, caps);
     for (DWORD stage = 0; stage < D3DTSS_STAGE_COUNT; ++stage) DefaultStageStates(stage, stageStates_[stage]);
     transforms_.fill(IdentityMatrix());
     material_ = D3DMATERIAL8{};
+    clipStatus_ = D3DCLIPSTATUS8{};
     lights_.assign(8, LightSlot{});
     vertexShader_ = pixelShader_ = 0;
     dirty_ = kChangedAll;
@@ -292,6 +312,29 @@ HRESULT FrontDevice::GetLightEnable(DWORD index, BOOL* enable) {
             return D3D_OK;
         },
         [&](RecordedCall& c) { c.args[0] = index; });
+}
+
+HRESULT FrontDevice::SetClipStatus(const D3DCLIPSTATUS8* status) {
+    return Traced(
+        RecordOp::SetClipStatus,
+        [&]() -> HRESULT {
+            if (!status) return D3DERR_INVALIDCALL;
+            clipStatus_ = *status;
+            return D3D_OK;
+        },
+        [&](RecordedCall& c) {
+            if (!status) return;
+            c.args[0] = status->ClipUnion;
+            c.args[1] = status->ClipIntersection;
+        });
+}
+
+HRESULT FrontDevice::GetClipStatus(D3DCLIPSTATUS8* status) {
+    return Traced(RecordOp::GetClipStatus, [&]() -> HRESULT {
+        if (!status) return D3DERR_INVALIDCALL;
+        *status = clipStatus_;
+        return D3D_OK;
+    });
 }
 
 HRESULT FrontDevice::SetRenderState(D3DRENDERSTATETYPE state, DWORD value) {
@@ -783,7 +826,7 @@ HRESULT FrontDevice::DeleteStateBlock(DWORD token) {
     return Traced(
         RecordOp::DeleteStateBlock,
         [&]() -> HRESULT {
-            if (blocks_.erase(token) == 0 || recording_) return D3DERR_INVALIDCALL;
+            if (recording_ || blocks_.erase(token) == 0) return D3DERR_INVALIDCALL;
             return D3D_OK;
         },
         [&](RecordedCall& c) { c.args[0] = token; });

@@ -72,6 +72,11 @@ struct DrawCall {
 
 class FrontDevice : public IDirect3DDevice8 {
 public:
+    ULONG AddRef() final { return ++refs_; }
+    // A call on a dead count changes nothing.
+    ULONG Release() final;
+    HRESULT GetDirect3D(IDirect3D8** direct3d) final;
+    ULONG RefCount() const { return refs_; }
     // Never lost.
     HRESULT TestCooperativeLevel() final;
     HRESULT GetDeviceCaps(D3DCAPS8* caps) final;
@@ -93,6 +98,8 @@ public:
     HRESULT GetLight(DWORD index, D3DLIGHT8* light) final;
     HRESULT LightEnable(DWORD index, BOOL enable) final;
     HRESULT GetLightEnable(DWORD index, BOOL* enable) final;
+    HRESULT SetClipStatus(const D3DCLIPSTATUS8* status) final;
+    HRESULT GetClipStatus(D3DCLIPSTATUS8* status) final;
     HRESULT SetRenderState(D3DRENDERSTATETYPE state, DWORD value) final;
     HRESULT GetRenderState(D3DRENDERSTATETYPE state, DWORD* value) final;
     HRESULT SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD value) final;
@@ -131,7 +138,8 @@ public:
     std::uint64_t StateCallsUnchanged() const { return stateCallsUnchanged_; }
 
 protected:
-    explicit FrontDevice(D3D8TraceHook* trace = nullptr);
+    // The device holds a reference to its IDirect3D8 until it goes.
+    explicit FrontDevice(IDirect3D8* direct3d, D3D8TraceHook* trace = nullptr);
     ~FrontDevice() override;
 
     // The state of a new device (documented defaults, identity matrices, no lights).
@@ -193,6 +201,8 @@ protected:
         return Traced(op, std::forward<Work>(work), [](RecordedCall&) {});
     }
 
+    IDirect3D8* direct3d_;
+
     // The device state, as received.
     // Plain arrays: back ends hand them on whole (program keys, recorded draw states).
     DWORD renderStates_[D3DRS_STATE_COUNT] = {};
@@ -200,6 +210,7 @@ protected:
     std::array<D3DMATRIX, kTransformSlots> transforms_{};
     D3DVIEWPORT8 viewport_{};
     D3DMATERIAL8 material_{};
+    D3DCLIPSTATUS8 clipStatus_{};
     std::vector<LightSlot> lights_;
     DWORD vertexShader_ = 0;
     DWORD pixelShader_ = 0;
@@ -222,6 +233,7 @@ private:
     HRESULT StateBlockCall(RecordOp op, DWORD token, HRESULT (*work)(FrontDevice&, StateBlock&));
 
     D3D8TraceHook* trace_;
+    ULONG refs_ = 1;
     bool inScene_ = false;
     std::uint64_t stateCalls_ = 0;
     std::uint64_t stateCallsUnchanged_ = 0;

@@ -58,6 +58,8 @@ enum class PayloadKind : unsigned char { None, Matrix, Light, Material, Viewport
     X(GetLight, 1, 0, 0, None) \
     X(LightEnable, 2, 0, 0, None) \
     X(GetLightEnable, 1, 0, 0, None) \
+    X(SetClipStatus, 2, 0, 0, None) \
+    X(GetClipStatus, 0, 0, 0, None) \
     X(SetRenderState, 2, 0, 0, None) \
     X(GetRenderState, 1, 0, 0, None) \
     X(SetTexture, 1, 1, 0, None) \

@@ -70,6 +70,12 @@ struct D3DVIEWPORT8 {
     float MinZ, MaxZ;
 };
 
+// The clip codes of the vertices drawn: D3DCS_* bits, or'd and and'ed.
+struct D3DCLIPSTATUS8 {
+    DWORD ClipUnion;
+    DWORD ClipIntersection;
+};
+
 enum D3DLIGHTTYPE : DWORD {
     D3DLIGHT_POINT = 1,
     D3DLIGHT_SPOT = 2,

@@ -28,9 +28,8 @@ void ForgetCurrentContext() { currentDevice = nullptr; }
 
 GlDevice::GlDevice(IDirect3D8* direct3d, std::unique_ptr<GlContext> context, const D3DPRESENT_PARAMETERS& presentation,
                    D3DDEVTYPE type, const D3DCAPS8& caps, SDL_Window* window)
-    : direct3d_(direct3d), context_(std::move(context)), presentation_(presentation), type_(type), caps_(caps),
+    : FrontDevice(direct3d), context_(std::move(context)), presentation_(presentation), type_(type), caps_(caps),
       window_(window) {
-    direct3d_->AddRef();
     ResetState(presentation_, caps_);
 }
 
@@ -56,13 +55,6 @@ GlDevice::~GlDevice() {
     programs_.reset();
     context_.reset();
     if (currentDevice == this) currentDevice = nullptr;
-    direct3d_->Release();
-}
-
-ULONG GlDevice::Release() {
-    const ULONG left = --refs_;
-    if (left == 0) delete this;
-    return left;
 }
 
 void GlDevice::Activate() {
@@ -225,13 +217,6 @@ D3D8GlStats GlDevice::Stats() const {
 void GlDevice::Finish() {
     Activate();
     glFinish();
-}
-
-HRESULT GlDevice::GetDirect3D(IDirect3D8** direct3d) {
-    if (!direct3d) return D3DERR_INVALIDCALL;
-    direct3d_->AddRef();
-    *direct3d = direct3d_;
-    return D3D_OK;
 }
 
 HRESULT GlDevice::GetDisplayMode(D3DDISPLAYMODE* mode) {

@@ -70,10 +70,7 @@ public:
     ~GlDevice() override;
     bool Initialise(std::string& error);
 
-    ULONG AddRef() override { return ++refs_; }
-    ULONG Release() override;
 
-    HRESULT GetDirect3D(IDirect3D8** direct3d) override;
     HRESULT GetDisplayMode(D3DDISPLAYMODE* mode) override;
 
     HRESULT CreateTexture(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
@@ -160,8 +157,6 @@ private:
     HRESULT PresentFrame(const RECT* sourceRect, const RECT* destRect) override;
     std::size_t StreamUpload(GLuint buffer, std::size_t& head, std::size_t capacity, const void* data, std::size_t size,
                              GLenum target);
-    ULONG refs_ = 1;
-    IDirect3D8* direct3d_;
     std::unique_ptr<GlContext> context_;
     D3DPRESENT_PARAMETERS presentation_;
     D3DDEVTYPE type_;

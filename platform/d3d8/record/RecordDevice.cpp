@@ -55,8 +55,7 @@ RecordDevice* LastRecordDevice() { return lastDevice; }
 RecordDevice::RecordDevice(RecordDirect3D* direct3d, UINT adapter, D3DDEVTYPE type, HWND focusWindow,
                            DWORD behaviorFlags, const D3DPRESENT_PARAMETERS& presentation, const D3DCAPS8& caps,
                            const D3DDISPLAYMODE& displayMode)
-    : FrontDevice(&recordTrace),
-      direct3d_(direct3d),
+    : FrontDevice(direct3d, &recordTrace),
       adapter_(adapter),
       type_(type),
       focusWindow_(focusWindow),
@@ -64,7 +63,6 @@ RecordDevice::RecordDevice(RecordDirect3D* direct3d, UINT adapter, D3DDEVTYPE ty
       presentation_(presentation),
       caps_(caps),
       displayMode_(displayMode) {
-    direct3d_->AddRef();
     ++RecordLive().devices;
     const bool lockableBackBuffer = (presentation_.Flags & D3DPRESENTFLAG_LOCKABLE_BACKBUFFER) != 0;
     backBuffer_ = new RecordSurface(this, presentation_.BackBufferWidth, presentation_.BackBufferHeight,
@@ -97,14 +95,11 @@ RecordDevice::~RecordDevice() {
         child->DetachFromDevice();
     }
     children_.clear();
-    direct3d_->Release();
     --RecordLive().devices;
     if (lastDevice == this) {
         lastDevice = nullptr;
     }
 }
-
-ULONG RecordDevice::Release() { return RecordRelease(this, refs_); }
 
 void RecordDevice::Unbind() {
     ReleaseBindings();
@@ -142,17 +137,6 @@ void RecordDevice::ResetViewportTo(const RecordSurface& target) {
 }
 
 // ---------------------------------------------------------------------------------------------
-
-HRESULT RecordDevice::GetDirect3D(IDirect3D8** direct3d) {
-    RecordHandOut(direct3d, static_cast<IDirect3D8*>(nullptr));
-    return RecordCall(RecordOp::GetDirect3D, this, [&]() -> HRESULT {
-        if (!direct3d) {
-            return D3DERR_INVALIDCALL;
-        }
-        RecordHandOut(direct3d, direct3d_);
-        return D3D_OK;
-    });
-}
 
 HRESULT RecordDevice::GetDisplayMode(D3DDISPLAYMODE* mode) {
     return RecordGetCopy(RecordOp::GetDisplayMode, this, displayMode_, mode);

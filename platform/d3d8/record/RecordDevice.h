@@ -26,10 +26,7 @@ public:
                  const D3DPRESENT_PARAMETERS& presentation, const D3DCAPS8& caps, const D3DDISPLAYMODE& displayMode);
     ~RecordDevice() override;
 
-    ULONG AddRef() override { return ++refs_; }
-    ULONG Release() override;
 
-    HRESULT GetDirect3D(IDirect3D8** direct3d) override;
     HRESULT GetDisplayMode(D3DDISPLAYMODE* mode) override;
 
     HRESULT CreateTexture(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
@@ -78,7 +75,6 @@ public:
     DWORD VertexShaderHandle() const { return vertexShader_; }
     UINT PresentCount() const { return presentCount_; }
     UINT DrawCount() const { return drawCount_; }  // successful draws of at least one primitive
-    ULONG RefCount() const { return refs_; }
 
     // Resource bookkeeping (RecordDeviceChild).
     void Adopt(RecordDeviceChild* child) { children_.insert(child); }
@@ -105,8 +101,6 @@ private:
     HRESULT PresentFrame(const RECT* sourceRect, const RECT* destRect) override;
     void Unbind();
 
-    ULONG refs_ = 1;
-    RecordDirect3D* direct3d_;
     UINT adapter_;
     D3DDEVTYPE type_;
     HWND focusWindow_;

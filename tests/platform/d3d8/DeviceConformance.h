@@ -924,6 +924,8 @@ TYPED_TEST_P(DeviceConformance, StateBlocksRecordCaptureAndApply) {
     view._43 = 5.0f;
     ASSERT_EQ(d->BeginStateBlock(), D3D_OK);
     EXPECT_EQ(d->BeginStateBlock(), D3DERR_INVALIDCALL) << "one recording at a time";
+    DWORD early = 0;
+    EXPECT_EQ(d->CreateStateBlock(D3DSBT_ALL, &early), D3DERR_INVALIDCALL) << "not while recording";
     EXPECT_EQ(d->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE), D3D_OK);
     EXPECT_EQ(d->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_ADD), D3D_OK);
     EXPECT_EQ(d->SetTransform(D3DTS_VIEW, &view), D3D_OK);
@@ -989,6 +991,15 @@ TYPED_TEST_P(DeviceConformance, StateBlocksRecordCaptureAndApply) {
     ASSERT_EQ(d->GetTexture(0, &bound), D3D_OK);
     EXPECT_EQ(bound, texture);
     if (bound) bound->Release();
+
+    // While a block is recorded, the others can be neither applied nor deleted.
+    ASSERT_EQ(d->BeginStateBlock(), D3D_OK);
+    EXPECT_EQ(d->DeleteStateBlock(all), D3DERR_INVALIDCALL);
+    EXPECT_EQ(d->ApplyStateBlock(all), D3DERR_INVALIDCALL);
+    DWORD empty = 0;
+    ASSERT_EQ(d->EndStateBlock(&empty), D3D_OK);
+    EXPECT_EQ(d->ApplyStateBlock(all), D3D_OK) << "the refused delete left the block in place";
+    EXPECT_EQ(d->DeleteStateBlock(empty), D3D_OK);
 
     // The blocks hold the texture: it lives on after the caller's and the device's references.
     ASSERT_EQ(d->SetTexture(0, nullptr), D3D_OK);
@@ -1079,8 +1090,8 @@ TYPED_TEST_P(DeviceConformance, CreateDeviceRefusesTheSameRequests) {
     }
 }
 
-// Scenes do not nest, on every device.
-TYPED_TEST_P(DeviceConformance, ScenesDoNotNest) {
+// Scenes do not nest, on every device; the clip status reads back what was set.
+TYPED_TEST_P(DeviceConformance, ScenesDoNotNestAndTheClipStatusReadsBack) {
     IDirect3DDevice8* d = this->device_;
     EXPECT_EQ(d->EndScene(), D3DERR_INVALIDCALL) << "no scene is open";
     EXPECT_EQ(d->BeginScene(), D3D_OK);
@@ -1090,6 +1101,18 @@ TYPED_TEST_P(DeviceConformance, ScenesDoNotNest) {
     EXPECT_EQ(d->BeginScene(), D3D_OK) << "a closed scene may be followed by the next";
     EXPECT_EQ(d->EndScene(), D3D_OK);
     EXPECT_EQ(d->TestCooperativeLevel(), D3D_OK);
+
+    D3DCLIPSTATUS8 clip{1, 1};
+    ASSERT_EQ(d->GetClipStatus(&clip), D3D_OK);
+    EXPECT_EQ(clip.ClipUnion | clip.ClipIntersection, 0u) << "a new device has clipped nothing";
+    clip = {0x3F, 0x01};
+    EXPECT_EQ(d->SetClipStatus(&clip), D3D_OK);
+    D3DCLIPSTATUS8 back{};
+    ASSERT_EQ(d->GetClipStatus(&back), D3D_OK);
+    EXPECT_EQ(back.ClipUnion, 0x3Fu);
+    EXPECT_EQ(back.ClipIntersection, 0x01u);
+    EXPECT_EQ(d->SetClipStatus(nullptr), D3DERR_INVALIDCALL);
+    EXPECT_EQ(d->GetClipStatus(nullptr), D3DERR_INVALIDCALL);
 }
 
 REGISTER_TYPED_TEST_SUITE_P(DeviceConformance, DefaultsAfterCreation, ValidationAndResultCodes,
@@ -1097,4 +1120,4 @@ REGISTER_TYPED_TEST_SUITE_P(DeviceConformance, DefaultsAfterCreation, Validation
                             RenderTargetsAndWhatReadsBack, FixedFunctionStateRoundTrips, AdapterQueries,
                             CapsNameWhatTheDeviceDoes, StateBlocksRecordCaptureAndApply,
                             ObjectsOfAnotherDeviceAreRefused, CreateDeviceRefusesTheSameRequests,
-                            ScenesDoNotNest);
+                            ScenesDoNotNestAndTheClipStatusReadsBack);
