@@ -28,6 +28,7 @@
 #include "timeline/DemoSystem.h"
 #include "timeline/Part.h"
 #include "timeline/Rehearsable.h"
+#include "tools/director/Strip.h"
 
 namespace director {
 namespace {
@@ -102,12 +103,51 @@ void Rewind() {
     state->ran = -1;
 }
 
+StripView CurrentStrip() {
+    StripView view;
+    view.width = Show.displayWidth;
+    view.height = Show.displayHeight;
+    D3DSURFACE_DESC desc{};
+    IDirect3DSurface8* surface = nullptr;
+    if (Device()->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &surface) == D3D_OK && surface != nullptr) {
+        if (surface->GetDesc(&desc) == D3D_OK) {
+            view.width = static_cast<int>(desc.Width);
+            view.height = static_cast<int>(desc.Height);
+        }
+        surface->Release();
+    }
+    const std::uint32_t colors[] = {0xFFE0A040, 0xFF4070E0};
+    int i = 0;
+    for (Part* part : {static_cast<Part*>(Show.heartPart), Show.scrollerPart}) {
+        if (part != nullptr)
+            view.windows.push_back({static_cast<std::uint32_t>(part->GetStartTime()),
+                                    static_cast<std::uint32_t>(part->GetEndTime()), colors[i]});
+        ++i;
+    }
+    view.transport = &state->transport;
+    view.frameMs = state->lastMs;
+    return view;
+}
+
+// The show's frame callback with the strip drawn over the frame before it is presented.
+void FrameWithStrip() {
+    Show.context->ClearTarget(ClearColor.ToARGB());
+    Show.context->ClearDepth(1.0f, 0);
+    if (Show.demo) Show.demo->Update();
+    DrawStrip(Device(), CurrentStrip());
+    Show.context->Present();
+}
+
 void RunFrame(int frame, bool draw) {
     state->clock->Set(static_cast<std::int64_t>(frame) * 1000);
     IDirect3DDevice8* device = Device();
     D3D8GlSetWarmUp(device, !draw);
     const Steady::time_point began = Steady::now();
-    OnFrame();
+    if (draw && state->transport.strip) {
+        FrameWithStrip();
+    } else {
+        OnFrame();
+    }
     if (draw) {
         D3D8GlFinish(device);
         state->lastMs = std::chrono::duration<double, std::milli>(Steady::now() - began).count();
@@ -207,6 +247,7 @@ void GoTo(int frame) {
 
 bool HandleKey(WPARAM key, bool shift) {
     Transport& t = state->transport;
+    const bool strip = t.strip;
     switch (ApplyKey(t, key, shift)) {
         case KeyAction::Moved: GoTo(t.frame); break;
         case KeyAction::Paused:
@@ -217,7 +258,15 @@ bool HandleKey(WPARAM key, bool shift) {
             }
             UpdateTitle();
             break;
-        case KeyAction::Changed: UpdateTitle(); break;
+        case KeyAction::Changed:
+            // The frame is drawn again when the strip, which shows the loop, comes or goes or
+            // changes.
+            if (strip != t.strip || t.strip) {
+                GoTo(t.frame);
+            } else {
+                UpdateTitle();
+            }
+            break;
         case KeyAction::Reload:
             std::fprintf(stderr, "lumare-director: reload is not available in this version\n");
             break;

@@ -14,23 +14,28 @@
 namespace {
 
 const char* const kUsage =
-    "usage: lumare-director [--show DIR] [--at SECONDS] [--loop FROM:TO] [--paused]\n"
+    "usage: lumare-director [--show DIR] [--at SECONDS] [--loop FROM:TO] [--paused] [--strip]\n"
     "  Plays the show in its window, from the show's own code and data, with a player's keys.\n"
     "  --show DIR       the show folder (k3dinit.conf and data/); default the working directory\n"
     "  --at SECONDS     start there (0 to 112; default 0)\n"
     "  --loop FROM:TO   play FROM to TO seconds over and over\n"
     "  --paused         start paused\n"
+    "  --strip          start with the strip (key F) on\n"
     "  --help, --version\n"
     "Keys: Space pause/resume; Left/Right 1 s (with Shift one frame, 1/60 s); Up/Down 10 s;\n"
     "  Home back to 0; M mark the current frame; L loop the current second, or the last two\n"
-    "  marks, or clear the loop; Escape quits. The title shows the time, the effects drawing\n"
-    "  and the last frame's time.\n";
+    "  marks, or clear the loop; F the strip along the bottom (the effects' windows, the loop,\n"
+    "  the time, the frame's time against the 60 Hz budget); Escape quits. The title shows the\n"
+    "  time, the effects drawing and the last frame's time.\n";
 
 }  // namespace
 
 int main(int argc, char** argv) {
     const lumare::cli::Arguments args(
-        {"lumare-director", kUsage, {{"--show", true}, {"--at", true}, {"--loop", true}, {"--paused", false}}, {}},
+        {"lumare-director",
+         kUsage,
+         {{"--show", true}, {"--at", true}, {"--loop", true}, {"--paused", false}, {"--strip", false}},
+         {}},
         argc, argv);
     if (args.Exit()) return *args.Exit();
 
@@ -49,6 +54,7 @@ int main(int argc, char** argv) {
         if (!args.Has("--at")) settings.start.frame = value.from;
     }
     settings.start.paused = args.Has("--paused");
+    settings.start.strip = args.Has("--strip");
     if (auto show = args.Value("--show")) {
         if (chdir(show->c_str()) != 0) {
             std::fprintf(stderr, "lumare-director: %s: %s\n", show->c_str(), std::strerror(errno));

@@ -248,4 +248,37 @@ TEST_F(DirectorShowTest, ALoopComesBackToTheSameFrame) {
     EXPECT_TRUE(Pixels() == first);
 }
 
+TEST_F(DirectorShowTest, TheStripSitsAtTheBottomAndLeavesTheShowAlone) {
+    Transport start = At(Sec(44.5));
+    start.paused = true;
+    Start(start);
+    int width = 0, height = 0;
+    std::vector<std::uint8_t> plain;
+    ASSERT_TRUE(ReadFrame(plain, width, height));
+    ASSERT_TRUE(HandleKey('F', false));
+    ASSERT_TRUE(Current().strip);
+    std::vector<std::uint8_t> strip;
+    ASSERT_TRUE(ReadFrame(strip, width, height));
+    const std::size_t row = static_cast<std::size_t>(width) * 4;
+    const std::size_t upper = row * (height * 3 / 4);
+    EXPECT_TRUE(std::equal(plain.begin(), plain.begin() + upper, strip.begin())) << "the frame above it is the show's";
+    EXPECT_FALSE(std::equal(plain.begin() + upper, plain.end(), strip.begin() + upper)) << "the strip is drawn";
+    // The current time's line: white, at 44.5 / 112 of the width, in the last row.
+    const std::size_t at = row * (height - 1) + static_cast<std::size_t>(width * 44.5 / 112.0) * 4;
+    EXPECT_EQ(strip[at], 0xFF);
+    EXPECT_EQ(strip[at + 1], 0xFF);
+    EXPECT_EQ(strip[at + 2], 0xFF);
+
+    // Frames drawn with the strip leave nothing behind for the show's later frames.
+    ASSERT_TRUE(HandleKey(VK_RIGHT, false));
+    ASSERT_TRUE(HandleKey('F', false));
+    std::vector<std::uint8_t> later;
+    ASSERT_TRUE(ReadFrame(later, width, height));
+    ASSERT_TRUE(HandleKey(VK_LEFT, false));
+    ASSERT_TRUE(HandleKey(VK_RIGHT, false));
+    std::vector<std::uint8_t> again;
+    ASSERT_TRUE(ReadFrame(again, width, height));
+    EXPECT_TRUE(again == later);
+}
+
 }  // namespace
