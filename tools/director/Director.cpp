@@ -59,6 +59,8 @@ struct State {
 };
 
 State* state = nullptr;
+ReloadHandler reloadHandler = nullptr;
+std::string titleNote;
 
 void NoSleep(DWORD) {}
 int AnswerBox(HWND, LPCSTR, LPCSTR, UINT) { return IDOK; }
@@ -268,7 +270,11 @@ bool HandleKey(WPARAM key, bool shift) {
             }
             break;
         case KeyAction::Reload:
-            std::fprintf(stderr, "lumare-director: reload is not available in this version\n");
+            if (reloadHandler != nullptr) {
+                reloadHandler();
+            } else {
+                std::fprintf(stderr, "lumare-director: reloading is not set up here\n");
+            }
             break;
         case KeyAction::Quit:
             if (!state->closing) {
@@ -321,6 +327,7 @@ std::string Title() {
     std::string title = FormatMs(ms) + " s  " + (parts.empty() ? "-" : parts) + "  " + frameTime;
     if (t.paused) title += "  paused";
     if (t.loop) title += "  loop " + FormatMs(FrameMs(t.loop->from)) + "-" + FormatMs(FrameMs(t.loop->to));
+    if (!titleNote.empty()) title += "  " + titleNote;
     return title;
 }
 
@@ -344,6 +351,13 @@ bool ReadFrame(std::vector<std::uint8_t>& out, int& width, int& height) {
     }
     surface->Release();
     return ok;
+}
+
+void SetReloadHandler(ReloadHandler handler) { reloadHandler = handler; }
+
+void SetTitleNote(const std::string& note) {
+    titleNote = note;
+    UpdateTitle();
 }
 
 void Run() {

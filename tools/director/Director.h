@@ -47,6 +47,13 @@ unsigned MusicMs();
 // The back buffer as B, G, R, X bytes, top row first.
 bool ReadFrame(std::vector<std::uint8_t>& bgrx, int& width, int& height);
 
+// What R does: set by the program (it starts the show again in a new process once the data
+// has been checked); null leaves R doing nothing but saying so.
+using ReloadHandler = void (*)();
+void SetReloadHandler(ReloadHandler handler);
+// A line the title carries until the next reload, such as why a reload failed.
+void SetTitleNote(const std::string& note);
+
 // The message loop in real time until Escape or the close box; the shutdown is the show's.
 void Run();
 

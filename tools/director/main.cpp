@@ -9,6 +9,7 @@
 #include "LumareVersion.h"
 #include "tools/common/CommandLine.h"
 #include "tools/director/Director.h"
+#include "tools/director/Reload.h"
 #include "tools/director/Transport.h"
 
 namespace {
@@ -21,22 +22,28 @@ const char* const kUsage =
     "  --loop FROM:TO   play FROM to TO seconds over and over\n"
     "  --paused         start paused\n"
     "  --strip          start with the strip (key F) on\n"
+    "  --check-data     load the show offscreen and end: status 0 when it loads (R's check)\n"
     "  --help, --version\n"
     "Keys: Space pause/resume; Left/Right 1 s (with Shift one frame, 1/60 s); Up/Down 10 s;\n"
     "  Home back to 0; M mark the current frame; L loop the current second, or the last two\n"
-    "  marks, or clear the loop; F the strip along the bottom (the effects' windows, the loop,\n"
-    "  the time, the frame's time against the 60 Hz budget); Escape quits. The title shows the\n"
-    "  time, the effects drawing and the last frame's time.\n";
+    "  marks, or clear the loop; R reload the data (scenes, pictures, music) and come back to\n"
+    "  the same time, or keep the show and say what failed; F the strip along the bottom (the\n"
+    "  effects' windows, the loop, the time, the frame's time against the 60 Hz budget);\n"
+    "  Escape quits. The title shows the time, the effects drawing and the last frame's time.\n";
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    const lumare::cli::Arguments args(
-        {"lumare-director",
-         kUsage,
-         {{"--show", true}, {"--at", true}, {"--loop", true}, {"--paused", false}, {"--strip", false}},
-         {}},
-        argc, argv);
+    const lumare::cli::Arguments args({"lumare-director",
+                                       kUsage,
+                                       {{"--show", true},
+                                        {"--at", true},
+                                        {"--loop", true},
+                                        {"--paused", false},
+                                        {"--strip", false},
+                                        {"--check-data", false}},
+                                       {}},
+                                      argc, argv);
     if (args.Exit()) return *args.Exit();
 
     director::Settings settings;
@@ -62,6 +69,20 @@ int main(int argc, char** argv) {
         }
     }
 
+    if (args.Has("--check-data")) {
+        // A reload's check: the show's start-up, offscreen and silent, and nothing more.
+        settings = director::Settings{};
+        settings.offscreen = true;
+        settings.width = 64;
+        settings.height = 48;
+        std::string error;
+        if (!director::Open(settings, error)) {
+            std::fprintf(stderr, "%s\n", error.c_str());
+            return 1;
+        }
+        return 0;
+    }
+    director::SetUpReload("/proc/self/exe", {argv[0]});
     std::string error;
     if (!director::Open(settings, error)) {
         std::fprintf(stderr, "lumare-director: %s\n", error.c_str());

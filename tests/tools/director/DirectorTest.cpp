@@ -13,6 +13,7 @@
 
 #include "platform/win32/WinUser.h"
 #include "tools/director/Director.h"
+#include "tools/director/Reload.h"
 #include "tools/director/Transport.h"
 
 namespace fs = std::filesystem;
@@ -279,6 +280,35 @@ TEST_F(DirectorShowTest, TheStripSitsAtTheBottomAndLeavesTheShowAlone) {
     std::vector<std::uint8_t> again;
     ASSERT_TRUE(ReadFrame(again, width, height));
     EXPECT_TRUE(again == later);
+}
+
+// A reload checks the data in a child first: a scene broken on disk ends only the check, and the
+// show on screen goes on, saying what failed.
+TEST_F(DirectorShowTest, ABrokenReloadKeepsTheShowAndSaysWhy) {
+    const fs::path copy = fs::temp_directory_path() / ("lumare-director-" + std::to_string(getpid()));
+    fs::create_directories(copy);
+    fs::copy(kShow / "k3dinit.conf", copy / "k3dinit.conf");
+    fs::copy(kShow / "data", copy / "data", fs::copy_options::recursive);
+    fs::current_path(copy);
+    Transport start = At(Sec(5));
+    start.paused = true;
+    Start(start);
+    SetUpReload(LUMARE_DIRECTOR_EXE, {"lumare-director"});
+    const auto before = Pixels();
+
+    fs::resize_file(copy / "data/tourta.3ds", 500);
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(HandleKey('R', false)) << "the director goes on";
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("reload failed"), std::string::npos) << said;
+    EXPECT_NE(said.find("tourta.3ds"), std::string::npos) << said;
+    EXPECT_NE(Title().find("RELOAD FAILED"), std::string::npos) << Title();
+    EXPECT_EQ(Current().frame, Sec(5));
+    EXPECT_TRUE(Pixels() == before) << "the last good show stays on screen";
+    GoTo(Sec(6));
+    EXPECT_FALSE(Blank(Pixels())) << "and keeps playing";
+    fs::current_path(kShow);
+    fs::remove_all(copy);
 }
 
 }  // namespace

@@ -1,0 +1,12 @@
+#pragma once
+// R: the show started again from the data as it is now, at the same place.
+#include <string>
+#include <vector>
+
+namespace director {
+
+// `program` is the director's own executable (checked with --check-data, then started in
+// place of this process with `startArguments` and the current time and settings).
+void SetUpReload(const std::string& program, std::vector<std::string> startArguments);
+
+}  // namespace director
