@@ -40,15 +40,7 @@ void Reload() {
         return;
     }
     if (!output.empty()) std::fputs(output.c_str(), stderr);
-    std::vector<std::string> args = startArguments;
-    args.push_back("--at");
-    args.push_back(FormatMs(FrameMs(now.frame)));
-    if (now.paused) args.push_back("--paused");
-    if (now.strip) args.push_back("--strip");
-    if (now.loop) {
-        args.push_back("--loop");
-        args.push_back(FormatMs(FrameMs(now.loop->from)) + ":" + FormatMs(FrameMs(now.loop->to)));
-    }
+    std::vector<std::string> args = ReloadArguments(startArguments, now);
     std::vector<char*> argv;
     for (std::string& arg : args) argv.push_back(arg.data());
     argv.push_back(nullptr);
@@ -58,6 +50,18 @@ void Reload() {
 }
 
 }  // namespace
+
+std::vector<std::string> ReloadArguments(std::vector<std::string> args, const Transport& now) {
+    args.push_back("--at");
+    args.push_back(FormatMs(FrameMs(now.frame)));
+    if (now.paused) args.push_back("--paused");
+    if (now.strip) args.push_back("--strip");
+    if (now.loop) {
+        args.push_back("--loop");
+        args.push_back(FormatMs(FrameMs(now.loop->from)) + ":" + FormatMs(FrameMs(now.loop->to)));
+    }
+    return args;
+}
 
 void SetUpReload(const std::string& programPath, std::vector<std::string> arguments) {
     program = programPath;

@@ -108,6 +108,24 @@ TEST(DirectorKeysTest, TimesOnTheFrameGrid) {
     EXPECT_EQ(FrameAt(112.0), kLastFrame) << "112 s itself is the show's end: its last frame";
 }
 
+// A reload starts the director again where it stood: every frame's time, written out, reads
+// back as that frame, and the pause, the strip and the loop come along.
+TEST(DirectorReloadTest, TheNewDirectorStartsWhereTheOldOneStood) {
+    for (int frame = 0; frame <= kLastFrame; ++frame) {
+        double seconds = -1;
+        ASSERT_TRUE(ParseSeconds(FormatMs(FrameMs(frame)), seconds)) << frame;
+        ASSERT_EQ(FrameAt(seconds), frame);
+    }
+    Transport now = At(Sec(44.5));
+    now.paused = true;
+    now.strip = true;
+    now.loop = Loop{Sec(44), Sec(46)};
+    const std::vector<std::string> expected = {"lumare-director", "--at",   "44.500",       "--paused",
+                                               "--strip",         "--loop", "44.000:46.000"};
+    EXPECT_EQ(ReloadArguments({"lumare-director"}, now), expected);
+    EXPECT_EQ(ReloadArguments({"x"}, At(1)), (std::vector<std::string>{"x", "--at", "0.016"}));
+}
+
 std::string RunDirector(const std::string& args, int& status) {
     const std::string command = std::string(LUMARE_DIRECTOR_EXE) + " " + args + " 2>&1";
     FILE* pipe = popen(command.c_str(), "r");
@@ -296,7 +314,14 @@ TEST_F(DirectorShowTest, ABrokenReloadKeepsTheShowAndSaysWhy) {
     SetUpReload(LUMARE_DIRECTOR_EXE, {"lumare-director"});
     const auto before = Pixels();
 
+    int status = 0;
+    RunDirector("--check-data", status);
+    EXPECT_EQ(status, 0) << "the copy loads";
+
     fs::resize_file(copy / "data/tourta.3ds", 500);
+    const std::string checked = RunDirector("--check-data", status);
+    EXPECT_EQ(status, 1) << "the check sees the file as it is now";
+    EXPECT_NE(checked.find("tourta.3ds"), std::string::npos) << checked;
     testing::internal::CaptureStderr();
     EXPECT_TRUE(HandleKey('R', false)) << "the director goes on";
     const std::string said = testing::internal::GetCapturedStderr();
