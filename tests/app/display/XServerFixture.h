@@ -154,6 +154,9 @@ public:
         std::vector<WindowSeen> seen;
         Display* display = XOpenDisplay(Name().c_str());
         if (display == nullptr) return seen;
+        // A window can go between the tree query and the look at it (the show closing, its box
+        // going away); Xlib's default handler would end the test on that BadWindow.
+        const XErrorHandler previous = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
         Window root = 0, parent = 0;
         Window* children = nullptr;
         unsigned count = 0;
@@ -166,7 +169,9 @@ public:
             }
             if (children != nullptr) XFree(children);
         }
+        XSync(display, False);
         XCloseDisplay(display);
+        XSetErrorHandler(previous);
         return seen;
     }
 
