@@ -4,9 +4,7 @@
 #include <cstdlib>
 
 namespace {
-void DefaultHandler(const std::string& message) {
-    std::fprintf(stderr, "%s\n", message.c_str());
-}
+void DefaultHandler(const std::string& message) { std::fprintf(stderr, "%s\n", message.c_str()); }
 FatalErrorHandler g_handler = DefaultHandler;
 }  // namespace
 
@@ -16,9 +14,7 @@ FatalErrorHandler SetFatalErrorHandler(FatalErrorHandler handler) {
     return previous;
 }
 
-void ThrowingFatalErrorHandler(const std::string& message) {
-    throw FatalErrorException(message);
-}
+void ThrowingFatalErrorHandler(const std::string& message) { throw FatalErrorException(message); }
 
 std::string FatalErrorMessage(const char* condition, const char* module, const std::string& file) {
     std::string message = std::string("Fatal error in ") + module + ": \"" + condition + "\" failed";

@@ -27,8 +27,7 @@ int WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
         ~Restore() { SetFatalErrorHandler(handler); }
     } restore{previous};
     RegisterShellClass();
-    Show.window = OpenShellWindow("Lumare for Tarvosk & Imrel", CenterOnScreenX, CenterOnScreenY,
-                                  100, 50, 1);
+    Show.window = OpenShellWindow("Lumare for Tarvosk & Imrel", CenterOnScreenX, CenterOnScreenY, 100, 50, 1);
     SetIdleHandler(OnFrame);
     SetEventHandler(EventKind::Key, OnKey);
     SetEventHandler(EventKind::Close, OnClose);

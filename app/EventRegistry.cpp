@@ -12,13 +12,13 @@ bool FitsKind(EventKind kind, const EventHandler& handler) {
         return true;
     }
     switch (kind) {
-    case EventKind::Key: return std::holds_alternative<KeyHandler>(handler);
-    case EventKind::Close: return std::holds_alternative<CloseHandler>(handler);
-    case EventKind::MouseDown:
-    case EventKind::MouseUp: return std::holds_alternative<MouseButtonHandler>(handler);
-    case EventKind::Wheel: return std::holds_alternative<WheelHandler>(handler);
-    case EventKind::Move: return std::holds_alternative<MoveHandler>(handler);
-    case EventKind::Paint: return std::holds_alternative<PaintHandler>(handler);
+        case EventKind::Key: return std::holds_alternative<KeyHandler>(handler);
+        case EventKind::Close: return std::holds_alternative<CloseHandler>(handler);
+        case EventKind::MouseDown:
+        case EventKind::MouseUp: return std::holds_alternative<MouseButtonHandler>(handler);
+        case EventKind::Wheel: return std::holds_alternative<WheelHandler>(handler);
+        case EventKind::Move: return std::holds_alternative<MoveHandler>(handler);
+        case EventKind::Paint: return std::holds_alternative<PaintHandler>(handler);
     }
     return false;
 }
@@ -36,14 +36,8 @@ void SetEventHandler(EventKind kind, EventHandler handler) {
     }
 }
 
-void SetIdleHandler(IdleHandler handler) {
-    idleSlot = handler;
-}
+void SetIdleHandler(IdleHandler handler) { idleSlot = handler; }
 
-EventHandler GetEventHandler(EventKind kind) {
-    return Known(kind) ? slots[static_cast<int>(kind)] : EventHandler{};
-}
+EventHandler GetEventHandler(EventKind kind) { return Known(kind) ? slots[static_cast<int>(kind)] : EventHandler{}; }
 
-IdleHandler GetIdleHandler() {
-    return idleSlot;
-}
+IdleHandler GetIdleHandler() { return idleSlot; }

@@ -31,8 +31,8 @@ using PaintHandler = void (*)(HWND window);
 using IdleHandler = void (*)();
 
 // A slot's content; std::monostate empties it.
-using EventHandler = std::variant<std::monostate, KeyHandler, CloseHandler, MouseButtonHandler,
-                                  WheelHandler, MoveHandler, PaintHandler>;
+using EventHandler =
+    std::variant<std::monostate, KeyHandler, CloseHandler, MouseButtonHandler, WheelHandler, MoveHandler, PaintHandler>;
 
 // Replaces the callback of a kind. A kind outside 0..6, or a callback of the wrong shape for
 // the kind, is ignored.

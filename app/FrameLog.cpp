@@ -27,9 +27,7 @@ bool TimingsWanted() {
     return wanted != nullptr && std::strcmp(wanted, "1") == 0;
 }
 
-void LogFrameStart(std::uint32_t showMs) {
-    frames.push_back({showMs, Clock::now()});
-}
+void LogFrameStart(std::uint32_t showMs) { frames.push_back({showMs, Clock::now()}); }
 
 void ReportFrameLog() {
     if (frames.size() < 2) {

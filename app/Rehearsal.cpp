@@ -26,9 +26,7 @@ struct Player {
 
 }  // namespace
 
-void SetRehearsalSwitch(DrawOnlySwitch drawOnly) {
-    drawOnlySwitch = drawOnly;
-}
+void SetRehearsalSwitch(DrawOnlySwitch drawOnly) { drawOnlySwitch = drawOnly; }
 
 bool RehearseProgramme(GraphicsContext& context, const Programme& programme) {
     if (drawOnlySwitch == nullptr) return false;

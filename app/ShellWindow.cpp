@@ -47,13 +47,13 @@ HWND OpenShellWindow(const char* title, int x, int y, int width, int height, int
         y = (GetSystemMetrics(SM_CYSCREEN) - height) >> 1;
     }
     const DWORD exStyle = (flags & 1) ? WS_EX_TOPMOST : 0;
-    return CreateWindowEx(exStyle, ShellClassName, title, WS_OVERLAPPEDWINDOW | WS_VISIBLE, x, y,
-                          width, height, nullptr, nullptr, GetModuleHandle(nullptr), nullptr);
+    return CreateWindowEx(exStyle, ShellClassName, title, WS_OVERLAPPEDWINDOW | WS_VISIBLE, x, y, width, height,
+                          nullptr, nullptr, GetModuleHandle(nullptr), nullptr);
 }
 
 void CenterWindow(HWND window, int width, int height) {
-    MoveWindow(window, (GetSystemMetrics(SM_CXSCREEN) - width) >> 1,
-               (GetSystemMetrics(SM_CYSCREEN) - height) >> 1, width, height, TRUE);
+    MoveWindow(window, (GetSystemMetrics(SM_CXSCREEN) - width) >> 1, (GetSystemMetrics(SM_CYSCREEN) - height) >> 1,
+               width, height, TRUE);
 }
 
 void FitClientArea(HWND window, DWORD style) {
@@ -63,66 +63,51 @@ void FitClientArea(HWND window, DWORD style) {
     MoveWindow(window, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, TRUE);
 }
 
-void RequestClose(HWND window) {
-    PostMessage(window, WM_CLOSE, 0, 0);
-}
+void RequestClose(HWND window) { PostMessage(window, WM_CLOSE, 0, 0); }
 
 LRESULT ShellWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     // Both coordinates are taken unsigned, as the low and high words of lParam.
     const int x = LOWORD(static_cast<std::uintptr_t>(lParam));
     const int y = HIWORD(static_cast<std::uintptr_t>(lParam));
     switch (message) {
-    case WM_MOVE:
-        if (auto callback = Slot<MoveHandler>(EventKind::Move)) {
-            callback(window, x, y);
-        }
-        break;
-    case WM_PAINT:
-        if (auto callback = Slot<PaintHandler>(EventKind::Paint)) {
-            callback(window);
-        }
-        break;
-    case WM_CLOSE:
-        if (auto callback = Slot<CloseHandler>(EventKind::Close)) {
-            callback(0, 0);
-        }
-        DestroyWindow(window);
-        PostQuitMessage(0);
-        return 0;
-    case WM_KEYDOWN:
-        if (auto callback = Slot<KeyHandler>(EventKind::Key)) {
-            return callback(window, wParam);
-        }
-        break;
-    case WM_MOUSEMOVE:
-        MouseButton(EventKind::MouseDown, window, x, y, (wParam & MK_LBUTTON) != 0,
-                    (wParam & MK_MBUTTON) != 0, (wParam & MK_RBUTTON) != 0);
-        break;
-    case WM_LBUTTONDOWN:
-        MouseButton(EventKind::MouseDown, window, x, y, true, false, false);
-        break;
-    case WM_LBUTTONUP:
-        MouseButton(EventKind::MouseUp, window, x, y, true, false, false);
-        break;
-    case WM_RBUTTONDOWN:
-        MouseButton(EventKind::MouseDown, window, x, y, false, false, true);
-        break;
-    case WM_RBUTTONUP:
-        MouseButton(EventKind::MouseUp, window, x, y, false, false, true);
-        break;
-    case WM_MBUTTONDOWN:
-        MouseButton(EventKind::MouseDown, window, x, y, false, true, false);
-        break;
-    case WM_MBUTTONUP:
-        MouseButton(EventKind::MouseUp, window, x, y, false, true, false);
-        break;
-    case WM_MOUSEWHEEL:
-        if (auto callback = Slot<WheelHandler>(EventKind::Wheel)) {
-            callback(window, x, y, static_cast<short>(HIWORD(wParam)));
-        }
-        break;
-    default:
-        break;
+        case WM_MOVE:
+            if (auto callback = Slot<MoveHandler>(EventKind::Move)) {
+                callback(window, x, y);
+            }
+            break;
+        case WM_PAINT:
+            if (auto callback = Slot<PaintHandler>(EventKind::Paint)) {
+                callback(window);
+            }
+            break;
+        case WM_CLOSE:
+            if (auto callback = Slot<CloseHandler>(EventKind::Close)) {
+                callback(0, 0);
+            }
+            DestroyWindow(window);
+            PostQuitMessage(0);
+            return 0;
+        case WM_KEYDOWN:
+            if (auto callback = Slot<KeyHandler>(EventKind::Key)) {
+                return callback(window, wParam);
+            }
+            break;
+        case WM_MOUSEMOVE:
+            MouseButton(EventKind::MouseDown, window, x, y, (wParam & MK_LBUTTON) != 0, (wParam & MK_MBUTTON) != 0,
+                        (wParam & MK_RBUTTON) != 0);
+            break;
+        case WM_LBUTTONDOWN: MouseButton(EventKind::MouseDown, window, x, y, true, false, false); break;
+        case WM_LBUTTONUP: MouseButton(EventKind::MouseUp, window, x, y, true, false, false); break;
+        case WM_RBUTTONDOWN: MouseButton(EventKind::MouseDown, window, x, y, false, false, true); break;
+        case WM_RBUTTONUP: MouseButton(EventKind::MouseUp, window, x, y, false, false, true); break;
+        case WM_MBUTTONDOWN: MouseButton(EventKind::MouseDown, window, x, y, false, true, false); break;
+        case WM_MBUTTONUP: MouseButton(EventKind::MouseUp, window, x, y, false, true, false); break;
+        case WM_MOUSEWHEEL:
+            if (auto callback = Slot<WheelHandler>(EventKind::Wheel)) {
+                callback(window, x, y, static_cast<short>(HIWORD(wParam)));
+            }
+            break;
+        default: break;
     }
     return DefWindowProc(window, message, wParam, lParam);
 }

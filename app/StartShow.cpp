@@ -34,16 +34,18 @@ void ShowFatalError(const EngineInitException& error) {
 // person who edited it sees which file and which values, numbers as written, and the lines that
 // did not set what they seem to.
 std::string SettingsDetail(const char* fileName, const EngineSettings& settings, const ConfigurationNotes& notes) {
-    auto written = [](const std::string& text, std::int32_t value) { return text.empty() ? std::to_string(value) : text; };
-    std::string text = std::string(fileName) + " asks for resolution " + written(notes.widthText, settings.width) + "x" +
-                       written(notes.heightText, settings.height);
+    auto written = [](const std::string& text, std::int32_t value) {
+        return text.empty() ? std::to_string(value) : text;
+    };
+    std::string text = std::string(fileName) + " asks for resolution " + written(notes.widthText, settings.width) +
+                       "x" + written(notes.heightText, settings.height);
     if (!notes.widthText.empty() || !notes.heightText.empty())
         text += " (too large: read as " + std::to_string(settings.width) + "x" + std::to_string(settings.height) + ")";
     auto number = [&](const std::string& text, std::int32_t value) {
         return text.empty() ? std::to_string(value) : text + " (too large: read as " + std::to_string(value) + ")";
     };
-    text += ", bpp " + number(notes.bppText, settings.bpp) + ", refresh " + number(notes.refreshText, settings.refresh) +
-            " Hz, " + (settings.fullscreen ? "full screen" : "a window");
+    text += ", bpp " + number(notes.bppText, settings.bpp) + ", refresh " +
+            number(notes.refreshText, settings.refresh) + " Hz, " + (settings.fullscreen ? "full screen" : "a window");
     if (settings.width <= 0 || settings.height <= 0) text += " (it sets no usable resolution)";
     return text + DescribeConfigurationNotes(fileName, notes);
 }

@@ -10,7 +10,11 @@ struct ObjectState {
     bool zWrite;
 
     explicit ObjectState(Object* o)
-        : object(o), material(o->material), translation(o->translation), rotation(o->rotation), scale(o->scale),
+        : object(o),
+          material(o->material),
+          translation(o->translation),
+          rotation(o->rotation),
+          scale(o->scale),
           zWrite(o->zWrite) {}
 
     void Restore() const {

@@ -32,9 +32,7 @@ void EndStartUpPhase(const char* name) {
     cpuMark = cpu;
 }
 
-const std::vector<StartUpPhase>& StartUpPhases() {
-    return phases;
-}
+const std::vector<StartUpPhase>& StartUpPhases() { return phases; }
 
 double StartUpTotalMs() {
     double total = 0.0;

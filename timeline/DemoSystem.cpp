@@ -5,8 +5,7 @@
 
 DemoSystem::DemoSystem(GraphicsContext* context_) : context(context_) {}
 
-void DemoSystem::AddPart(Part* part)
-{
+void DemoSystem::AddPart(Part* part) {
     if (stopped == 0) {
         return;
     }
@@ -17,8 +16,7 @@ void DemoSystem::AddPart(Part* part)
     pending.push_back(part);
 }
 
-void DemoSystem::Start()
-{
+void DemoSystem::Start() {
     if (stopped == 0) {
         return;
     }
@@ -26,8 +24,7 @@ void DemoSystem::Start()
     clock.Start();
 }
 
-void DemoSystem::Update()
-{
+void DemoSystem::Update() {
     if (stopped != 0) {
         return;
     }
@@ -56,8 +53,7 @@ void DemoSystem::Update()
     }
 }
 
-void DemoSystem::RenderPart(Part& part)
-{
+void DemoSystem::RenderPart(Part& part) {
     // Only exactly 1 switches; the flag is asked again afterwards, so a part that changes it
     // while rendering decides whether the back buffer comes back.
     if (part.GetRenderToTexture() == 1) {

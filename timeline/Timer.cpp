@@ -2,8 +2,7 @@
 
 #include "platform/win32/Clock.h"
 
-Timer::Timer()
-{
+Timer::Timer() {
     LARGE_INTEGER f{};
     QueryPerformanceFrequency(&f);
     frequency = f.QuadPart;
@@ -13,8 +12,7 @@ Timer::Timer()
     }
 }
 
-std::int64_t Timer::Now() const
-{
+std::int64_t Timer::Now() const {
     if (monotonicFallback) {
         return SystemMonotonicClock().Ticks();
     }
@@ -23,24 +21,16 @@ std::int64_t Timer::Now() const
     return now.QuadPart;
 }
 
-void Timer::Start()
-{
+void Timer::Start() {
     pausedTotal = 0;
     start = Now();
 }
 
-void Timer::Pause()
-{
-    pauseStart = Now();
-}
+void Timer::Pause() { pauseStart = Now(); }
 
-void Timer::Resume()
-{
-    pausedTotal += Now() - pauseStart;
-}
+void Timer::Resume() { pausedTotal += Now() - pauseStart; }
 
-DWORD Timer::ElapsedMs() const
-{
+DWORD Timer::ElapsedMs() const {
     const std::int64_t ticks = Now() - pausedTotal - start;
     return static_cast<DWORD>(ticks / (frequency / 1000));
 }

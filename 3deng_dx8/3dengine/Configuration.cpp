@@ -34,7 +34,7 @@ std::vector<std::string> SplitLines(const std::vector<unsigned char>& bytes) {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
-const char* const kKeys[] = {"fullscreen", "resolution", "bpp",       "zbufferdepth", "device",       "tnl",
+const char* const kKeys[] = {"fullscreen", "resolution",   "bpp",       "zbufferdepth", "device",       "tnl",
                              "refresh",    "antialiasing", "flipchain", "vsync",        "dontcareabout"};
 
 bool IsKey(const std::string& word) {
@@ -124,7 +124,8 @@ std::string OddValue(const std::string& line) {
     const std::size_t equals = line.find('=');
     const std::string value = GetValue(line);
     if (equals == std::string::npos)
-        return "has its value read as \"" + Shown(value) + "\": with no \"=\", it starts at the line's second character";
+        return "has its value read as \"" + Shown(value) +
+               "\": with no \"=\", it starts at the line's second character";
     if (equals + 1 < line.size() && line[equals + 1] != ' ')
         return "has its value read as \"" + Shown(value) + "\": the character right after \"=\" is passed over";
     return {};
@@ -259,14 +260,10 @@ std::uint16_t ParseDontCareList(const std::string& value) {
         const char* word;
         std::uint16_t bit;
     } words[] = {
-        {"bpp", DontCareBpp},
-        {"refresh", DontCareRefresh},
-        {"alpha", DontCareAlpha},
-        {"zbufferdepth", DontCareZBufferDepth},
-        {"tnl", DontCareTnl},
-        {"flipchain", DontCareFlipChain},
-        {"aamode", DontCareAaMode},
-        {"vsync", DontCareVsync},
+        {"bpp", DontCareBpp},       {"refresh", DontCareRefresh},
+        {"alpha", DontCareAlpha},   {"zbufferdepth", DontCareZBufferDepth},
+        {"tnl", DontCareTnl},       {"flipchain", DontCareFlipChain},
+        {"aamode", DontCareAaMode}, {"vsync", DontCareVsync},
     };
     std::uint16_t set = 0;
     std::size_t pos = 0;

@@ -7,9 +7,7 @@
 
 namespace {
 
-std::string CopyText(const char* text, std::size_t capacity) {
-    return std::string(text, strnlen(text, capacity));
-}
+std::string CopyText(const char* text, std::size_t capacity) { return std::string(text, strnlen(text, capacity)); }
 
 bool Has(const EngineSettings& settings, DontCare bit) { return (settings.dontcareabout & bit) != 0; }
 
@@ -176,14 +174,14 @@ GraphicsContext* Engine::CreateContext(HWND window, std::uint32_t adapter, Engin
 
     // Device.
     auto context = std::make_unique<GraphicsContext>();
-    const DWORD behaviour =
-        settings.tnl ? D3DCREATE_HARDWARE_VERTEXPROCESSING : D3DCREATE_SOFTWARE_VERTEXPROCESSING;
+    const DWORD behaviour = settings.tnl ? D3DCREATE_HARDWARE_VERTEXPROCESSING : D3DCREATE_SOFTWARE_VERTEXPROCESSING;
     IDirect3DDevice8* device = nullptr;
     HRESULT result = direct3d->CreateDevice(adapter, deviceType, window, behaviour, &parameters, &device);
     if (result != D3D_OK) {
         // The runtime lowers the back-buffer count it cannot provide; that count may be taken.
         const bool lowered = parameters.BackBufferCount != static_cast<UINT>(settings.flipchain);
-        if (!lowered || !Has(settings, DontCareFlipChain)) throw EngineInitException("Could not create Direct3D device");
+        if (!lowered || !Has(settings, DontCareFlipChain))
+            throw EngineInitException("Could not create Direct3D device");
         device = nullptr;
         result = direct3d->CreateDevice(adapter, deviceType, window, behaviour, &parameters, &device);
         if (result != D3D_OK) throw EngineInitException("Could not create Direct3D device");

@@ -35,7 +35,7 @@ struct EngineSettings {
     bool antialiasing = false;
     bool antialiasingBest = false;  // highest accepted sample count, else exactly 2
     bool vsync = false;
-    std::int32_t flipchain = 0;     // back buffers: 1, or 2 for triple buffering; 0 when absent
+    std::int32_t flipchain = 0;       // back buffers: 1, or 2 for triple buffering; 0 when absent
     std::uint16_t dontcareabout = 0;  // DontCare bits
 
     friend bool operator==(const EngineSettings&, const EngineSettings&) = default;
@@ -53,7 +53,7 @@ struct ConfigurationNotes {
         std::string what;  // what the reader made of it, for instance "sets nothing: ..."
     };
     static constexpr std::size_t kMaxLines = 8;
-    std::vector<Line> lines;   // the first kMaxLines of them
+    std::vector<Line> lines;    // the first kMaxLines of them
     std::size_t moreLines = 0;  // and how many more there were
     // A number as written where it does not fit its 32-bit field, which then holds the
     // wrapped value the format gives; empty when it fits. From the line that set the field.

@@ -213,7 +213,8 @@ void GraphicsContext::ReplaceDefaultTargets(IDirect3DSurface8* renderTarget, IDi
 }
 
 GraphicsContext::SavedState GraphicsContext::SaveState() const {
-    SavedState state{primitiveType, cullMode, cullingEnabled, mipmapping, billboard, mipFilter, {}, view, projection, {}};
+    SavedState state{primitiveType, cullMode, cullingEnabled, mipmapping, billboard,
+                     mipFilter,     {},       view,           projection, {}};
     std::copy(std::begin(worldMatrices), std::end(worldMatrices), state.worldMatrices);
     std::copy(std::begin(textureMatrices), std::end(textureMatrices), state.textureMatrices);
     return state;
@@ -265,8 +266,8 @@ bool GraphicsContext::DrawBuffers(IDirect3DVertexBuffer8* vertexBuffer, IDirect3
 }
 
 bool GraphicsContext::CreateVertexBuffer(UINT vertexCount, DWORD usage, IDirect3DVertexBuffer8** buffer) {
-    return device->CreateVertexBuffer(vertexCount * MeshVertexStride, usage, MeshVertexFormat, D3DPOOL_DEFAULT, buffer) ==
-           D3D_OK;
+    return device->CreateVertexBuffer(vertexCount * MeshVertexStride, usage, MeshVertexFormat, D3DPOOL_DEFAULT,
+                                      buffer) == D3D_OK;
 }
 
 // --- Material and transforms -----------------------------------------------------------------

@@ -192,7 +192,6 @@ public:
     TextureManager* textureManager = nullptr;  // owned; see CreateTextureManager
 
 private:
-
     void SendTransform(D3DTRANSFORMSTATETYPE slot, const Matrix4x4& matrix);
     void SendRenderState(D3DRENDERSTATETYPE state, DWORD value);
     void SendStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD value);

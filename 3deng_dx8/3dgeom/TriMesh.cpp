@@ -49,9 +49,7 @@ void TriMesh::SetData(std::vector<Vertex>&& vertices, std::vector<Triangle>&& tr
     SyncCopies();
 }
 
-Vertex* TriMesh::Vertices(std::uint8_t copy) {
-    return copy < copies_.size() ? copies_[copy].vertices.data() : nullptr;
-}
+Vertex* TriMesh::Vertices(std::uint8_t copy) { return copy < copies_.size() ? copies_[copy].vertices.data() : nullptr; }
 
 const Vertex* TriMesh::Vertices(std::uint8_t copy) const {
     return copy < copies_.size() ? copies_[copy].vertices.data() : nullptr;
@@ -66,13 +64,11 @@ const Triangle* TriMesh::Triangles(std::uint8_t copy) const {
 }
 
 std::uint32_t TriMesh::VertexCount(std::uint8_t copy) const {
-    return copy < copies_.size() ? static_cast<std::uint32_t>(copies_[copy].vertices.size())
-                                 : InvalidCount;
+    return copy < copies_.size() ? static_cast<std::uint32_t>(copies_[copy].vertices.size()) : InvalidCount;
 }
 
 std::uint32_t TriMesh::TriangleCount(std::uint8_t copy) const {
-    return copy < copies_.size() ? static_cast<std::uint32_t>(copies_[copy].triangles.size())
-                                 : InvalidCount;
+    return copy < copies_.size() ? static_cast<std::uint32_t>(copies_[copy].triangles.size()) : InvalidCount;
 }
 
 void TriMesh::SyncCopies() {
@@ -184,8 +180,8 @@ void TriMesh::ComputeNormals() {
     SyncCopies();
 }
 
-void MakePlane(GraphicsContext* context, float size, std::uint32_t subdivisions,
-               std::unique_ptr<TriMesh>& mesh, std::uint8_t copies) {
+void MakePlane(GraphicsContext* context, float size, std::uint32_t subdivisions, std::unique_ptr<TriMesh>& mesh,
+               std::uint8_t copies) {
     const std::uint32_t s1 = subdivisions + 1;
     const std::uint32_t d = subdivisions + 2;
     const std::uint32_t n = d * d;

@@ -99,5 +99,5 @@ private:
 // Builds a square plane in the XY plane, centred on the origin, edge `size`, facing -z, with
 // `subdivisions` extra rows and columns of vertices; v grows downward. The new mesh (with the
 // given copies and context) replaces whatever `mesh` held.
-void MakePlane(GraphicsContext* context, float size, std::uint32_t subdivisions,
-               std::unique_ptr<TriMesh>& mesh, std::uint8_t copies);
+void MakePlane(GraphicsContext* context, float size, std::uint32_t subdivisions, std::unique_ptr<TriMesh>& mesh,
+               std::uint8_t copies);

@@ -44,9 +44,8 @@ bool TriMesh::FillBuffers(std::uint8_t k) {
             copy.indexBuffer = nullptr;
         }
     }
-    if (!copy.indexBuffer &&
-        context_->GetDevice()->CreateIndexBuffer(triangleCount * 6, 0, D3DFMT_INDEX16, D3DPOOL_DEFAULT,
-                                              &copy.indexBuffer) != D3D_OK) {
+    if (!copy.indexBuffer && context_->GetDevice()->CreateIndexBuffer(triangleCount * 6, 0, D3DFMT_INDEX16,
+                                                                      D3DPOOL_DEFAULT, &copy.indexBuffer) != D3D_OK) {
         copy.indexBuffer = nullptr;
         return false;
     }

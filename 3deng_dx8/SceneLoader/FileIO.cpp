@@ -146,9 +146,7 @@ Chunk ReadChunkHeader(SceneFile& file) {
     return chunk;
 }
 
-void SkipChunk(SceneFile& file, const Chunk& chunk) {
-    Skip(file, chunk.length - 6);
-}
+void SkipChunk(SceneFile& file, const Chunk& chunk) { Skip(file, chunk.length - 6); }
 
 void Skip(SceneFile& file, std::uint32_t count) {
     file.Skip(count);
@@ -184,8 +182,7 @@ Color ReadColorChunk(SceneFile& file) {
             int b = ReadByte(file);
             return Color(r, g, b, 255);
         }
-        default:
-            return Color(-1.0f, -1.0f, -1.0f, 1.0f);
+        default: return Color(-1.0f, -1.0f, -1.0f, 1.0f);
     }
 }
 
@@ -215,8 +212,7 @@ Percentage ReadPercentChunk(SceneFile& file) {
                 p.percent = static_cast<std::int32_t>(scaled);
             break;
         }
-        default:
-            break;
+        default: break;
     }
     return p;
 }

@@ -195,8 +195,7 @@ int ReadMesh(SceneFile& file, const Chunk& objectChunk, const std::string& name,
         Chunk chunk;
         if (!NextChunk(file, chunk)) DataError("!eof");
         switch (chunk.id) {
-            case Chunk_Obj_Mesh:
-                break;  // its sub-chunks follow in this same loop
+            case Chunk_Obj_Mesh: break;  // its sub-chunks follow in this same loop
             case Chunk_Mesh_Vertices: {
                 RequireBytes(file, 2);
                 std::uint16_t n = ReadWord(file);
@@ -255,9 +254,7 @@ int ReadMesh(SceneFile& file, const Chunk& objectChunk, const std::string& name,
                 axes.SetRow(2, yAxis);
                 break;
             }
-            default:
-                SkipChunk(file, chunk);
-                break;
+            default: SkipChunk(file, chunk); break;
         }
     }
 
@@ -334,9 +331,10 @@ MaterialMap ReadTextureMap(SceneFile& file, const Chunk& mapChunk) {
         case Chunk_Mat_BumpMap: map.slot = BumpMap; break;
         case Chunk_Mat_ReflectionMap: map.slot = ReflectionMap; break;
         default:
-            DataError("ch.id == Chunk_Mat_TextureMap || ch.id == Chunk_Mat_TextureMap2 || "
-                      "ch.id == Chunk_Mat_OpacityMap || ch.id == Chunk_Mat_BumpMap || "
-                      "ch.id == Chunk_Mat_ReflectionMap || ch.id == Chunk_Mat_SelfIlluminationMap");
+            DataError(
+                "ch.id == Chunk_Mat_TextureMap || ch.id == Chunk_Mat_TextureMap2 || "
+                "ch.id == Chunk_Mat_OpacityMap || ch.id == Chunk_Mat_BumpMap || "
+                "ch.id == Chunk_Mat_ReflectionMap || ch.id == Chunk_Mat_SelfIlluminationMap");
     }
     ReadPercentIn(file);  // the map's strength, not used
     Chunk chunk;
@@ -354,18 +352,10 @@ Material ReadMaterial(SceneFile& file, const Chunk& materialChunk) {
         Chunk chunk;
         if (!NextChunk(file, chunk)) break;
         switch (chunk.id) {
-            case Chunk_Mat_Name:
-                material.name = ReadName(file);
-                break;
-            case Chunk_Mat_Ambient:
-                material.ambient = ReadColorIn(file);
-                break;
-            case Chunk_Mat_Diffuse:
-                material.diffuse = ReadColorIn(file);
-                break;
-            case Chunk_Mat_Specular:
-                material.specular = ReadColorIn(file);
-                break;
+            case Chunk_Mat_Name: material.name = ReadName(file); break;
+            case Chunk_Mat_Ambient: material.ambient = ReadColorIn(file); break;
+            case Chunk_Mat_Diffuse: material.diffuse = ReadColorIn(file); break;
+            case Chunk_Mat_Specular: material.specular = ReadColorIn(file); break;
             case Chunk_Mat_Shininess: {
                 Percentage p = ReadPercentIn(file);
                 material.power = static_cast<float>(p.percent);
@@ -379,12 +369,8 @@ Material ReadMaterial(SceneFile& file, const Chunk& materialChunk) {
                 material.specular.b *= p.fraction;
                 break;
             }
-            case Chunk_Mat_Transparency:
-                material.opacity = 1.0f - ReadPercentIn(file).fraction;
-                break;
-            case Chunk_Mat_SelfIllumination:
-                material.emissive = Color(ReadPercentIn(file).fraction);
-                break;
+            case Chunk_Mat_Transparency: material.opacity = 1.0f - ReadPercentIn(file).fraction; break;
+            case Chunk_Mat_SelfIllumination: material.emissive = Color(ReadPercentIn(file).fraction); break;
             case Chunk_Mat_TextureMap:
             case Chunk_Mat_TextureMap2:
             case Chunk_Mat_OpacityMap:
@@ -399,9 +385,7 @@ Material ReadMaterial(SceneFile& file, const Chunk& materialChunk) {
                 material.SetTexture(texture, map.slot);
                 break;
             }
-            default:
-                SkipChunk(file, chunk);
-                break;
+            default: SkipChunk(file, chunk); break;
         }
     }
     return material;
@@ -451,20 +435,11 @@ std::unique_ptr<Light> ReadLight(SceneFile& file, const Chunk& objectChunk, cons
                 hotspot = ReadChunkFloat(file) * kAngleScale;
                 falloff = ReadChunkFloat(file) * kAngleScale;
                 break;
-            case Chunk_Light_Attenuate:
-                break;
-            case Chunk_Light_Shadowed:
-                castsShadows = true;
-                break;
-            case Chunk_Light_OuterRange:
-                ReadChunkFloat(file);
-                break;
-            case Chunk_Light_Multiplier:
-                multiplier = ReadChunkFloat(file);
-                break;
-            default:
-                SkipChunk(file, chunk);
-                break;
+            case Chunk_Light_Attenuate: break;
+            case Chunk_Light_Shadowed: castsShadows = true; break;
+            case Chunk_Light_OuterRange: ReadChunkFloat(file); break;
+            case Chunk_Light_Multiplier: multiplier = ReadChunkFloat(file); break;
+            default: SkipChunk(file, chunk); break;
         }
     }
     std::unique_ptr<Light> light;
@@ -515,18 +490,13 @@ int ReadObject(SceneFile& file, const Chunk& objectChunk, LoadedItem& item) {
     if (!NextChunk(file, chunk)) DataError("!eof");
     int code = LoadedNothing;
     switch (chunk.id) {
-        case Chunk_Obj_Mesh:
-            code = ReadMesh(file, objectChunk, name, item);
-            break;
-        case Chunk_Obj_Light:
-            item.light = ReadLight(file, objectChunk, name, code);
-            break;
+        case Chunk_Obj_Mesh: code = ReadMesh(file, objectChunk, name, item); break;
+        case Chunk_Obj_Light: item.light = ReadLight(file, objectChunk, name, code); break;
         case Chunk_Obj_Camera:
             item.camera = ReadCamera(file, name);
             code = LoadedCamera;
             break;
-        default:
-            return LoadedNothing;
+        default: return LoadedNothing;
     }
     // An object cut off by the end of the file in its last field would be made of zeros.
     if (reader.eof) DataError("!eof");
@@ -546,8 +516,7 @@ bool LoadScene(const std::string& fileName, std::unique_ptr<Scene>& sceneOut) {
         if (!NextChunk(*file, chunk)) break;
         switch (chunk.id) {
             case Chunk_Main:
-            case Chunk_Edit:
-                break;  // entered: its contents are the next headers
+            case Chunk_Edit: break;  // entered: its contents are the next headers
             case Chunk_Edit_AmbientLight: {
                 Color c = ReadColorIn(*file);
                 scene->SetAmbientColor(c.r, c.g, c.b, c.a);
@@ -650,8 +619,7 @@ bool ReadNormals(const std::string& fileName, Scene& scene, std::string* refusal
         if (vertexCount != mesh->VertexCount(0))
             return refuse("gives " + std::to_string(vertexCount) + " normals for " + PrintableName(name) +
                           ", which has " + std::to_string(mesh->VertexCount(0)) + " vertices");
-        if (file->Remaining() < 12ull * vertexCount)
-            return refuse("ends inside the normals of " + PrintableName(name));
+        if (file->Remaining() < 12ull * vertexCount) return refuse("ends inside the normals of " + PrintableName(name));
         Vertex* vertices = mesh->EditVertices();
         for (dword i = 0; i < vertexCount; ++i) vertices[i].normal = ReadVector(*file, false);
         if (reader.filePosition >= size) return true;

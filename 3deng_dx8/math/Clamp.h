@@ -3,8 +3,7 @@
 // caller can tell which bound was taken. The upper bound is tested first.
 #include <cstdint>
 
-inline const float& Clamp(const float& value, const float& lo, const float& hi)
-{
+inline const float& Clamp(const float& value, const float& lo, const float& hi) {
     if (value > hi) {
         return hi;
     }
@@ -14,8 +13,7 @@ inline const float& Clamp(const float& value, const float& lo, const float& hi)
     return value;
 }
 
-inline const std::int32_t& Clamp(const std::int32_t& value, const std::int32_t& lo, const std::int32_t& hi)
-{
+inline const std::int32_t& Clamp(const std::int32_t& value, const std::int32_t& lo, const std::int32_t& hi) {
     if (value > hi) {
         return hi;
     }

@@ -9,14 +9,8 @@ int Rand() {
     return static_cast<int>((g_randState >> 16) & 0x7FFFu);
 }
 
-float RandomRange(float range) {
-    return static_cast<float>(Rand() % 10000) * 0.0001f * range;
-}
+float RandomRange(float range) { return static_cast<float>(Rand() % 10000) * 0.0001f * range; }
 
-std::uint32_t RandState() {
-    return g_randState;
-}
+std::uint32_t RandState() { return g_randState; }
 
-void SetRandState(std::uint32_t state) {
-    g_randState = state;
-}
+void SetRandState(std::uint32_t state) { g_randState = state; }

@@ -16,8 +16,7 @@ struct Vector2 {
     Vector2() = default;
     Vector2(float x_, float y_) : x(x_), y(y_) {}
 
-    void Set(float x_, float y_)
-    {
+    void Set(float x_, float y_) {
         x = x_;
         y = y_;
     }
@@ -41,26 +40,21 @@ struct Vector3 {
     Vector3() = default;
     Vector3(float x_, float y_, float z_) : x(x_), y(y_), z(z_) {}
 
-    void Set(float x_, float y_, float z_)
-    {
+    void Set(float x_, float y_, float z_) {
         x = x_;
         y = y_;
         z = z_;
     }
 
     Vector3 Difference(const Vector3& other) const { return Vector3(x - other.x, y - other.y, z - other.z); }
-    void AddInPlace(Vector3 v)
-    {
+    void AddInPlace(Vector3 v) {
         x += v.x;
         y += v.y;
         z += v.z;
     }
 
     float Dot(const Vector3& b) const { return x * b.x + y * b.y + z * b.z; }
-    Vector3 Cross(const Vector3& b) const
-    {
-        return Vector3(y * b.z - z * b.y, z * b.x - x * b.z, x * b.y - y * b.x);
-    }
+    Vector3 Cross(const Vector3& b) const { return Vector3(y * b.z - z * b.y, z * b.x - x * b.z, x * b.y - y * b.x); }
     float Length() const;
     float LengthSquared() const { return x * x + y * y + z * z; }
 
@@ -79,20 +73,17 @@ struct Vector3 {
     Vector3 operator-(const Vector3& b) const { return Vector3(x - b.x, y - b.y, z - b.z); }
     Vector3 operator-() const { return Vector3(-x, -y, -z); }
     Vector3 operator*(float s) const { return Vector3(x * s, y * s, z * s); }
-    Vector3& operator+=(const Vector3& b)
-    {
+    Vector3& operator+=(const Vector3& b) {
         AddInPlace(b);
         return *this;
     }
-    Vector3& operator-=(const Vector3& b)
-    {
+    Vector3& operator-=(const Vector3& b) {
         x -= b.x;
         y -= b.y;
         z -= b.z;
         return *this;
     }
-    Vector3& operator*=(float s)
-    {
+    Vector3& operator*=(float s) {
         x *= s;
         y *= s;
         z *= s;
@@ -115,8 +106,7 @@ struct Vector4 {
     Vector4() = default;
     Vector4(float x_, float y_, float z_, float w_) : x(x_), y(y_), z(z_), w(w_) {}
 
-    void Set(float x_, float y_, float z_, float w_)
-    {
+    void Set(float x_, float y_, float z_, float w_) {
         x = x_;
         y = y_;
         z = z_;

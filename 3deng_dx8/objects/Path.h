@@ -36,7 +36,7 @@ public:
     std::string name;
 
 protected:
-    std::vector<Vector3> keys;       // in insertion order
-    std::vector<Vector2> arcTable;   // (parameter, distance); empty when absent
+    std::vector<Vector3> keys;      // in insertion order
+    std::vector<Vector2> arcTable;  // (parameter, distance); empty when absent
     bool arcLength = false;
 };

@@ -11,9 +11,7 @@ void PointLight::SetAttenuation(float a0, float a1, float a2) {
     attenuation[2] = a2;
 }
 
-float PointLight::GetAttenuation(int i) {
-    return i >= 0 && i < 3 ? attenuation[i] : 0.0f;
-}
+float PointLight::GetAttenuation(int i) { return i >= 0 && i < 3 ? attenuation[i] : 0.0f; }
 
 Vector3 PointLight::GetPosition() {
     Vector3 p = position;
@@ -42,4 +40,3 @@ D3DLIGHT8 PointLight::PointRecord() {
 }
 
 void PointLight::Apply(DWORD index, GraphicsContext* context) { Send(index, context, PointRecord()); }
-

@@ -7,8 +7,7 @@
 class PointLight : public Light {
 public:
     PointLight() = default;
-    PointLight(const Vector3& position, float range, float attenuation0, float attenuation1,
-               float attenuation2);
+    PointLight(const Vector3& position, float range, float attenuation0, float attenuation1, float attenuation2);
 
     void SetPosition(const Vector3& v) override { position = v; }
     void SetRange(float r) override { range = r; }

@@ -1,6 +1,5 @@
 #include "3deng_dx8/objects/SpotLight.h"
 
-
 Vector3 SpotLight::ConeDirection() const {
     Vector3 d = direction;
     d.TransformPoint(directionMatrix);

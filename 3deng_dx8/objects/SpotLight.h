@@ -20,9 +20,7 @@ public:
     void ResetDirectionTransform() override { directionMatrix.SetIdentity(); }
     void ResetDirectionRotation() override { directionMatrix.SetIdentity(); }
     void MultiplyDirection(const Matrix4x4& m) override { directionMatrix.MultiplyInPlace(m); }
-    void RotateDirectionAxis(const Vector3& axis, float angle) override {
-        directionMatrix.RotateAxis(axis, angle);
-    }
+    void RotateDirectionAxis(const Vector3& axis, float angle) override { directionMatrix.RotateAxis(axis, angle); }
     void RotateDirectionXYZ(float ax, float ay, float az) override { directionMatrix.RotateXYZ(ax, ay, az); }
 
     void Apply(DWORD index, GraphicsContext* context) override;

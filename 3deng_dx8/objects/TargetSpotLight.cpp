@@ -1,7 +1,7 @@
 #include "3deng_dx8/objects/TargetSpotLight.h"
 
-TargetSpotLight::TargetSpotLight(const Vector3& p, const Vector3& t, float th, float ph, float r, float a0,
-                                 float a1, float a2)
+TargetSpotLight::TargetSpotLight(const Vector3& p, const Vector3& t, float th, float ph, float r, float a0, float a1,
+                                 float a2)
     : target(t) {
     position = p;
     theta = th;

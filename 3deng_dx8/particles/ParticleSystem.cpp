@@ -14,9 +14,7 @@
 namespace {
 
 // Sprite states are floats carried in the device's DWORD.
-DWORD FloatState(float v) {
-    return std::bit_cast<DWORD>(v);
-}
+DWORD FloatState(float v) { return std::bit_cast<DWORD>(v); }
 
 std::int32_t ClampToInt32(double v) {
     if (!(v > -2147483648.0)) return v != v ? 0 : INT32_MIN;
@@ -32,9 +30,7 @@ ParticleSystem::~ParticleSystem() {
     if (buffer_ != nullptr) buffer_->Release();
 }
 
-void ParticleSystem::SetEmitCount(float count) {
-    emitCount = ClampToInt32(std::trunc(count));
-}
+void ParticleSystem::SetEmitCount(float count) { emitCount = ClampToInt32(std::trunc(count)); }
 
 void ParticleSystem::SetStartColor(float r, float g, float b) {
     startColor[0] = r;

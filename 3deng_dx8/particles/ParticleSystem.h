@@ -18,7 +18,7 @@ class GraphicsContext;
 
 struct Particle {
     Vector3 position;
-    Vector3 velocity;  // displacement per step, before the drift
+    Vector3 velocity;       // displacement per step, before the drift
     std::int32_t life = 0;  // steps left
 };
 

@@ -28,8 +28,7 @@ struct FrameStackView {
 // gives an empty array and 0. When a staging or device texture cannot be made, the frames
 // cannot be shown: everything made so far is released, `textures` is set to null and the result
 // is 0, so the caller can stop with a message. A failed lock is a fatal error.
-std::uint32_t TexturesFromFrames(const FrameStackView& frames, GraphicsContext* context,
-                                 IDirect3DTexture8**& textures);
+std::uint32_t TexturesFromFrames(const FrameStackView& frames, GraphicsContext* context, IDirect3DTexture8**& textures);
 
 // Any frame stack with the fields width, height, planeSize, depth and pixels (a pointer or an
 // owning array pointer).

@@ -25,9 +25,7 @@ std::uint32_t BlobPixel(int dx, int dy) {
     return SpotPixel(100.0f / d2);
 }
 
-std::uint32_t ChessboardPixel(int dx, int dy) {
-    return (dx > 0 && dy > 0) || (dx < 0 && dy < 0) ? kWhite : kBlack;
-}
+std::uint32_t ChessboardPixel(int dx, int dy) { return (dx > 0 && dy > 0) || (dx < 0 && dy < 0) ? kWhite : kBlack; }
 
 std::uint32_t GridPixel(int dx, int dy) {
     const int x = dx + 128, y = dy + 128;

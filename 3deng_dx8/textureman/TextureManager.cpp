@@ -43,6 +43,4 @@ void TextureManager::AddTexture(IDirect3DTexture8* texture, const char* name) {
     table.Append(name, texture);
 }
 
-void FilterTextureLevels(IDirect3DTexture8* texture) {
-    D3DXFilterTexture(texture, nullptr, 0, D3DX_FILTER_BOX);
-}
+void FilterTextureLevels(IDirect3DTexture8* texture) { D3DXFilterTexture(texture, nullptr, 0, D3DX_FILTER_BOX); }

@@ -19,11 +19,11 @@ inline int ParseCount(const std::string& text) {
 }
 
 struct Usage {
-    std::string name;                              // "bench_loader"
-    std::string what;                              // one line or a few: what it measures
-    std::string options;                           // the help text of its own options, "" for none
-    std::vector<lumare::cli::Option> ownOptions;   // as the shared command line takes them
-    bool googleBenchmark = true;                   // it runs Google Benchmark and takes its options
+    std::string name;                             // "bench_loader"
+    std::string what;                             // one line or a few: what it measures
+    std::string options;                          // the help text of its own options, "" for none
+    std::vector<lumare::cli::Option> ownOptions;  // as the shared command line takes them
+    bool googleBenchmark = true;                  // it runs Google Benchmark and takes its options
 };
 
 class CommandLine {
@@ -31,13 +31,16 @@ public:
     CommandLine(const Usage& usage, int argc, char** argv) : forBenchmark_{argv[0]} {
         std::vector<const char*> own{argv[0]};
         for (int i = 1; i < argc; ++i) {
-            if (usage.googleBenchmark && std::string(argv[i]).rfind("--benchmark_", 0) == 0) forBenchmark_.push_back(argv[i]);
-            else own.push_back(argv[i]);
+            if (usage.googleBenchmark && std::string(argv[i]).rfind("--benchmark_", 0) == 0)
+                forBenchmark_.push_back(argv[i]);
+            else
+                own.push_back(argv[i]);
         }
         std::string help = "usage: " + usage.name + " [OPTIONS]\n" + usage.what + usage.options;
         if (usage.googleBenchmark)
-            help += "  --benchmark_filter=REGEX, --benchmark_list_tests, --benchmark_repetitions=N and\n"
-                    "                    Google Benchmark's other --benchmark_* options\n";
+            help +=
+                "  --benchmark_filter=REGEX, --benchmark_list_tests, --benchmark_repetitions=N and\n"
+                "                    Google Benchmark's other --benchmark_* options\n";
         help += "  --help, --version\n";
         args_.emplace(lumare::cli::Program{usage.name, help, usage.ownOptions, {}}, static_cast<int>(own.size()),
                       own.data());

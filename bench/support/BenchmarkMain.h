@@ -18,12 +18,12 @@ inline bool StartBenchmark(const CommandLine& line) {
 }  // namespace bench
 
 // main() for a benchmark program that only runs its registered benchmarks.
-#define LUMARE_BENCHMARK_MAIN(NAME, WHAT)                                \
-    int main(int argc, char** argv) {                                    \
-        bench::CommandLine line({NAME, WHAT, "", {}, true}, argc, argv); \
-        if (line.Args().Exit()) return *line.Args().Exit();              \
+#define LUMARE_BENCHMARK_MAIN(NAME, WHAT)                                   \
+    int main(int argc, char** argv) {                                       \
+        bench::CommandLine line({NAME, WHAT, "", {}, true}, argc, argv);    \
+        if (line.Args().Exit()) return *line.Args().Exit();                 \
         if (!bench::StartBenchmark(line)) return lumare::cli::kUsageStatus; \
-        benchmark::RunSpecifiedBenchmarks();                             \
-        benchmark::Shutdown();                                           \
-        return 0;                                                        \
+        benchmark::RunSpecifiedBenchmarks();                                \
+        benchmark::Shutdown();                                              \
+        return 0;                                                           \
     }

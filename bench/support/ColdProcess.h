@@ -47,10 +47,10 @@ struct Operation {
 
 struct Sample {
     double coldWallMs = 0, coldCpuMs = 0;
-    double coldFaults = 0;   // minor page faults during the first operation
-    double peakRssMb = 0;    // peak resident size during the first operation, above the size before it
-    double baseRssMb = 0;    // resident size before it (the program and what preparing left)
-    double keptMb = 0;       // data the result keeps, as the operation reports it
+    double coldFaults = 0;  // minor page faults during the first operation
+    double peakRssMb = 0;   // peak resident size during the first operation, above the size before it
+    double baseRssMb = 0;   // resident size before it (the program and what preparing left)
+    double keptMb = 0;      // data the result keeps, as the operation reports it
     double warmWallMs = 0, warmCpuMs = 0;
     double warmFaults = 0;
 };

@@ -72,9 +72,7 @@ inline void LoadCorners(const float* row, const LaneGroup& g, __m128& near, __m1
     }
 }
 
-inline __m128 Lerp4(__m128 a, __m128 b, __m128 w) {
-    return _mm_add_ps(a, _mm_mul_ps(w, _mm_sub_ps(b, a)));
-}
+inline __m128 Lerp4(__m128 a, __m128 b, __m128 w) { return _mm_add_ps(a, _mm_mul_ps(w, _mm_sub_ps(b, a))); }
 
 // Corner data of one row, per lattice point xi and per (y, z) corner c = 2 * yFar + zFar:
 // the gradient's x, and its y and z already multiplied by the row's offsets (both constant
@@ -116,7 +114,7 @@ inline __m128 GroupValue(const GroupCorners& gc, __m128 fx, __m128 fx1, __m128 s
 }
 
 NoiseRange GradientSlices(const NoiseTables& tables, const NoiseOctave& octave, std::uint32_t width,
-                     std::uint32_t height, float* out, std::uint32_t k0, std::uint32_t k1) {
+                          std::uint32_t height, float* out, std::uint32_t k0, std::uint32_t k1) {
     const int nx = octave.x.lattice;
     const std::uint32_t groups = width / 4;
     const std::vector<LaneGroup> plan = PlanGroups(octave.x, groups);
@@ -200,8 +198,9 @@ NoiseRange GradientSlices(const NoiseTables& tables, const NoiseOctave& octave, 
                 }
                 for (; gi < runEnd; ++gi) {
                     const std::uint32_t x = gi * 4;
-                    const __m128 v = GroupValue(gc, _mm_loadu_ps(&octave.x.frac[x]), _mm_loadu_ps(&octave.x.fracLess1[x]),
-                                                _mm_loadu_ps(&octave.x.fade[x]), vsy, vsz);
+                    const __m128 v =
+                        GroupValue(gc, _mm_loadu_ps(&octave.x.frac[x]), _mm_loadu_ps(&octave.x.fracLess1[x]),
+                                   _mm_loadu_ps(&octave.x.fade[x]), vsy, vsz);
                     _mm_storeu_ps(row + x, v);
                     minLanes = _mm_min_ps(v, minLanes);
                     maxLanes = _mm_max_ps(v, maxLanes);

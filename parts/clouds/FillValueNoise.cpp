@@ -25,9 +25,7 @@ inline CubicTerms Terms(float a0, float a1, float a2, float a3) {
 }
 
 // P t^3 + Q t^2 + R t + S, each power as repeated multiplication, summed left to right.
-inline float Cubic(const CubicTerms& c, float t) {
-    return c.p * t * t * t + c.q * t * t + c.r * t + c.s;
-}
+inline float Cubic(const CubicTerms& c, float t) { return c.p * t * t * t + c.q * t * t + c.r * t + c.s; }
 
 inline __m128 Cubic4(__m128 p, __m128 q, __m128 r, __m128 s, __m128 t) {
     const __m128 cube = _mm_mul_ps(_mm_mul_ps(_mm_mul_ps(p, t), t), t);
@@ -41,15 +39,15 @@ inline __m128 CubicThrough4(__m128 a0, __m128 a1, __m128 a2, __m128 a3, __m128 t
     return Cubic4(p, _mm_sub_ps(d01, p), _mm_sub_ps(a2, a0), a1, t);
 }
 
-NoiseRange ValueSlices(const NoiseOctave& octave, std::uint32_t width, std::uint32_t height, float* out, std::uint32_t k0,
-                  std::uint32_t k1) {
+NoiseRange ValueSlices(const NoiseOctave& octave, std::uint32_t width, std::uint32_t height, float* out,
+                       std::uint32_t k0, std::uint32_t k1) {
     const int nx = octave.x.lattice;
     const int ny = octave.y.lattice;
     const int nz = octave.z.lattice;
     const std::uint32_t plane = width * height;
     const std::uint32_t groups = width / 4;
-    std::vector<float> lattice(static_cast<std::size_t>(16) * nx);  // [slice][row][xi]: hashed values
-    std::vector<float> columns(static_cast<std::size_t>(4) * nx);  // [slice][xi]: interpolated along y
+    std::vector<float> lattice(static_cast<std::size_t>(16) * nx);    // [slice][row][xi]: hashed values
+    std::vector<float> columns(static_cast<std::size_t>(4) * nx);     // [slice][xi]: interpolated along y
     std::vector<CubicTerms> terms(static_cast<std::size_t>(4) * nx);  // [slice][cell]: cubic along x
     std::vector<bool> sameCell(groups);
     for (std::uint32_t g = 0; g < groups; ++g) {
@@ -62,7 +60,8 @@ NoiseRange ValueSlices(const NoiseOctave& octave, std::uint32_t width, std::uint
     NoiseRange tail;
     for (std::uint32_t k = k0; k < k1; ++k) {
         std::uint32_t sliceHash[4];
-        for (int q = 0; q < 4; ++q) sliceHash[q] = RawHash(static_cast<std::uint32_t>(WrapLattice(octave.z.cell[k] - 1 + q, nz)));
+        for (int q = 0; q < 4; ++q)
+            sliceHash[q] = RawHash(static_cast<std::uint32_t>(WrapLattice(octave.z.cell[k] - 1 + q, nz)));
         const __m128 fz = _mm_set1_ps(octave.z.frac[k]);
         int latticeRow = -1;  // the y cell the hashed values belong to
         for (std::uint32_t y = 0; y < height; ++y) {

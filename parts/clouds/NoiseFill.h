@@ -18,8 +18,7 @@ bool FillValueNoise(NoiseVolume& volume, float a, float b, float c, float d, flo
 
 // Gradient noise with a quintic fade; each octave is normalised and folded before it is added.
 // False when the working memory cannot be had.
-bool FillGradientNoise(NoiseVolume& volume, const NoiseTables& tables, float a, float b, float c, float d,
-                       float e);
+bool FillGradientNoise(NoiseVolume& volume, const NoiseTables& tables, float a, float b, float c, float d, float e);
 
 // Threads the fills use; 0 (the default) means one per processor. Results never depend on it.
 void SetNoiseThreadCount(unsigned count);

@@ -99,9 +99,7 @@ void NormalizeInto(const float* in, float* out, std::uint32_t count, float min, 
 
 }  // namespace
 
-void SetNoiseThreadCount(unsigned count) {
-    g_threadCount = count;
-}
+void SetNoiseThreadCount(unsigned count) { g_threadCount = count; }
 
 unsigned NoiseThreadCount() {
     unsigned n = g_threadCount;
@@ -225,8 +223,8 @@ bool FillFractalNoise(NoiseVolume& volume, float a, float b, float c, float d, f
             f = f * c;
         }
 
-        const std::vector<NoiseRange> ranges = RunNoiseRangesFor(
-            count, [&](std::uint32_t begin, std::uint32_t end) { return RangeOf(out, begin, end); });
+        const std::vector<NoiseRange> ranges =
+            RunNoiseRangesFor(count, [&](std::uint32_t begin, std::uint32_t end) { return RangeOf(out, begin, end); });
         const float min = ExactMin(out, count, ranges);
         NormalizeInto(out, out, count, min, ShiftedMax(ranges, min), false, false, 0.0f);
         return true;

@@ -11,13 +11,9 @@
 #include "parts/clouds/NoiseVolume.h"
 
 // ((6t - 15)t + 10)t^3, evaluated in this order.
-inline float NoiseFade(float t) {
-    return ((6.0f * t - 15.0f) * t + 10.0f) * t * t * t;
-}
+inline float NoiseFade(float t) { return ((6.0f * t - 15.0f) * t + 10.0f) * t * t * t; }
 
-inline float NoiseLerp(float a, float b, float w) {
-    return a + w * (b - a);
-}
+inline float NoiseLerp(float a, float b, float w) { return a + w * (b - a); }
 
 // Lattice index i wrapped into [0, size).
 inline int WrapLattice(int i, int size) {

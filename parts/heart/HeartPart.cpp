@@ -27,10 +27,10 @@ HeartPart::HeartPart(GraphicsContext* context_) {
     if (!LoadScene(file, loaded) || !loaded) {
         FatalError("the file holds a scene (an editor chunk)", "HeartPart", file);
     }
-    StopOnMissingItems(Effect::Heart,
-                       MissingItems(Effect::Heart, loaded->ActiveCamera() != nullptr,
-                                    [&](const std::string& name) { return loaded->FindObject(name) != nullptr; },
-                                    [&](const std::string& name) { return loaded->FindPath(name) != nullptr; }));
+    StopOnMissingItems(Effect::Heart, MissingItems(
+                                          Effect::Heart, loaded->ActiveCamera() != nullptr,
+                                          [&](const std::string& name) { return loaded->FindObject(name) != nullptr; },
+                                          [&](const std::string& name) { return loaded->FindPath(name) != nullptr; }));
     scene = loaded.release();
     EndStartUpPhase("day scene");
 
@@ -108,8 +108,8 @@ void HeartPart::RestartFirework(int i) {
     fireworks[i].reset();
     std::string name = "PPath0x";
     name[6] = static_cast<char>('1' + i);
-    fireworks[i] = std::make_unique<Firework>(context, scene->FindPath(name), FlightTime, Color(1.0f, 0.7f, 0.2f, 1.0f),
-                                              star);
+    fireworks[i] =
+        std::make_unique<Firework>(context, scene->FindPath(name), FlightTime, Color(1.0f, 0.7f, 0.2f, 1.0f), star);
     fireworks[i]->startTime = static_cast<std::int32_t>(clock.ElapsedMs());
 }
 

@@ -19,9 +19,7 @@
 
 ScrollerTimes ScrollerClock;
 
-void ResetScrollerTimes() {
-    ScrollerClock = ScrollerTimes{};
-}
+void ResetScrollerTimes() { ScrollerClock = ScrollerTimes{}; }
 
 const Color ScrollerPart::SkyBlue(150, 177, 255, 255);
 const Color ScrollerPart::Black(0, 0, 0, 255);
@@ -60,11 +58,12 @@ ScrollerPart::ScrollerPart(GraphicsContext* context_) {
 
     load("Orvennia", orvennia);
     load("Starfield", starfield);
-    StopOnMissingItems(Effect::Scroller,
-                       MissingItems(
-                           Effect::Scroller, false,
-                           [&](const std::string& name) { return std::find(absent.begin(), absent.end(), name) == absent.end(); },
-                           [](const std::string&) { return true; }));
+    StopOnMissingItems(Effect::Scroller, MissingItems(
+                                             Effect::Scroller, false,
+                                             [&](const std::string& name) {
+                                                 return std::find(absent.begin(), absent.end(), name) == absent.end();
+                                             },
+                                             [](const std::string&) { return true; }));
 
     scrollerPlane = std::make_unique<Object>(context, 1);
     scrollerPlane->MakePlane(3.0f, 0);
@@ -116,10 +115,10 @@ void ScrollerPart::Render() {
         float& lastLayerTime = ScrollerClock.lastLayerTime[i];
         // The fraction of a frame is dropped at each advance.
         if (s - lastLayerTime > 0.033333335f) {
-            layer.frameOffset = static_cast<std::int32_t>(
-                (static_cast<std::uint32_t>(std::trunc((s - lastLayerTime) * 30.0f)) +
-                 static_cast<std::uint32_t>(layer.frameOffset)) %
-                NoiseFrames.count);
+            layer.frameOffset =
+                static_cast<std::int32_t>((static_cast<std::uint32_t>(std::trunc((s - lastLayerTime) * 30.0f)) +
+                                           static_cast<std::uint32_t>(layer.frameOffset)) %
+                                          NoiseFrames.count);
             lastLayerTime = s;
         }
         layer.object->material.SetTexture(NoiseFrames.textures[layer.frameOffset], TextureMap);
@@ -138,8 +137,8 @@ void ScrollerPart::Render() {
     context->SetTexture(1, falloffTexture);
     // (u, v) -> (u, v / 3 + 0.01 s): a third of the text at a time, moving up 0.01 a second; the
     // device's default wrap addressing repeats it.
-    Matrix4x4 scroll(1.0f, 0.0f, 0.0f, 0.0f,  //
-                     0.0f, 1.0f, 0.0f, 0.0f,  //
+    Matrix4x4 scroll(1.0f, 0.0f, 0.0f, 0.0f,       //
+                     0.0f, 1.0f, 0.0f, 0.0f,       //
                      0.0f, 0.01f * s, 1.0f, 0.0f,  //
                      0.0f, 0.0f, 0.0f, 1.0f);
     Matrix4x4 third;

@@ -1,8 +1,8 @@
 #pragma once
 // The Direct3D-8-shaped device API the engine draws through. Two back ends implement it: the
 // OpenGL device (d3d8_gl) and the in-memory recording device (d3d8_record); every program links
-// both, and Direct3DCreate8 makes the one chosen by name at run time (d3d8devices.h). Method names and parameter orders are the platform's, so
-// engine code reads as it would against the original.
+// both, and Direct3DCreate8 makes the one chosen by name at run time (d3d8devices.h). Method names and parameter orders
+// are the platform's, so engine code reads as it would against the original.
 //
 // Conventions shared by every interface:
 // - Reference counting. A created or returned object comes with one reference the caller owns
@@ -102,24 +102,20 @@ struct IDirect3DDevice8 : IUnknown {
                             const RGNDATA* dirtyRegion) = 0;
     // Clears the viewport (or each rectangle clipped to it). Asking for ZBUFFER or STENCIL while
     // no depth-stencil surface is set fails with D3DERR_INVALIDCALL and clears nothing.
-    virtual HRESULT Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z,
-                          DWORD stencil) = 0;
+    virtual HRESULT Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z, DWORD stencil) = 0;
 
     // Resources. levels 0 asks for the full mip chain down to 1x1.
-    virtual HRESULT CreateTexture(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format,
-                                  D3DPOOL pool, IDirect3DTexture8** texture) = 0;
+    virtual HRESULT CreateTexture(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
+                                  IDirect3DTexture8** texture) = 0;
     virtual HRESULT CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPOOL pool,
                                        IDirect3DVertexBuffer8** buffer) = 0;
     virtual HRESULT CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool,
                                       IDirect3DIndexBuffer8** buffer) = 0;
-    virtual HRESULT CreateRenderTarget(UINT width, UINT height, D3DFORMAT format,
-                                       D3DMULTISAMPLE_TYPE multiSample, BOOL lockable,
-                                       IDirect3DSurface8** surface) = 0;
+    virtual HRESULT CreateRenderTarget(UINT width, UINT height, D3DFORMAT format, D3DMULTISAMPLE_TYPE multiSample,
+                                       BOOL lockable, IDirect3DSurface8** surface) = 0;
     virtual HRESULT CreateDepthStencilSurface(UINT width, UINT height, D3DFORMAT format,
-                                              D3DMULTISAMPLE_TYPE multiSample,
-                                              IDirect3DSurface8** surface) = 0;
-    virtual HRESULT CreateImageSurface(UINT width, UINT height, D3DFORMAT format,
-                                       IDirect3DSurface8** surface) = 0;
+                                              D3DMULTISAMPLE_TYPE multiSample, IDirect3DSurface8** surface) = 0;
+    virtual HRESULT CreateImageSurface(UINT width, UINT height, D3DFORMAT format, IDirect3DSurface8** surface) = 0;
 
     // Copies rectangles between two surfaces of the same format, without stretching or
     // conversion; rects null copies the whole source, points null keeps positions.
@@ -181,15 +177,14 @@ struct IDirect3DDevice8 : IUnknown {
     virtual HRESULT SetIndices(IDirect3DIndexBuffer8* buffer, UINT baseVertexIndex) = 0;
     virtual HRESULT GetIndices(IDirect3DIndexBuffer8** buffer, UINT* baseVertexIndex) = 0;
     virtual HRESULT DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, UINT primitiveCount) = 0;
-    virtual HRESULT DrawIndexedPrimitive(D3DPRIMITIVETYPE type, UINT minIndex, UINT vertexCount,
-                                         UINT startIndex, UINT primitiveCount) = 0;
+    virtual HRESULT DrawIndexedPrimitive(D3DPRIMITIVETYPE type, UINT minIndex, UINT vertexCount, UINT startIndex,
+                                         UINT primitiveCount) = 0;
     // The UP forms read the caller's memory during the call and unbind stream 0 (and, for the
     // indexed form, the indices) afterwards, as the platform does.
-    virtual HRESULT DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCount, const void* vertices,
-                                    UINT stride) = 0;
-    virtual HRESULT DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minIndex, UINT vertexCount,
-                                           UINT primitiveCount, const void* indices, D3DFORMAT indexFormat,
-                                           const void* vertices, UINT stride) = 0;
+    virtual HRESULT DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCount, const void* vertices, UINT stride) = 0;
+    virtual HRESULT DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minIndex, UINT vertexCount, UINT primitiveCount,
+                                           const void* indices, D3DFORMAT indexFormat, const void* vertices,
+                                           UINT stride) = 0;
 
     // State blocks, named by a token (never 0). CreateStateBlock captures the states of a kind
     // (ALL: every state and binding; PIXELSTATE and VERTEXSTATE: the states of that half of the
@@ -224,8 +219,8 @@ struct IDirect3D8 : IUnknown {
                                     D3DFORMAT backBufferFormat, BOOL windowed) = 0;
     // D3D_OK when a resource of this kind, usage and format can be created on the adapter while
     // the display runs in adapterFormat; D3DERR_NOTAVAILABLE otherwise.
-    virtual HRESULT CheckDeviceFormat(UINT adapter, D3DDEVTYPE deviceType, D3DFORMAT adapterFormat,
-                                      DWORD usage, D3DRESOURCETYPE resourceType, D3DFORMAT checkFormat) = 0;
+    virtual HRESULT CheckDeviceFormat(UINT adapter, D3DDEVTYPE deviceType, D3DFORMAT adapterFormat, DWORD usage,
+                                      D3DRESOURCETYPE resourceType, D3DFORMAT checkFormat) = 0;
     virtual HRESULT CheckDeviceMultiSampleType(UINT adapter, D3DDEVTYPE deviceType, D3DFORMAT surfaceFormat,
                                                BOOL windowed, D3DMULTISAMPLE_TYPE multiSampleType) = 0;
     virtual HRESULT CheckDepthStencilMatch(UINT adapter, D3DDEVTYPE deviceType, D3DFORMAT adapterFormat,

@@ -10,16 +10,16 @@ inline constexpr DWORD D3DDEVCAPS_PUREDEVICE = 0x00100000;
 inline constexpr DWORD D3DPTEXTURECAPS_POW2 = 0x00000002;  // texture sizes must be powers of two
 
 // PrimitiveMiscCaps
-inline constexpr DWORD D3DPMISCCAPS_MASKZ = 0x00000002;             // ZWRITEENABLE is honoured
+inline constexpr DWORD D3DPMISCCAPS_MASKZ = 0x00000002;  // ZWRITEENABLE is honoured
 inline constexpr DWORD D3DPMISCCAPS_LINEPATTERNREP = 0x00000004;
 inline constexpr DWORD D3DPMISCCAPS_CULLNONE = 0x00000010;
 inline constexpr DWORD D3DPMISCCAPS_CULLCW = 0x00000020;
 inline constexpr DWORD D3DPMISCCAPS_CULLCCW = 0x00000040;
 inline constexpr DWORD D3DPMISCCAPS_COLORWRITEENABLE = 0x00000080;
 inline constexpr DWORD D3DPMISCCAPS_CLIPPLANESCALEDPOINTS = 0x00000100;
-inline constexpr DWORD D3DPMISCCAPS_CLIPTLVERTS = 0x00000200;       // pre-transformed vertices are clipped
-inline constexpr DWORD D3DPMISCCAPS_TSSARGTEMP = 0x00000400;        // D3DTA_TEMP and RESULTARG
-inline constexpr DWORD D3DPMISCCAPS_BLENDOP = 0x00000800;           // BLENDOP other than ADD
+inline constexpr DWORD D3DPMISCCAPS_CLIPTLVERTS = 0x00000200;  // pre-transformed vertices are clipped
+inline constexpr DWORD D3DPMISCCAPS_TSSARGTEMP = 0x00000400;   // D3DTA_TEMP and RESULTARG
+inline constexpr DWORD D3DPMISCCAPS_BLENDOP = 0x00000800;      // BLENDOP other than ADD
 inline constexpr DWORD D3DPMISCCAPS_NULLREFERENCE = 0x00001000;
 
 // TextureOpCaps: one bit per D3DTEXTUREOP, the operation's value minus one.

@@ -581,7 +581,8 @@ HRESULT FrontDevice::GetIndices(IDirect3DIndexBuffer8** buffer, UINT* baseVertex
 }
 
 void FrontDevice::ReleaseBindings() {
-    for (IDirect3DBaseTexture8*& texture : textures_) StateBlock::Set(texture, static_cast<IDirect3DBaseTexture8*>(nullptr));
+    for (IDirect3DBaseTexture8*& texture : textures_)
+        StateBlock::Set(texture, static_cast<IDirect3DBaseTexture8*>(nullptr));
     for (StreamSlot& stream : streams_) StateBlock::Set(stream.buffer, static_cast<IDirect3DVertexBuffer8*>(nullptr));
     StateBlock::Set(indices_, static_cast<IDirect3DIndexBuffer8*>(nullptr));
 }
@@ -668,9 +669,9 @@ HRESULT FrontDevice::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCount,
         });
 }
 
-HRESULT FrontDevice::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minIndex, UINT vertexCount,
-                                            UINT primitiveCount, const void* indices, D3DFORMAT indexFormat,
-                                            const void* vertices, UINT stride) {
+HRESULT FrontDevice::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minIndex, UINT vertexCount, UINT primitiveCount,
+                                            const void* indices, D3DFORMAT indexFormat, const void* vertices,
+                                            UINT stride) {
     const bool wide = indexFormat == D3DFMT_INDEX32;
     const UINT count = ElementCount(type, primitiveCount);
     return Traced(
@@ -838,7 +839,8 @@ HRESULT FrontDevice::ApplyBlock(const StateBlock& block) {
     for (const auto& [key, value] : block.stageStates) {
         SetTextureStageState(key.first, static_cast<D3DTEXTURESTAGESTATETYPE>(key.second), value);
     }
-    for (const auto& [state, matrix] : block.transforms) SetTransform(static_cast<D3DTRANSFORMSTATETYPE>(state), &matrix);
+    for (const auto& [state, matrix] : block.transforms)
+        SetTransform(static_cast<D3DTRANSFORMSTATETYPE>(state), &matrix);
     if (block.viewport) SetViewport(&*block.viewport);
     if (block.material) SetMaterial(&*block.material);
     for (const auto& [index, light] : block.lights) SetLight(index, &light);

@@ -122,8 +122,7 @@ public:
                                  UINT primitiveCount) final;
     HRESULT DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCount, const void* vertices, UINT stride) final;
     HRESULT DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minIndex, UINT vertexCount, UINT primitiveCount,
-                                   const void* indices, D3DFORMAT indexFormat, const void* vertices,
-                                   UINT stride) final;
+                                   const void* indices, D3DFORMAT indexFormat, const void* vertices, UINT stride) final;
 
     HRESULT CreateStateBlock(D3DSTATEBLOCKTYPE type, DWORD* token) final;
     HRESULT BeginStateBlock() final;

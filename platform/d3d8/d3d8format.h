@@ -14,10 +14,8 @@ constexpr UINT D3DFormatBitsPerPixel(D3DFORMAT format) {
         case D3DFMT_D24S8:
         case D3DFMT_D24X8:
         case D3DFMT_D24X4S4:
-        case D3DFMT_INDEX32:
-            return 32;
-        case D3DFMT_R8G8B8:
-            return 24;
+        case D3DFMT_INDEX32: return 32;
+        case D3DFMT_R8G8B8: return 24;
         case D3DFMT_R5G6B5:
         case D3DFMT_X1R5G5B5:
         case D3DFMT_A1R5G5B5:
@@ -28,22 +26,17 @@ constexpr UINT D3DFormatBitsPerPixel(D3DFORMAT format) {
         case D3DFMT_D16_LOCKABLE:
         case D3DFMT_D15S1:
         case D3DFMT_D16:
-        case D3DFMT_INDEX16:
-            return 16;
+        case D3DFMT_INDEX16: return 16;
         case D3DFMT_R3G3B2:
         case D3DFMT_A8:
         case D3DFMT_P8:
-        case D3DFMT_L8:
-            return 8;
-        case D3DFMT_DXT1:
-            return 4;
+        case D3DFMT_L8: return 8;
+        case D3DFMT_DXT1: return 4;
         case D3DFMT_DXT2:
         case D3DFMT_DXT3:
         case D3DFMT_DXT4:
-        case D3DFMT_DXT5:
-            return 8;
-        default:
-            return 0;
+        case D3DFMT_DXT5: return 8;
+        default: return 0;
     }
 }
 
@@ -53,8 +46,8 @@ constexpr bool D3DFormatIsBlockCompressed(D3DFORMAT format) {
 }
 
 constexpr bool D3DFormatIsDepth(D3DFORMAT format) {
-    return format == D3DFMT_D16_LOCKABLE || format == D3DFMT_D32 || format == D3DFMT_D15S1 ||
-           format == D3DFMT_D24S8 || format == D3DFMT_D24X8 || format == D3DFMT_D24X4S4 || format == D3DFMT_D16;
+    return format == D3DFMT_D16_LOCKABLE || format == D3DFMT_D32 || format == D3DFMT_D15S1 || format == D3DFMT_D24S8 ||
+           format == D3DFMT_D24X8 || format == D3DFMT_D24X4S4 || format == D3DFMT_D16;
 }
 
 // Bytes from one row to the next in a tightly packed surface (a row of 4x4 blocks for DXT).
@@ -94,11 +87,26 @@ constexpr D3DFvfLayout D3DFvfLayoutOf(DWORD fvf) {
     switch (fvf & D3DFVF_POSITION_MASK) {
         case D3DFVF_XYZ: offset = 12; break;
         case D3DFVF_XYZRHW: offset = 16; break;
-        case D3DFVF_XYZB1: offset = 12; betas = 1; break;
-        case D3DFVF_XYZB2: offset = 12; betas = 2; break;
-        case D3DFVF_XYZB3: offset = 12; betas = 3; break;
-        case D3DFVF_XYZB4: offset = 12; betas = 4; break;
-        case D3DFVF_XYZB5: offset = 12; betas = 5; break;
+        case D3DFVF_XYZB1:
+            offset = 12;
+            betas = 1;
+            break;
+        case D3DFVF_XYZB2:
+            offset = 12;
+            betas = 2;
+            break;
+        case D3DFVF_XYZB3:
+            offset = 12;
+            betas = 3;
+            break;
+        case D3DFVF_XYZB4:
+            offset = 12;
+            betas = 4;
+            break;
+        case D3DFVF_XYZB5:
+            offset = 12;
+            betas = 5;
+            break;
         default: break;
     }
     if (betas > 0) {
@@ -136,8 +144,10 @@ constexpr D3DFvfLayout D3DFvfLayoutOf(DWORD fvf) {
     layout.texCoordCount = sets;
     for (int i = 0; i < sets; ++i) {
         const DWORD code = (fvf >> (16 + 2 * i)) & 3u;
-        const int floats = code == D3DFVF_TEXTUREFORMAT1 ? 1 : code == D3DFVF_TEXTUREFORMAT3 ? 3
-                         : code == D3DFVF_TEXTUREFORMAT4 ? 4 : 2;
+        const int floats = code == D3DFVF_TEXTUREFORMAT1   ? 1
+                           : code == D3DFVF_TEXTUREFORMAT3 ? 3
+                           : code == D3DFVF_TEXTUREFORMAT4 ? 4
+                                                           : 2;
         layout.texCoord[i] = offset;
         layout.texCoordSize[i] = floats;
         offset += 4 * floats;

@@ -95,8 +95,8 @@ HRESULT CheckCreateIndexBuffer(UINT length, DWORD, D3DFORMAT format, D3DPOOL poo
     return D3D_OK;
 }
 
-HRESULT CheckCreateSurface(SurfaceKind kind, UINT width, UINT height, D3DFORMAT format,
-                           D3DMULTISAMPLE_TYPE multiSample, const D3DCAPS8& caps) {
+HRESULT CheckCreateSurface(SurfaceKind kind, UINT width, UINT height, D3DFORMAT format, D3DMULTISAMPLE_TYPE multiSample,
+                           const D3DCAPS8& caps) {
     const DWORD maxWidth = caps.MaxTextureWidth > kMaxSurfaceSide ? caps.MaxTextureWidth : kMaxSurfaceSide;
     const DWORD maxHeight = caps.MaxTextureHeight > kMaxSurfaceSide ? caps.MaxTextureHeight : kMaxSurfaceSide;
     if (width == 0 || height == 0 || width > maxWidth || height > maxHeight || D3DFormatBitsPerPixel(format) == 0) {
@@ -130,8 +130,9 @@ HRESULT CheckRectLock(const D3DLOCKED_RECT* locked, const RECT* rect, UINT width
 
 HRESULT CheckCreateDevice(D3DDEVTYPE type, DWORD behaviorFlags, const D3DPRESENT_PARAMETERS& presentation,
                           const D3DCAPS8& caps) {
-    const DWORD vertexProcessing = behaviorFlags & (D3DCREATE_SOFTWARE_VERTEXPROCESSING |
-                                                    D3DCREATE_HARDWARE_VERTEXPROCESSING | D3DCREATE_MIXED_VERTEXPROCESSING);
+    const DWORD vertexProcessing =
+        behaviorFlags &
+        (D3DCREATE_SOFTWARE_VERTEXPROCESSING | D3DCREATE_HARDWARE_VERTEXPROCESSING | D3DCREATE_MIXED_VERTEXPROCESSING);
     if (vertexProcessing == 0 || (vertexProcessing & (vertexProcessing - 1)) != 0) return D3DERR_INVALIDCALL;
     if ((behaviorFlags & D3DCREATE_HARDWARE_VERTEXPROCESSING) && type == D3DDEVTYPE_HAL &&
         (caps.DevCaps & D3DDEVCAPS_HWTRANSFORMANDLIGHT) == 0) {
@@ -173,9 +174,7 @@ HRESULT CheckLight(DWORD index, const D3DLIGHT8* light) {
     return light->Type >= D3DLIGHT_POINT && light->Type <= D3DLIGHT_DIRECTIONAL ? D3D_OK : D3DERR_INVALIDCALL;
 }
 
-HRESULT CheckRenderState(D3DRENDERSTATETYPE state) {
-    return state < D3DRS_STATE_COUNT ? D3D_OK : D3DERR_INVALIDCALL;
-}
+HRESULT CheckRenderState(D3DRENDERSTATETYPE state) { return state < D3DRS_STATE_COUNT ? D3D_OK : D3DERR_INVALIDCALL; }
 
 HRESULT CheckStage(DWORD stage) { return stage < D3DTSS_STAGE_COUNT ? D3D_OK : D3DERR_INVALIDCALL; }
 
@@ -240,8 +239,8 @@ HRESULT CheckCopyRects(const D3DSURFACE_DESC& source, const D3DSURFACE_DESC& des
 }
 
 HRESULT CheckUpdateTexture(const TextureShape& source, const TextureShape& destination) {
-    if (source.pool != D3DPOOL_SYSTEMMEM || destination.pool != D3DPOOL_DEFAULT || source.format != destination.format ||
-        source.levels < destination.levels) {
+    if (source.pool != D3DPOOL_SYSTEMMEM || destination.pool != D3DPOOL_DEFAULT ||
+        source.format != destination.format || source.levels < destination.levels) {
         return D3DERR_INVALIDCALL;
     }
     // Levels line up from the smallest end.
@@ -303,7 +302,7 @@ HRESULT CheckDrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minIndex, UINT v
     if (count == 0) return D3D_OK;
     if (!indices || !vertices) return D3DERR_INVALIDCALL;
     return IndicesWithin(static_cast<const BYTE*>(indices), wide, count, minIndex, vertexCount) ? D3D_OK
-                                                                                                 : D3DERR_INVALIDCALL;
+                                                                                                : D3DERR_INVALIDCALL;
 }
 
 }  // namespace d3d8front

@@ -36,12 +36,12 @@ constexpr bool ValidPrimitiveType(D3DPRIMITIVETYPE type) {
 constexpr UINT ElementCount(D3DPRIMITIVETYPE type, UINT primitives) {
     if (primitives == 0) return 0;
     switch (type) {
-    case D3DPT_POINTLIST: return primitives;
-    case D3DPT_LINELIST: return primitives * 2;
-    case D3DPT_LINESTRIP: return primitives + 1;
-    case D3DPT_TRIANGLELIST: return primitives * 3;
-    case D3DPT_TRIANGLESTRIP:
-    case D3DPT_TRIANGLEFAN: return primitives + 2;
+        case D3DPT_POINTLIST: return primitives;
+        case D3DPT_LINELIST: return primitives * 2;
+        case D3DPT_LINESTRIP: return primitives + 1;
+        case D3DPT_TRIANGLELIST: return primitives * 3;
+        case D3DPT_TRIANGLESTRIP:
+        case D3DPT_TRIANGLEFAN: return primitives + 2;
     }
     return 0;
 }
@@ -103,8 +103,8 @@ HRESULT CheckCreateTexture(UINT width, UINT height, UINT levels, DWORD usage, D3
 HRESULT CheckCreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPOOL pool);
 HRESULT CheckCreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool);
 enum class SurfaceKind { RenderTarget, DepthStencil, Image };
-HRESULT CheckCreateSurface(SurfaceKind kind, UINT width, UINT height, D3DFORMAT format,
-                           D3DMULTISAMPLE_TYPE multiSample, const D3DCAPS8& caps);
+HRESULT CheckCreateSurface(SurfaceKind kind, UINT width, UINT height, D3DFORMAT format, D3DMULTISAMPLE_TYPE multiSample,
+                           const D3DCAPS8& caps);
 
 // Buffer locks: size 0 means to the end; `size` comes back resolved.
 HRESULT CheckBufferLock(UINT length, UINT offset, UINT& size, BYTE** data);

@@ -26,15 +26,15 @@ inline std::uint32_t LoadPixel(const std::uint8_t* row, std::uint32_t x) {
 inline std::uint32_t Average4(std::uint32_t a, std::uint32_t b, std::uint32_t c, std::uint32_t d) {
     constexpr std::uint32_t kEven = 0x00FF00FF;
     const std::uint32_t even = (a & kEven) + (b & kEven) + (c & kEven) + (d & kEven) + 0x00020002;
-    const std::uint32_t odd = ((a >> 8) & kEven) + ((b >> 8) & kEven) + ((c >> 8) & kEven) +
-                              ((d >> 8) & kEven) + 0x00020002;
+    const std::uint32_t odd =
+        ((a >> 8) & kEven) + ((b >> 8) & kEven) + ((c >> 8) & kEven) + ((d >> 8) & kEven) + 0x00020002;
     return ((even >> 2) & kEven) | (((odd >> 2) & kEven) << 8);
 }
 
 }  // namespace
 
-void BoxFilterLevel(const std::uint8_t* src, std::uint32_t srcWidth, std::uint32_t srcHeight,
-                    std::size_t srcPitch, std::uint8_t* dst, std::size_t dstPitch) {
+void BoxFilterLevel(const std::uint8_t* src, std::uint32_t srcWidth, std::uint32_t srcHeight, std::size_t srcPitch,
+                    std::uint8_t* dst, std::size_t dstPitch) {
     const std::uint32_t dstWidth = NextMipSize(srcWidth);
     const std::uint32_t dstHeight = NextMipSize(srcHeight);
     const std::uint32_t stepX = srcWidth > 1 ? 1 : 0;

@@ -17,5 +17,5 @@ constexpr std::uint32_t NextMipSize(std::uint32_t size) { return size > 1 ? size
 // above it: (a + b + c + d + 2) / 4. A side of 1 has nothing to halve, so that direction
 // takes its one sample twice; a side of odd length leaves its last row or column out, as
 // halving a level of that size always has.
-void BoxFilterLevel(const std::uint8_t* src, std::uint32_t srcWidth, std::uint32_t srcHeight,
-                    std::size_t srcPitch, std::uint8_t* dst, std::size_t dstPitch);
+void BoxFilterLevel(const std::uint8_t* src, std::uint32_t srcWidth, std::uint32_t srcHeight, std::size_t srcPitch,
+                    std::uint8_t* dst, std::size_t dstPitch);

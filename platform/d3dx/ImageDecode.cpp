@@ -55,8 +55,8 @@ struct PngGuard {
 };
 
 // Runs the whole libpng read; false with source.message set on any libpng error.
-bool ReadPng(png_structp png, png_infop info, PngSource& source, DecodedImage& out,
-             std::vector<png_bytep>& rows, std::string& sizeError) {
+bool ReadPng(png_structp png, png_infop info, PngSource& source, DecodedImage& out, std::vector<png_bytep>& rows,
+             std::string& sizeError) {
     if (setjmp(png_jmpbuf(png))) {
         return false;
     }
@@ -128,8 +128,8 @@ struct JpegGuard {
     ~JpegGuard() { jpeg_destroy_decompress(cinfo); }
 };
 
-bool ReadJpeg(jpeg_decompress_struct& cinfo, JpegErrors& errors, std::span<const std::uint8_t> bytes,
-              DecodedImage& out, std::string& sizeError) {
+bool ReadJpeg(jpeg_decompress_struct& cinfo, JpegErrors& errors, std::span<const std::uint8_t> bytes, DecodedImage& out,
+              std::string& sizeError) {
     if (setjmp(errors.jump)) {
         return false;
     }
@@ -175,9 +175,8 @@ bool ImageSizeAcceptable(std::uint64_t width, std::uint64_t height, std::string&
         return false;
     }
     if (width > kMaxImageSide || height > kMaxImageSide || width * height > kMaxImagePixels) {
-        error = "image size " + std::to_string(width) + " x " + std::to_string(height) +
-                " is too large (at most " + std::to_string(kMaxImageSide) + " per side and " +
-                std::to_string(kMaxImagePixels) + " pixels)";
+        error = "image size " + std::to_string(width) + " x " + std::to_string(height) + " is too large (at most " +
+                std::to_string(kMaxImageSide) + " per side and " + std::to_string(kMaxImagePixels) + " pixels)";
         return false;
     }
     return true;
@@ -242,12 +241,9 @@ bool DecodeJpeg(std::span<const std::uint8_t> bytes, DecodedImage& out, std::str
 
 bool DecodeImage(std::span<const std::uint8_t> bytes, DecodedImage& out, std::string& error) {
     switch (DetectImageKind(bytes)) {
-        case ImageKind::Png:
-            return DecodePng(bytes, out, error);
-        case ImageKind::Jpeg:
-            return DecodeJpeg(bytes, out, error);
-        case ImageKind::Unknown:
-            break;
+        case ImageKind::Png: return DecodePng(bytes, out, error);
+        case ImageKind::Jpeg: return DecodeJpeg(bytes, out, error);
+        case ImageKind::Unknown: break;
     }
     out = DecodedImage{};
     error = bytes.empty() ? "file is empty" : "not a PNG or JPEG image";

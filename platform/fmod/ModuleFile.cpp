@@ -85,9 +85,8 @@ LoadedModule LoadModule(const void* data, std::size_t size) {
     }
     int errorCode = OPENMPT_ERROR_OK;
     const char* errorMessage = nullptr;
-    loaded.module.reset(openmpt_module_create_from_memory2(data, size, KeepLogLine, &loaded.log,
-                                                           openmpt_error_func_store, nullptr, &errorCode,
-                                                           &errorMessage, nullptr));
+    loaded.module.reset(openmpt_module_create_from_memory2(
+        data, size, KeepLogLine, &loaded.log, openmpt_error_func_store, nullptr, &errorCode, &errorMessage, nullptr));
     if (!loaded.module) {
         if (errorMessage != nullptr && errorMessage[0] != '\0') {
             loaded.error = errorMessage;
@@ -97,8 +96,7 @@ LoadedModule LoadModule(const void* data, std::size_t size) {
             openmpt_free_string(text);
         }
         // libopenmpt's generic answer for a file of unknown format says little; name the cause.
-        if (errorCode == OPENMPT_ERROR_OK || errorCode == OPENMPT_ERROR_GENERAL ||
-            errorCode == OPENMPT_ERROR_EXCEPTION)
+        if (errorCode == OPENMPT_ERROR_OK || errorCode == OPENMPT_ERROR_GENERAL || errorCode == OPENMPT_ERROR_EXCEPTION)
             loaded.error = "not a music module libopenmpt can read (" + loaded.error + ")";
     } else {
         // Later messages (while playing) are dropped: the player has nowhere useful to put them.

@@ -22,9 +22,9 @@ struct ModuleDeleter {
 using ModulePtr = std::unique_ptr<openmpt_module, ModuleDeleter>;
 
 struct LoadedModule {
-    ModulePtr module;               // null when loading failed
-    std::string error;              // why it failed, one line without the file name
-    std::vector<std::string> log;   // what the loader said while reading (warnings, notes)
+    ModulePtr module;              // null when loading failed
+    std::string error;             // why it failed, one line without the file name
+    std::vector<std::string> log;  // what the loader said while reading (warnings, notes)
 };
 
 // Reads the whole file (at most kMaxModuleBytes) into bytes; false with the reason in error.

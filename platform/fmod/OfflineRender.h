@@ -10,11 +10,11 @@ namespace lumare::sound {
 
 struct RenderedModule {
     bool ok = false;
-    std::string error;                // when !ok: why the module could not be read
-    std::vector<std::string> log;     // the loader's own messages (warnings)
-    double durationSeconds = 0.0;     // as libopenmpt computes it from the pattern data
+    std::string error;             // when !ok: why the module could not be read
+    std::vector<std::string> log;  // the loader's own messages (warnings)
+    double durationSeconds = 0.0;  // as libopenmpt computes it from the pattern data
     int sampleRate = 0;
-    std::vector<float> interleaved;   // stereo frames, left then right, full scale +-1
+    std::vector<float> interleaved;  // stereo frames, left then right, full scale +-1
 };
 
 // gain: a linear factor on the output, as the player's master volume (volume / 256).

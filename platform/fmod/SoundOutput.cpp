@@ -114,17 +114,15 @@ bool OpenDevice(SoundLayer& layer, int mixRate) {
     want.freq = mixRate;
     want.format = AUDIO_F32SYS;
     want.channels = 2;
-    const int frames = layer.bufferMs > 0 ? mixRate / 1000 * layer.bufferMs + mixRate % 1000 * layer.bufferMs / 1000
-                                          : 4096;
+    const int frames =
+        layer.bufferMs > 0 ? mixRate / 1000 * layer.bufferMs + mixRate % 1000 * layer.bufferMs / 1000 : 4096;
     layer.requestedFrames = frames;
     want.samples = static_cast<Uint16>(NearestPowerOfTwo(frames));
     want.callback = Mix;
     SDL_AudioSpec have{};
-    layer.device = SDL_OpenAudioDevice(nullptr, 0, &want, &have,
-                                       SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+    layer.device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
     if (layer.device == 0) {
-        std::fprintf(stderr, "sound: cannot open the audio device (%s); the show runs silently\n",
-                     SDL_GetError());
+        std::fprintf(stderr, "sound: cannot open the audio device (%s); the show runs silently\n", SDL_GetError());
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         layer.ownsAudioSubsystem = false;
         return false;

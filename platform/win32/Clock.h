@@ -29,9 +29,7 @@ public:
 class VirtualClock : public ClockSource {
 public:
     explicit VirtualClock(std::int64_t frequency = 1000000, std::int64_t start = 0)
-        : frequency_(frequency), now_(start)
-    {
-    }
+        : frequency_(frequency), now_(start) {}
 
     std::int64_t Ticks() override { return now_; }
     std::int64_t Frequency() override { return frequency_; }

@@ -56,9 +56,7 @@ bool StartVideo(std::string& reason) {
 
 namespace win32 {
 
-bool IsVideoThread() {
-    return videoStarted && std::this_thread::get_id() == videoThread;
-}
+bool IsVideoThread() { return videoStarted && std::this_thread::get_id() == videoThread; }
 
 void PumpDisplayEvents() {
     SDL_Event event;

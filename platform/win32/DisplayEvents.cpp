@@ -48,40 +48,40 @@ WPARAM VirtualKey(const SDL_Keysym& key) {
         return VK_NUMPAD0 + 1 + (key.scancode - SDL_SCANCODE_KP_1);
     }
     switch (key.scancode) {
-    case SDL_SCANCODE_KP_0: return VK_NUMPAD0;
-    case SDL_SCANCODE_KP_MULTIPLY: return VK_MULTIPLY;
-    case SDL_SCANCODE_KP_PLUS: return VK_ADD;
-    case SDL_SCANCODE_KP_MINUS: return VK_SUBTRACT;
-    case SDL_SCANCODE_KP_PERIOD: return VK_DECIMAL;
-    case SDL_SCANCODE_KP_DIVIDE: return VK_DIVIDE;
-    case SDL_SCANCODE_KP_ENTER: return VK_RETURN;
-    default: break;
+        case SDL_SCANCODE_KP_0: return VK_NUMPAD0;
+        case SDL_SCANCODE_KP_MULTIPLY: return VK_MULTIPLY;
+        case SDL_SCANCODE_KP_PLUS: return VK_ADD;
+        case SDL_SCANCODE_KP_MINUS: return VK_SUBTRACT;
+        case SDL_SCANCODE_KP_PERIOD: return VK_DECIMAL;
+        case SDL_SCANCODE_KP_DIVIDE: return VK_DIVIDE;
+        case SDL_SCANCODE_KP_ENTER: return VK_RETURN;
+        default: break;
     }
     switch (sym) {
-    case SDLK_ESCAPE: return VK_ESCAPE;
-    case SDLK_RETURN: return VK_RETURN;
-    case SDLK_BACKSPACE: return VK_BACK;
-    case SDLK_TAB: return VK_TAB;
-    case SDLK_SPACE: return VK_SPACE;
-    case SDLK_LEFT: return VK_LEFT;
-    case SDLK_UP: return VK_UP;
-    case SDLK_RIGHT: return VK_RIGHT;
-    case SDLK_DOWN: return VK_DOWN;
-    case SDLK_PAGEUP: return VK_PRIOR;
-    case SDLK_PAGEDOWN: return VK_NEXT;
-    case SDLK_HOME: return VK_HOME;
-    case SDLK_END: return VK_END;
-    case SDLK_INSERT: return VK_INSERT;
-    case SDLK_DELETE: return VK_DELETE;
-    case SDLK_PAUSE: return VK_PAUSE;
-    case SDLK_CAPSLOCK: return VK_CAPITAL;
-    case SDLK_LSHIFT:
-    case SDLK_RSHIFT: return VK_SHIFT;
-    case SDLK_LCTRL:
-    case SDLK_RCTRL: return VK_CONTROL;
-    case SDLK_LALT:
-    case SDLK_RALT: return VK_MENU;
-    default: return 0;  // keys without a virtual-key code here are not reported
+        case SDLK_ESCAPE: return VK_ESCAPE;
+        case SDLK_RETURN: return VK_RETURN;
+        case SDLK_BACKSPACE: return VK_BACK;
+        case SDLK_TAB: return VK_TAB;
+        case SDLK_SPACE: return VK_SPACE;
+        case SDLK_LEFT: return VK_LEFT;
+        case SDLK_UP: return VK_UP;
+        case SDLK_RIGHT: return VK_RIGHT;
+        case SDLK_DOWN: return VK_DOWN;
+        case SDLK_PAGEUP: return VK_PRIOR;
+        case SDLK_PAGEDOWN: return VK_NEXT;
+        case SDLK_HOME: return VK_HOME;
+        case SDLK_END: return VK_END;
+        case SDLK_INSERT: return VK_INSERT;
+        case SDLK_DELETE: return VK_DELETE;
+        case SDLK_PAUSE: return VK_PAUSE;
+        case SDLK_CAPSLOCK: return VK_CAPITAL;
+        case SDLK_LSHIFT:
+        case SDLK_RSHIFT: return VK_SHIFT;
+        case SDLK_LCTRL:
+        case SDLK_RCTRL: return VK_CONTROL;
+        case SDLK_LALT:
+        case SDLK_RALT: return VK_MENU;
+        default: return 0;  // keys without a virtual-key code here are not reported
     }
 }
 
@@ -99,10 +99,10 @@ WPARAM ModifierFlags() {
 
 WPARAM ButtonFlag(Uint8 button) {
     switch (button) {
-    case SDL_BUTTON_LEFT: return MK_LBUTTON;
-    case SDL_BUTTON_MIDDLE: return MK_MBUTTON;
-    case SDL_BUTTON_RIGHT: return MK_RBUTTON;
-    default: return 0;
+        case SDL_BUTTON_LEFT: return MK_LBUTTON;
+        case SDL_BUTTON_MIDDLE: return MK_MBUTTON;
+        case SDL_BUTTON_RIGHT: return MK_RBUTTON;
+        default: return 0;
     }
 }
 
@@ -158,48 +158,45 @@ void TranslateWindowEvent(const SDL_WindowEvent& event) {
         return;
     }
     switch (event.event) {
-    case SDL_WINDOWEVENT_CLOSE:
-        PostInput(window.handle, WM_CLOSE, 0, 0, {});
-        break;
-    case SDL_WINDOWEVENT_EXPOSED: {
-        auto& state = State();
-        std::lock_guard guard(state.lock);
-        if (WindowRecord* record = FindWindow(window.handle)) {
-            record->needsPaint = true;
-        }
-        break;
-    }
-    case SDL_WINDOWEVENT_MOVED:
-    case SDL_WINDOWEVENT_SIZE_CHANGED: {
-        // The display reports the client area; the window's rectangle is its outer one.
-        const RECT insets = FrameInsets(window.style, window.exStyle, window.sdl);
-        int x = 0, y = 0, width = 0, height = 0;
-        SDL_GetWindowPosition(window.sdl, &x, &y);
-        SDL_GetWindowSize(window.sdl, &width, &height);
-        if (event.event == SDL_WINDOWEVENT_MOVED) {
-            x = event.data1;
-            y = event.data2;
-        } else {
-            width = event.data1;
-            height = event.data2;
-        }
-        {
+        case SDL_WINDOWEVENT_CLOSE: PostInput(window.handle, WM_CLOSE, 0, 0, {}); break;
+        case SDL_WINDOWEVENT_EXPOSED: {
             auto& state = State();
             std::lock_guard guard(state.lock);
             if (WindowRecord* record = FindWindow(window.handle)) {
-                record->rect = RECT{x - insets.left, y - insets.top, x + width + insets.right,
-                                    y + height + insets.bottom};
+                record->needsPaint = true;
             }
+            break;
         }
-        if (event.event == SDL_WINDOWEVENT_MOVED) {
-            PostInput(window.handle, WM_MOVE, 0, MAKELPARAM(x, y), {});
-        } else {
-            PostInput(window.handle, WM_SIZE, 0, MAKELPARAM(width, height), {});
+        case SDL_WINDOWEVENT_MOVED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED: {
+            // The display reports the client area; the window's rectangle is its outer one.
+            const RECT insets = FrameInsets(window.style, window.exStyle, window.sdl);
+            int x = 0, y = 0, width = 0, height = 0;
+            SDL_GetWindowPosition(window.sdl, &x, &y);
+            SDL_GetWindowSize(window.sdl, &width, &height);
+            if (event.event == SDL_WINDOWEVENT_MOVED) {
+                x = event.data1;
+                y = event.data2;
+            } else {
+                width = event.data1;
+                height = event.data2;
+            }
+            {
+                auto& state = State();
+                std::lock_guard guard(state.lock);
+                if (WindowRecord* record = FindWindow(window.handle)) {
+                    record->rect =
+                        RECT{x - insets.left, y - insets.top, x + width + insets.right, y + height + insets.bottom};
+                }
+            }
+            if (event.event == SDL_WINDOWEVENT_MOVED) {
+                PostInput(window.handle, WM_MOVE, 0, MAKELPARAM(x, y), {});
+            } else {
+                PostInput(window.handle, WM_SIZE, 0, MAKELPARAM(width, height), {});
+            }
+            break;
         }
-        break;
-    }
-    default:
-        break;
+        default: break;
     }
 }
 
@@ -209,63 +206,52 @@ namespace win32 {
 
 void TranslateDisplayEvent(const SDL_Event& event) {
     switch (event.type) {
-    case SDL_KEYDOWN:
-        TranslateKey(event.key, true);
-        break;
-    case SDL_KEYUP:
-        TranslateKey(event.key, false);
-        break;
-    case SDL_MOUSEMOTION: {
-        const WindowInfo window = WindowFromId(event.motion.windowID);
-        if (window.handle != nullptr) {
-            heldButtons = FlagsFromState(event.motion.state);
-            PostInput(window.handle, WM_MOUSEMOVE, heldButtons | ModifierFlags(),
-                      MAKELPARAM(event.motion.x, event.motion.y),
-                      ScreenPoint(window.sdl, event.motion.x, event.motion.y));
-        }
-        break;
-    }
-    case SDL_MOUSEBUTTONDOWN:
-        TranslateButton(event.button, true);
-        break;
-    case SDL_MOUSEBUTTONUP:
-        TranslateButton(event.button, false);
-        break;
-    case SDL_MOUSEWHEEL: {
-        const WindowInfo window = WindowFromId(event.wheel.windowID);
-        int steps = event.wheel.y;
-        if (event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) {
-            steps = -steps;
-        }
-        if (window.handle != nullptr && steps != 0) {
-            // The wheel message carries the cursor in screen coordinates.
-            const POINT pt = ScreenPoint(window.sdl, event.wheel.mouseX, event.wheel.mouseY);
-            const WPARAM delta = static_cast<WORD>(static_cast<short>(steps * WHEEL_DELTA));
-            PostInput(window.handle, WM_MOUSEWHEEL, (heldButtons | ModifierFlags()) | (delta << 16),
-                      MAKELPARAM(pt.x, pt.y), pt);
-        }
-        break;
-    }
-    case SDL_WINDOWEVENT:
-        TranslateWindowEvent(event.window);
-        break;
-    case SDL_QUIT: {
-        // An interrupt from the terminal asks every window to close, like its close box.
-        std::vector<HWND> windows;
-        {
-            auto& state = State();
-            std::lock_guard guard(state.lock);
-            for (auto& [handle, record] : state.windows) {
-                windows.push_back(handle);
+        case SDL_KEYDOWN: TranslateKey(event.key, true); break;
+        case SDL_KEYUP: TranslateKey(event.key, false); break;
+        case SDL_MOUSEMOTION: {
+            const WindowInfo window = WindowFromId(event.motion.windowID);
+            if (window.handle != nullptr) {
+                heldButtons = FlagsFromState(event.motion.state);
+                PostInput(window.handle, WM_MOUSEMOVE, heldButtons | ModifierFlags(),
+                          MAKELPARAM(event.motion.x, event.motion.y),
+                          ScreenPoint(window.sdl, event.motion.x, event.motion.y));
             }
+            break;
         }
-        for (HWND window : windows) {
-            PostInput(window, WM_CLOSE, 0, 0, {});
+        case SDL_MOUSEBUTTONDOWN: TranslateButton(event.button, true); break;
+        case SDL_MOUSEBUTTONUP: TranslateButton(event.button, false); break;
+        case SDL_MOUSEWHEEL: {
+            const WindowInfo window = WindowFromId(event.wheel.windowID);
+            int steps = event.wheel.y;
+            if (event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) {
+                steps = -steps;
+            }
+            if (window.handle != nullptr && steps != 0) {
+                // The wheel message carries the cursor in screen coordinates.
+                const POINT pt = ScreenPoint(window.sdl, event.wheel.mouseX, event.wheel.mouseY);
+                const WPARAM delta = static_cast<WORD>(static_cast<short>(steps * WHEEL_DELTA));
+                PostInput(window.handle, WM_MOUSEWHEEL, (heldButtons | ModifierFlags()) | (delta << 16),
+                          MAKELPARAM(pt.x, pt.y), pt);
+            }
+            break;
         }
-        break;
-    }
-    default:
-        break;
+        case SDL_WINDOWEVENT: TranslateWindowEvent(event.window); break;
+        case SDL_QUIT: {
+            // An interrupt from the terminal asks every window to close, like its close box.
+            std::vector<HWND> windows;
+            {
+                auto& state = State();
+                std::lock_guard guard(state.lock);
+                for (auto& [handle, record] : state.windows) {
+                    windows.push_back(handle);
+                }
+            }
+            for (HWND window : windows) {
+                PostInput(window, WM_CLOSE, 0, 0, {});
+            }
+            break;
+        }
+        default: break;
     }
 }
 

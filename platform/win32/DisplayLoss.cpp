@@ -36,9 +36,7 @@ using IoErrorHandler = int (*)(void* display);
 using SetIoErrorHandler = IoErrorHandler (*)(IoErrorHandler handler);
 using ConnectionNumber = int (*)(void* display);
 
-void* LoadedXlib() {
-    return dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
-}
+void* LoadedXlib() { return dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD); }
 
 [[noreturn]] void EndForLostDisplay() {
     if (ending.exchange(true)) {
@@ -53,9 +51,7 @@ void* LoadedXlib() {
     _exit(1);
 }
 
-int OnIoError(void*) {
-    EndForLostDisplay();
-}
+int OnIoError(void*) { EndForLostDisplay(); }
 
 // The peer closing the socket shows as a hang-up; events arriving (POLLIN) are not asked for,
 // so this thread never competes with Xlib for them.
@@ -116,8 +112,6 @@ void WatchDisplayConnection(SDL_Window* window) {
     });
 }
 
-void QuietOnLostDisplay() {
-    quiet = true;
-}
+void QuietOnLostDisplay() { quiet = true; }
 
 }  // namespace win32

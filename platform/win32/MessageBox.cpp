@@ -24,9 +24,9 @@ constexpr std::size_t kBoxColumns = 72;
 
 Uint32 BoxFlags(UINT type) {
     switch (type & MB_ICONMASK) {
-    case MB_ICONERROR: return SDL_MESSAGEBOX_ERROR;
-    case MB_ICONWARNING: return SDL_MESSAGEBOX_WARNING;
-    default: return SDL_MESSAGEBOX_INFORMATION;
+        case MB_ICONERROR: return SDL_MESSAGEBOX_ERROR;
+        case MB_ICONWARNING: return SDL_MESSAGEBOX_WARNING;
+        default: return SDL_MESSAGEBOX_INFORMATION;
     }
 }
 
@@ -79,7 +79,7 @@ public:
     BoxOpening& operator=(const BoxOpening&) = delete;
 
 private:
-    struct sigaction previous_[std::size(kEndingSignals)] {};
+    struct sigaction previous_[std::size(kEndingSignals)]{};
 };
 
 void ShowBox(HWND owner, const char* text, const char* caption, UINT type) {
@@ -194,6 +194,4 @@ int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     return MessageBoxDetailed(owner, text, nullptr, caption, type);
 }
 
-MessageBoxHook SetMessageBoxHook(MessageBoxHook hook) {
-    return messageBoxHook.exchange(hook);
-}
+MessageBoxHook SetMessageBoxHook(MessageBoxHook hook) { return messageBoxHook.exchange(hook); }

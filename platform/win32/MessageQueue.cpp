@@ -18,9 +18,7 @@ WindowRecord* FindWindow(HWND window) {
     return it == windows.end() ? nullptr : &it->second;
 }
 
-MessageQueue& QueueOf(std::thread::id thread) {
-    return State().queues[thread];
-}
+MessageQueue& QueueOf(std::thread::id thread) { return State().queues[thread]; }
 
 DWORD MessageTime() {
     static const auto origin = std::chrono::steady_clock::now();
@@ -58,8 +56,7 @@ bool Matches(const MSG& msg, HWND window, UINT filterMin, UINT filterMax) {
     return msg.message >= filterMin && msg.message <= filterMax;
 }
 
-bool TakeFrom(std::deque<MSG>& messages, MSG* msg, HWND window, UINT filterMin, UINT filterMax,
-              bool remove) {
+bool TakeFrom(std::deque<MSG>& messages, MSG* msg, HWND window, UINT filterMin, UINT filterMax, bool remove) {
     for (auto it = messages.begin(); it != messages.end(); ++it) {
         if (Matches(*it, window, filterMin, filterMax)) {
             *msg = *it;
@@ -105,9 +102,7 @@ bool TakeMessage(MSG* msg, HWND window, UINT filterMin, UINT filterMax, bool rem
     return false;
 }
 
-bool QueueEmpty(const MessageQueue& queue) {
-    return queue.posted.empty() && queue.input.empty() && !queue.quitPosted;
-}
+bool QueueEmpty(const MessageQueue& queue) { return queue.posted.empty() && queue.input.empty() && !queue.quitPosted; }
 
 WNDPROC ProcedureOf(HWND window) {
     auto& state = State();
@@ -150,8 +145,7 @@ BOOL PeekMessage(MSG* msg, HWND window, UINT filterMin, UINT filterMax, UINT rem
     }
     auto& state = State();
     std::lock_guard guard(state.lock);
-    return TakeMessage(msg, window, filterMin, filterMax, (removeFlags & PM_REMOVE) != 0) ? TRUE
-                                                                                         : FALSE;
+    return TakeMessage(msg, window, filterMin, filterMax, (removeFlags & PM_REMOVE) != 0) ? TRUE : FALSE;
 }
 
 BOOL GetMessage(MSG* msg, HWND window, UINT filterMin, UINT filterMax) {
@@ -171,9 +165,7 @@ BOOL GetMessage(MSG* msg, HWND window, UINT filterMin, UINT filterMax) {
     }
 }
 
-BOOL TranslateMessage(const MSG*) {
-    return FALSE;
-}
+BOOL TranslateMessage(const MSG*) { return FALSE; }
 
 LRESULT DispatchMessage(const MSG* msg) {
     if (msg == nullptr || msg->hwnd == nullptr) {
@@ -191,29 +183,26 @@ LRESULT SendMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
 LRESULT BuiltInDefWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     constexpr LPARAM altHeld = LPARAM{1} << 29;
     switch (message) {
-    case WM_CLOSE:
-        DestroyWindow(window);
-        return 0;
-    case WM_SYSKEYDOWN:
-        if (wParam == VK_F4 && (lParam & altHeld) != 0) {
-            SendMessage(window, WM_SYSCOMMAND, SC_CLOSE, 0);
+        case WM_CLOSE: DestroyWindow(window); return 0;
+        case WM_SYSKEYDOWN:
+            if (wParam == VK_F4 && (lParam & altHeld) != 0) {
+                SendMessage(window, WM_SYSCOMMAND, SC_CLOSE, 0);
+            }
+            return 0;
+        case WM_SYSCOMMAND:
+            if ((wParam & 0xFFF0) == SC_CLOSE) {
+                SendMessage(window, WM_CLOSE, 0, 0);
+            }
+            return 0;
+        case WM_PAINT: {
+            auto& state = State();
+            std::lock_guard guard(state.lock);
+            if (WindowRecord* record = FindWindow(window)) {
+                record->needsPaint = false;
+            }
+            return 0;
         }
-        return 0;
-    case WM_SYSCOMMAND:
-        if ((wParam & 0xFFF0) == SC_CLOSE) {
-            SendMessage(window, WM_CLOSE, 0, 0);
-        }
-        return 0;
-    case WM_PAINT: {
-        auto& state = State();
-        std::lock_guard guard(state.lock);
-        if (WindowRecord* record = FindWindow(window)) {
-            record->needsPaint = false;
-        }
-        return 0;
-    }
-    default:
-        return 0;
+        default: return 0;
     }
 }
 
@@ -224,6 +213,4 @@ LRESULT DefWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     return BuiltInDefWindowProc(window, message, wParam, lParam);
 }
 
-WNDPROC SetDefWindowProcHook(WNDPROC hook) {
-    return defWindowProcHook.exchange(hook);
-}
+WNDPROC SetDefWindowProcHook(WNDPROC hook) { return defWindowProcHook.exchange(hook); }

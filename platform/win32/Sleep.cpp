@@ -23,6 +23,4 @@ void Sleep(DWORD milliseconds) {
     std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }
 
-SleepHook SetSleepHook(SleepHook hook) {
-    return sleepHook.exchange(hook);
-}
+SleepHook SetSleepHook(SleepHook hook) { return sleepHook.exchange(hook); }

@@ -173,8 +173,8 @@ ATOM RegisterClassEx(const WNDCLASSEX* windowClass);
 
 // Creates a window of a registered class at the given outer rectangle; null when the class
 // is unknown or no display can be opened. WS_EX_TOPMOST keeps it above other windows.
-HWND CreateWindowEx(DWORD exStyle, LPCSTR className, LPCSTR title, DWORD style, int x, int y,
-                    int width, int height, HWND parent, HMENU menu, HINSTANCE instance, void* param);
+HWND CreateWindowEx(DWORD exStyle, LPCSTR className, LPCSTR title, DWORD style, int x, int y, int width, int height,
+                    HWND parent, HMENU menu, HINSTANCE instance, void* param);
 // Sends WM_DESTROY, closes the window and drops the messages still queued for it.
 // FALSE for a handle that is not a live window.
 BOOL DestroyWindow(HWND window);

@@ -30,9 +30,7 @@ RECT ClassicInsets(DWORD style, DWORD exStyle) {
     return RECT{frame, frame + caption, frame, frame};
 }
 
-bool Decorated(DWORD style) {
-    return (style & (WS_CAPTION | WS_THICKFRAME)) != 0;
-}
+bool Decorated(DWORD style) { return (style & (WS_CAPTION | WS_THICKFRAME)) != 0; }
 
 bool ReportedBorders(SDL_Window* window, RECT& insets) {
     int top = 0, left = 0, bottom = 0, right = 0;
@@ -80,17 +78,15 @@ HINSTANCE GetModuleHandle(LPCSTR moduleName) {
     return moduleName == nullptr ? reinterpret_cast<HINSTANCE>(&moduleAnchor) : nullptr;
 }
 
-HICON LoadIcon(HINSTANCE, UINT iconId) {
-    return reinterpret_cast<HICON>(static_cast<std::uintptr_t>(iconId));
-}
+HICON LoadIcon(HINSTANCE, UINT iconId) { return reinterpret_cast<HICON>(static_cast<std::uintptr_t>(iconId)); }
 
 HCURSOR LoadCursor(HINSTANCE, UINT cursorId) {
     return reinterpret_cast<HCURSOR>(static_cast<std::uintptr_t>(cursorId));
 }
 
 ATOM RegisterClassEx(const WNDCLASSEX* windowClass) {
-    if (windowClass == nullptr || windowClass->cbSize != sizeof(WNDCLASSEX) ||
-        windowClass->lpszClassName == nullptr || windowClass->lpfnWndProc == nullptr) {
+    if (windowClass == nullptr || windowClass->cbSize != sizeof(WNDCLASSEX) || windowClass->lpszClassName == nullptr ||
+        windowClass->lpfnWndProc == nullptr) {
         return 0;
     }
     auto& state = State();
@@ -103,8 +99,8 @@ ATOM RegisterClassEx(const WNDCLASSEX* windowClass) {
     return static_cast<ATOM>(0xC000 + state.classes.size());
 }
 
-HWND CreateWindowEx(DWORD exStyle, LPCSTR className, LPCSTR title, DWORD style, int x, int y,
-                    int width, int height, HWND, HMENU, HINSTANCE, void*) {
+HWND CreateWindowEx(DWORD exStyle, LPCSTR className, LPCSTR title, DWORD style, int x, int y, int width, int height,
+                    HWND, HMENU, HINSTANCE, void*) {
     WNDPROC procedure = nullptr;
     {
         auto& state = State();
@@ -135,8 +131,8 @@ HWND CreateWindowEx(DWORD exStyle, LPCSTR className, LPCSTR title, DWORD style, 
     SDL_Window* sdl = SDL_CreateWindow(title == nullptr ? "" : title, client.left, client.top, clientWidth,
                                        clientHeight, flags | SDL_WINDOW_OPENGL);
     if (sdl == nullptr) {
-        sdl = SDL_CreateWindow(title == nullptr ? "" : title, client.left, client.top, clientWidth, clientHeight,
-                               flags);
+        sdl =
+            SDL_CreateWindow(title == nullptr ? "" : title, client.left, client.top, clientWidth, clientHeight, flags);
     }
     if (sdl == nullptr) {
         return nullptr;
@@ -215,8 +211,7 @@ BOOL MoveWindow(HWND window, int x, int y, int width, int height, BOOL repaint) 
     }
     const RECT client = ClientFromOuter(outer, FrameInsets(style, exStyle, sdl));
     SDL_SetWindowPosition(sdl, client.left, client.top);
-    SDL_SetWindowSize(sdl, std::max(1, int(client.right - client.left)),
-                      std::max(1, int(client.bottom - client.top)));
+    SDL_SetWindowSize(sdl, std::max(1, int(client.right - client.left)), std::max(1, int(client.bottom - client.top)));
     return TRUE;
 }
 

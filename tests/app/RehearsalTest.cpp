@@ -58,9 +58,10 @@ protected:
         auto name = [&](const void* p) { return names.emplace(p, static_cast<int>(names.size())).first->second; };
         std::vector<std::string> calls;
         const std::vector<RecordOp> getters = {
-            RecordOp::GetTransform, RecordOp::GetViewport, RecordOp::GetMaterial, RecordOp::GetLight,
-            RecordOp::GetLightEnable, RecordOp::GetRenderState, RecordOp::GetTexture, RecordOp::GetTextureStageState,
-            RecordOp::GetVertexShader, RecordOp::GetPixelShader, RecordOp::GetStreamSource, RecordOp::GetIndices};
+            RecordOp::GetTransform,   RecordOp::GetViewport,          RecordOp::GetMaterial,
+            RecordOp::GetLight,       RecordOp::GetLightEnable,       RecordOp::GetRenderState,
+            RecordOp::GetTexture,     RecordOp::GetTextureStageState, RecordOp::GetVertexShader,
+            RecordOp::GetPixelShader, RecordOp::GetStreamSource,      RecordOp::GetIndices};
         for (const RecordedCall& call : RecordCalls().Calls()) {
             if (call.op == RecordOp::CreateTexture || call.op == RecordOp::CreateVertexBuffer ||
                 call.op == RecordOp::CreateIndexBuffer || call.op >= RecordOp::GetDevice ||
@@ -87,7 +88,8 @@ protected:
                                                                         : 0;
             for (std::size_t i = 0; i < size; ++i) out << (i == 0 ? " p" : ".") << int{bytes[i]};
             out << " n" << call.vertices.size() << '/' << call.indices.size();
-            if (!call.vertices.empty()) out << " h" << std::hash<std::string>{}(std::string(call.vertices.begin(), call.vertices.end()));
+            if (!call.vertices.empty())
+                out << " h" << std::hash<std::string>{}(std::string(call.vertices.begin(), call.vertices.end()));
             calls.push_back(out.str());
         }
         // The sparks' places come from Rand: it must stand where the show's own draws left it.
@@ -157,10 +159,12 @@ TEST_F(RehearsalTest, DrawsBothEffectsInDrawOnlyModeAndPutsTheDeviceStatesBack) 
     IDirect3DDevice8* device = context->GetDevice();
     auto states = [&] {
         std::vector<DWORD> values;
-        for (DWORD s = 0; s < 256; ++s) device->GetRenderState(static_cast<D3DRENDERSTATETYPE>(s), &values.emplace_back());
+        for (DWORD s = 0; s < 256; ++s)
+            device->GetRenderState(static_cast<D3DRENDERSTATETYPE>(s), &values.emplace_back());
         for (DWORD stage = 0; stage < 4; ++stage) {
             for (DWORD type = 0; type < 32; ++type)
-                device->GetTextureStageState(stage, static_cast<D3DTEXTURESTAGESTATETYPE>(type), &values.emplace_back());
+                device->GetTextureStageState(stage, static_cast<D3DTEXTURESTAGESTATETYPE>(type),
+                                             &values.emplace_back());
             IDirect3DBaseTexture8* texture = nullptr;
             device->GetTexture(stage, &texture);
             values.push_back(static_cast<DWORD>(reinterpret_cast<std::uintptr_t>(texture)));
@@ -223,9 +227,10 @@ TEST_F(RehearsalTest, PlaysEachPartsChosenTimesWithinItsWindow) {
     context->SetViewMatrix(view);
     ASSERT_TRUE(RehearseProgramme(*context, programme));
     // Timeline frames 0, 10, 500, 510, 990 and 1200; the late part starts at 500.
-    EXPECT_EQ(drawn, (std::vector<std::pair<char, std::uint32_t>>{
-                         {'a', 0}, {'a', 10}, {'a', 500}, {'b', 0}, {'a', 510}, {'b', 10}, {'a', 990}, {'b', 490},
-                         {'b', 700}}));
+    EXPECT_EQ(
+        drawn,
+        (std::vector<std::pair<char, std::uint32_t>>{
+            {'a', 0}, {'a', 10}, {'a', 500}, {'b', 0}, {'a', 510}, {'b', 10}, {'a', 990}, {'b', 490}, {'b', 700}}));
     EXPECT_EQ(std::make_pair(early.saves, early.restores), std::make_pair(1, 1));
     EXPECT_EQ(std::make_pair(late.saves, late.restores), std::make_pair(1, 1));
     EXPECT_EQ(ClearColor, clear);

@@ -4,7 +4,6 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
-
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -70,9 +69,7 @@ int AnswerBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
 
 VirtualClock* clock = nullptr;
 // Sleep advances the virtual clock, so a frame takes exactly its 10 milliseconds.
-void SleepOnVirtualClock(DWORD ms) {
-    clock->AdvanceMs(ms);
-}
+void SleepOnVirtualClock(DWORD ms) { clock->AdvanceMs(ms); }
 
 int closes = 0;
 int CountedClose(int a, int b) {
@@ -112,8 +109,7 @@ protected:
         ClearColor = Color(1.0f, 1.0f, 1.0f, 1.0f);
         Show = ShowState{};
         RegisterShellClass();
-        Show.window = OpenShellWindow("Lumare for Tarvosk & Imrel", CenterOnScreenX, CenterOnScreenY,
-                                      100, 50, 1);
+        Show.window = OpenShellWindow("Lumare for Tarvosk & Imrel", CenterOnScreenX, CenterOnScreenY, 100, 50, 1);
         ASSERT_NE(Show.window, nullptr);
         SetIdleHandler(OnFrame);
         SetEventHandler(EventKind::Key, OnKey);
@@ -127,8 +123,7 @@ protected:
         SetSleepHook(nullptr);
         DestroyWindow(Show.window);
         MSG msg{};
-        while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        }
+        while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {}
         while (CursorCount() < 0) {
             ShowCursor(TRUE);
         }
@@ -151,9 +146,7 @@ protected:
         Show.context = nullptr;
         Show.engine = nullptr;
     }
-    void WriteConfig(const std::string& text) {
-        std::ofstream("k3dinit.conf", std::ios::binary) << text;
-    }
+    void WriteConfig(const std::string& text) { std::ofstream("k3dinit.conf", std::ios::binary) << text; }
     RECT WindowRect() const {
         RECT rect{};
         GetWindowRect(Show.window, &rect);
@@ -179,8 +172,7 @@ TEST_F(Show_, StartUpFailureShowsTheFatalErrorBoxAndChangesNothing) {
         {"no Direct3D", WindowedConfig, [] { RecordConfig().createFails = true; },
          "DirectX 8.1 is required to run this program"},
         // Refused without an exception: the show must not go on without a context.
-        {"no context", WindowedConfig, [] { RecordConfig().adapters.clear(); },
-         "Graphics adapter 0 not present"},
+        {"no context", WindowedConfig, [] { RecordConfig().adapters.clear(); }, "Graphics adapter 0 not present"},
     };
     const RECT before = WindowRect();
     for (const Case& c : cases) {
@@ -197,9 +189,9 @@ TEST_F(Show_, StartUpFailureShowsTheFatalErrorBoxAndChangesNothing) {
         EXPECT_FALSE(StartShow());
         const std::string stderrText = testing::internal::GetCapturedStderr();
         // Standard error has the box's text, and the details where there are any.
-        EXPECT_NE(stderrText.find("Fatal Error: An error occured while initializing the 3D Engine\nReason: " +
-                                  c.reason),
-                  std::string::npos)
+        EXPECT_NE(
+            stderrText.find("Fatal Error: An error occured while initializing the 3D Engine\nReason: " + c.reason),
+            std::string::npos)
             << stderrText;
         if (c.config == nullptr) {
             EXPECT_NE(stderrText.find("k3dinit.conf"), std::string::npos) << stderrText;
@@ -372,13 +364,13 @@ TEST_F(Show_, FramesClearToClearColorAndPresentWithoutSceneBrackets) {
     const std::size_t mark = RecordCalls().Size();
     OnFrame();
     OnFrame();
-    const auto calls = RecordCalls().Only({RecordOp::Clear, RecordOp::Present, RecordOp::BeginScene, RecordOp::EndScene}, mark);
+    const auto calls =
+        RecordCalls().Only({RecordOp::Clear, RecordOp::Present, RecordOp::BeginScene, RecordOp::EndScene}, mark);
     ASSERT_EQ(calls.size(), 6u) << RecordCalls().Describe(mark);
     for (int frame = 0; frame < 2; ++frame) {
         SCOPED_TRACE(frame);
         EXPECT_EQ(calls[3 * frame], rec::Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF96B1FF, 1.0f, 0));
-        EXPECT_EQ(calls[3 * frame + 1],
-                  rec::Clear(0, nullptr, D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, 0, 1.0f, 0));
+        EXPECT_EQ(calls[3 * frame + 1], rec::Clear(0, nullptr, D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, 0, 1.0f, 0));
         EXPECT_EQ(calls[3 * frame + 2].op, RecordOp::Present);
     }
     EXPECT_EQ(ShowClock.ElapsedMs(), 20u) << "each frame sleeps 10 ms";
@@ -483,8 +475,9 @@ std::size_t ExpectedParticles(std::uint32_t t) {
             return j <= 101 ? 20 : j == 102 ? 12 : j == 103 ? 4 : 0;
         });
         if (t >= made + 4000) {
-            total += live((t - made - 4000) / 40, 80,
-                          [](std::int64_t j) -> std::size_t { return j <= 12 ? static_cast<std::size_t>(130 - 10 * j) : 0; });
+            total += live((t - made - 4000) / 40, 80, [](std::int64_t j) -> std::size_t {
+                return j <= 12 ? static_cast<std::size_t>(130 - 10 * j) : 0;
+            });
         }
     }
     return total;
@@ -549,7 +542,8 @@ TEST_F(Show_, TheWholeShowPlaysAndTheTimeLimitCostsExactlyOneFrameWithoutDrawing
 TEST_F(Show_, TheWholeShowPlaysWithTheGeneratedData) {
     const std::filesystem::path generated = std::filesystem::path(LUMARE_BUILD_DIR) / "show" / "data";
     for (const char* file : {"tourta.3ds", "orvennia.3ds"}) {
-        if (!std::filesystem::exists(generated / file)) GTEST_SKIP() << "the show's data is not generated in " << generated;
+        if (!std::filesystem::exists(generated / file))
+            GTEST_SKIP() << "the show's data is not generated in " << generated;
     }
     std::filesystem::remove_all("data");
     std::filesystem::copy(generated, "data", std::filesystem::copy_options::recursive);
@@ -566,12 +560,11 @@ TEST_F(Show_, OnlyEscapeAsksForTheCloseAndEveryKeyIsConsumed) {
         WPARAM key;
         bool closes;
     };
-    for (const Case& c : {Case{VK_ESCAPE, true}, Case{'A', false}, Case{VK_F4, false},
-                          Case{VK_RETURN, false}, Case{VK_SPACE, false}, Case{0, false}}) {
+    for (const Case& c : {Case{VK_ESCAPE, true}, Case{'A', false}, Case{VK_F4, false}, Case{VK_RETURN, false},
+                          Case{VK_SPACE, false}, Case{0, false}}) {
         SCOPED_TRACE(c.key);
         MSG msg{};
-        while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        }
+        while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {}
         EXPECT_EQ(ShellWindowProc(Show.window, WM_KEYDOWN, c.key, 1), 0);
         const bool posted = PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE) && msg.message == WM_CLOSE;
         EXPECT_EQ(posted, c.closes);

@@ -27,9 +27,7 @@ int closeCalls = 0;
 // What the idle callback does on its n-th call (1-based), if anything.
 void (*onIdle)(int) = nullptr;
 
-std::string Who(HWND window) {
-    return window == shellWindow ? "w" : "?";
-}
+std::string Who(HWND window) { return window == shellWindow ? "w" : "?"; }
 std::string Flags(bool left, bool middle, bool right) {
     return std::to_string(left) + std::to_string(middle) + std::to_string(right);
 }
@@ -44,12 +42,12 @@ int RecordClose(int a, int b) {
     return 0;
 }
 void RecordDown(HWND window, int x, int y, bool left, bool middle, bool right) {
-    calls.push_back("MouseDown " + Who(window) + " " + std::to_string(x) + " " + std::to_string(y) +
-                    " " + Flags(left, middle, right));
+    calls.push_back("MouseDown " + Who(window) + " " + std::to_string(x) + " " + std::to_string(y) + " " +
+                    Flags(left, middle, right));
 }
 void RecordUp(HWND window, int x, int y, bool left, bool middle, bool right) {
-    calls.push_back("MouseUp " + Who(window) + " " + std::to_string(x) + " " + std::to_string(y) +
-                    " " + Flags(left, middle, right));
+    calls.push_back("MouseUp " + Who(window) + " " + std::to_string(x) + " " + std::to_string(y) + " " +
+                    Flags(left, middle, right));
 }
 void RecordWheel(HWND window, int x, int y, int delta) {
     calls.push_back("Wheel " + Who(window) + " " + std::to_string(x) + " " + std::to_string(y) + " " +
@@ -58,9 +56,7 @@ void RecordWheel(HWND window, int x, int y, int delta) {
 void RecordMove(HWND window, int x, int y) {
     calls.push_back("Move " + Who(window) + " " + std::to_string(x) + " " + std::to_string(y));
 }
-void RecordPaint(HWND window) {
-    calls.push_back("Paint " + Who(window));
-}
+void RecordPaint(HWND window) { calls.push_back("Paint " + Who(window)); }
 void CountIdle() {
     ++idleCalls;
     if (onIdle != nullptr) {
@@ -98,8 +94,7 @@ protected:
         defaulted.clear();
         idleCalls = closeCalls = 0;
         onIdle = nullptr;
-        shellWindow = OpenShellWindow("Lumare for Tarvosk & Imrel", CenterOnScreenX, CenterOnScreenY,
-                                      100, 50, 1);
+        shellWindow = OpenShellWindow("Lumare for Tarvosk & Imrel", CenterOnScreenX, CenterOnScreenY, 100, 50, 1);
         ASSERT_NE(shellWindow, nullptr);
         Drain();
     }
@@ -110,8 +105,7 @@ protected:
     }
     static void Drain() {
         MSG msg{};
-        while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        }
+        while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {}
     }
     static void InstallRecorders() {
         SetEventHandler(EventKind::Key, RecordKey);
@@ -141,20 +135,34 @@ TEST_F(Shell, WindowProcedureFollowsTheMessageTable) {
         {"move", WM_MOVE, 0, at, {"Move w 65535 20"}, DefaultResult, true},
         {"paint", WM_PAINT, 0, 0, {"Paint w"}, DefaultResult, true},
         {"key: the callback's result, no default", WM_KEYDOWN, 27, 0, {"Key w 27"}, 42, false},
-        {"mouse move, left and right held", WM_MOUSEMOVE, MK_LBUTTON | MK_RBUTTON | MK_SHIFT, at,
-         {"MouseDown w 65535 20 101"}, DefaultResult, true},
-        {"mouse move, middle held", WM_MOUSEMOVE, MK_MBUTTON, at, {"MouseDown w 65535 20 010"},
-         DefaultResult, true},
+        {"mouse move, left and right held",
+         WM_MOUSEMOVE,
+         MK_LBUTTON | MK_RBUTTON | MK_SHIFT,
+         at,
+         {"MouseDown w 65535 20 101"},
+         DefaultResult,
+         true},
+        {"mouse move, middle held", WM_MOUSEMOVE, MK_MBUTTON, at, {"MouseDown w 65535 20 010"}, DefaultResult, true},
         {"left down", WM_LBUTTONDOWN, MK_LBUTTON, at, {"MouseDown w 65535 20 100"}, DefaultResult, true},
         {"left up", WM_LBUTTONUP, 0, at, {"MouseUp w 65535 20 100"}, DefaultResult, true},
         {"right down", WM_RBUTTONDOWN, MK_RBUTTON, at, {"MouseDown w 65535 20 001"}, DefaultResult, true},
         {"right up", WM_RBUTTONUP, 0, at, {"MouseUp w 65535 20 001"}, DefaultResult, true},
         {"middle down", WM_MBUTTONDOWN, MK_MBUTTON, at, {"MouseDown w 65535 20 010"}, DefaultResult, true},
         {"middle up", WM_MBUTTONUP, 0, at, {"MouseUp w 65535 20 010"}, DefaultResult, true},
-        {"wheel toward the user", WM_MOUSEWHEEL, WPARAM{0xFF88} << 16, at, {"Wheel w 65535 20 -120"},
-         DefaultResult, true},
-        {"wheel away", WM_MOUSEWHEEL, WPARAM{240} << 16 | MK_LBUTTON, at, {"Wheel w 65535 20 240"},
-         DefaultResult, true},
+        {"wheel toward the user",
+         WM_MOUSEWHEEL,
+         WPARAM{0xFF88} << 16,
+         at,
+         {"Wheel w 65535 20 -120"},
+         DefaultResult,
+         true},
+        {"wheel away",
+         WM_MOUSEWHEEL,
+         WPARAM{240} << 16 | MK_LBUTTON,
+         at,
+         {"Wheel w 65535 20 240"},
+         DefaultResult,
+         true},
         {"double click is not handled", WM_LBUTTONDBLCLK, MK_LBUTTON, at, {}, DefaultResult, true},
         {"size is not handled", WM_SIZE, 0, at, {}, DefaultResult, true},
         {"key up is not handled", WM_KEYUP, 27, 0, {}, DefaultResult, true},
@@ -235,8 +243,7 @@ TEST_F(Shell, OpensCentredOnSentinelsOnlyAndOnTopByFlag) {
     ASSERT_TRUE(GetWindowRect(other, &rect));
     EXPECT_EQ(rect.left, -5);
     EXPECT_EQ(rect.top, (768 - 50) >> 1);
-    EXPECT_FALSE(SDL_GetWindowFlags(static_cast<SDL_Window*>(GetSdlWindow(other))) &
-                 SDL_WINDOW_ALWAYS_ON_TOP);
+    EXPECT_FALSE(SDL_GetWindowFlags(static_cast<SDL_Window*>(GetSdlWindow(other))) & SDL_WINDOW_ALWAYS_ON_TOP);
     DestroyWindow(other);
 
     other = OpenShellWindow("wide", CenterOnScreenX, 0, 2000, 50, 0);
@@ -342,12 +349,14 @@ TEST_F(Shell, EveryWayOfEndingPassesThroughCloseOnce) {
         {"Escape", [] { (*pushEvent)(key(SDLK_ESCAPE, SDL_SCANCODE_ESCAPE, 0)); }},
         {"close box", [] { (*pushEvent)(closeBox()); }},
         {"Alt+F4", [] { (*pushEvent)(key(SDLK_F4, SDL_SCANCODE_F4, KMOD_LALT)); }},
-        {"interrupt", [] {
+        {"interrupt",
+         [] {
              SDL_Event quit{};
              quit.type = SDL_QUIT;
              (*pushEvent)(quit);
          }},
-        {"everything in one frame", [] {
+        {"everything in one frame",
+         [] {
              RequestClose(shellWindow);
              (*pushEvent)(key(SDLK_ESCAPE, SDL_SCANCODE_ESCAPE, 0));
              (*pushEvent)(closeBox());

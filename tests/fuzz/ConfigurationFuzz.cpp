@@ -46,7 +46,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         volatile std::int64_t sink = sum;
         (void)sink;
-    } catch (const EngineInitException&) {
-    }
+    } catch (const EngineInitException&) {}
     return 0;
 }

@@ -25,7 +25,7 @@ MeshDesc Box(const std::string& name, float offset) {
     for (int i = 0; i < 8; ++i)
         mesh.vertices.push_back({offset + float(i & 1), float((i >> 1) & 1), float((i >> 2) & 1)});
     mesh.faces = std::vector<std::array<std::uint16_t, 3>>{{0, 1, 3}, {0, 3, 2}, {4, 6, 7}, {4, 7, 5},
-                                                            {0, 4, 5}, {0, 5, 1}, {2, 3, 7}, {2, 7, 6}};
+                                                           {0, 4, 5}, {0, 5, 1}, {2, 3, 7}, {2, 7, 6}};
     for (int i = 0; i < 8; ++i) mesh.mapCoords.push_back({float(i & 1), float((i >> 1) & 1)});
     mesh.localAxes = std::array<std::array<float, 3>, 4>{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {offset, 0, 0}}};
     mesh.faceMaterials = {{"Red", {0, 1, 2, 3}}, {"Chrome", {4, 5, 6, 7}}};
@@ -51,8 +51,8 @@ MaterialDesc Chrome() {
     m.name = "Chrome";
     m.byteColors = true;
     m.diffuse = Rgb{0.5f, 0.5f, 0.5f};
-    m.maps = {{0xA220, "env.jpg", 100}, {0xA33A, "detail.png", 100}, {0xA33D, "glow.png", 100},
-              {0xA230, "bump.png", 100}};
+    m.maps = {
+        {0xA220, "env.jpg", 100}, {0xA33A, "detail.png", 100}, {0xA33D, "glow.png", 100}, {0xA230, "bump.png", 100}};
     return m;
 }
 
@@ -195,7 +195,8 @@ bool ConfigSeeds(const std::string& folder) {
     ok = SaveText(folder, "odd.conf",
                   "resolution = 1024\r\n bpp = 16\n\tdevice = ref\ndevice = ref\nantialiasing = quality\n"
                   "flipchain = triplebuffering\ndontcareabout = bpp ,refresh,,alpha,\nfullscreen=true\n"
-                  "refresh = -4294967297\nvsync = true") && ok;
+                  "refresh = -4294967297\nvsync = true") &&
+         ok;
     return ok;
 }
 
@@ -260,10 +261,8 @@ bool ImageSeeds(const std::string& folder) {
         int bitDepth;
         bool interlaced;
     } pngs[] = {
-        {"rgb.png", PNG_COLOR_TYPE_RGB, 8, false},
-        {"rgba16.png", PNG_COLOR_TYPE_RGB_ALPHA, 16, false},
-        {"grey2.png", PNG_COLOR_TYPE_GRAY, 2, false},
-        {"grey_alpha.png", PNG_COLOR_TYPE_GRAY_ALPHA, 8, true},
+        {"rgb.png", PNG_COLOR_TYPE_RGB, 8, false},         {"rgba16.png", PNG_COLOR_TYPE_RGB_ALPHA, 16, false},
+        {"grey2.png", PNG_COLOR_TYPE_GRAY, 2, false},      {"grey_alpha.png", PNG_COLOR_TYPE_GRAY_ALPHA, 8, true},
         {"palette4.png", PNG_COLOR_TYPE_PALETTE, 4, true},
     };
     for (const auto& p : pngs) {
@@ -301,8 +300,11 @@ int main(int argc, char** argv) {
     const struct {
         const char* name;
         bool (*write)(const std::string&);
-    } kinds[] = {{"loader", LoaderSeeds},   {"config", ConfigSeeds}, {"normals", NormalsSeeds},
-                 {"image", ImageSeeds},     {"module", ModuleSeeds}};
+    } kinds[] = {{"loader", LoaderSeeds},
+                 {"config", ConfigSeeds},
+                 {"normals", NormalsSeeds},
+                 {"image", ImageSeeds},
+                 {"module", ModuleSeeds}};
     bool ok = true;
     for (const auto& kind : kinds) {
         const std::string sub = folder + "/" + kind.name;

@@ -47,12 +47,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
         std::unique_ptr<Scene> scene;
         LoadScene(g_path, scene);
-    } catch (const FatalErrorException&) {
-    }
+    } catch (const FatalErrorException&) {}
     try {
         std::unique_ptr<Object> object;
         LoadObject(g_path, "Box01", object);
-    } catch (const FatalErrorException&) {
-    }
+    } catch (const FatalErrorException&) {}
     return 0;
 }

@@ -63,7 +63,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!f || std::fwrite(data, 1, size, f) != size || std::fclose(f) != 0) std::abort();
     try {
         ReadNormals(g_path, *g_scene);
-    } catch (const FatalErrorException&) {
-    }
+    } catch (const FatalErrorException&) {}
     return 0;
 }

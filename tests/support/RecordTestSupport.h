@@ -19,7 +19,8 @@ public:
     }
 
     void ExpectNoLeaks() const {
-        EXPECT_EQ(RecordLive(), before_) << "alive now: " << Describe(RecordLive()) << "; before: " << Describe(before_);
+        EXPECT_EQ(RecordLive(), before_) << "alive now: " << Describe(RecordLive())
+                                         << "; before: " << Describe(before_);
     }
 
 private:

@@ -24,9 +24,9 @@ class ScratchFolder {
 public:
     explicit ScratchFolder(const std::string& kind) {
         std::error_code error;
-        std::string pattern = (std::filesystem::absolute(std::filesystem::temp_directory_path(error)) /
-                               ("lumare-" + kind + "-XXXXXX"))
-                                  .string();
+        std::string pattern =
+            (std::filesystem::absolute(std::filesystem::temp_directory_path(error)) / ("lumare-" + kind + "-XXXXXX"))
+                .string();
         if (error || ::mkdtemp(pattern.data()) == nullptr)
             throw std::runtime_error("cannot make a scratch folder " + pattern + ": " + std::strerror(errno));
         path_ = pattern;
@@ -65,8 +65,9 @@ private:
         // that it outlives them and does its one job.
         // The folder's name comes through the pipe, not the command line, so that the watcher is not
         // taken for a program still working in the folder by whoever looks at processes' arguments.
-        std::string script = "trap '' INT HUP TERM QUIT PIPE; cd / && IFS= read -r folder && "
-                             "while read -r _; do :; done; case \"$folder\" in /*/lumare-*) rm -rf -- \"$folder\";; esac";
+        std::string script =
+            "trap '' INT HUP TERM QUIT PIPE; cd / && IFS= read -r folder && "
+            "while read -r _; do :; done; case \"$folder\" in /*/lumare-*) rm -rf -- \"$folder\";; esac";
         std::string name = "lumare-scratch-watch", shell = "/bin/sh", flag = "-c";
         char* argv[] = {shell.data(), flag.data(), script.data(), name.data(), nullptr};
         pid_t pid = 0;

@@ -71,7 +71,8 @@ void WriteShowData(const std::vector<std::string>& without) {
     for (const auto& [name, keys] : paths) {
         if (!Left(without, name)) day.meshes.push_back(PathOf(name, keys));
     }
-    if (!Left(without, "camera")) day.cameras.push_back(CameraDesc{"Camera01", {0, -1200, 200}, {0, 0, 100}, 0.0f, 35.0f});
+    if (!Left(without, "camera"))
+        day.cameras.push_back(CameraDesc{"Camera01", {0, -1200, 200}, {0, 0, 100}, 0.0f, 35.0f});
     WriteScene(day).Save("data/tourta.3ds");
 
     SceneDesc night;

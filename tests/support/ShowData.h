@@ -6,6 +6,6 @@
 #include <vector>
 
 // Writes data/tourta.3ds, data/orvennia.3ds, data/star.jpg, data/scroller.png,
-// data/scroller_falloff.png, data/loading.jpg and the module data/ZEP-MOON.XM below the working directory. `without` names
-// scene items to leave out ("Heart", "CPath2", "camera", "Starfield", ...).
+// data/scroller_falloff.png, data/loading.jpg and the module data/ZEP-MOON.XM below the working directory. `without`
+// names scene items to leave out ("Heart", "CPath2", "camera", "Starfield", ...).
 void WriteShowData(const std::vector<std::string>& without = {});

@@ -16,8 +16,7 @@ class LoggingPart : public Part {
 public:
     LoggingPart(std::string name, std::string& log) : name_(std::move(name)), log_(log) {}
 
-    void Start() override
-    {
+    void Start() override {
         Part::Start();
         Append("start");
     }
@@ -25,8 +24,7 @@ public:
     void Render() override { Append("render@" + std::to_string(GetTime())); }
 
 private:
-    void Append(const std::string& what)
-    {
+    void Append(const std::string& what) {
         if (!log_.empty()) {
             log_ += ' ';
         }
@@ -39,8 +37,7 @@ private:
 
 class DemoSystemTest : public testing::Test {
 protected:
-    LoggingPart& Add(const std::string& name, std::int32_t start, std::int32_t end)
-    {
+    LoggingPart& Add(const std::string& name, std::int32_t start, std::int32_t end) {
         parts.push_back(std::make_unique<LoggingPart>(name, log));
         parts.back()->SetTimeWindow(start, end);
         demo.AddPart(parts.back().get());
@@ -48,8 +45,7 @@ protected:
     }
 
     // Moves the show clock to `ms` after Start and runs one update; returns what happened.
-    std::string UpdateAt(std::int64_t ms)
-    {
+    std::string UpdateAt(std::int64_t ms) {
         clock.Set(startTicks + ms * 1000);
         log.clear();
         demo.Update();
@@ -60,8 +56,7 @@ protected:
         std::int64_t ms;
         const char* events;
     };
-    void Run(const std::vector<Step>& steps)
-    {
+    void Run(const std::vector<Step>& steps) {
         for (const Step& step : steps) {
             SCOPED_TRACE("update at " + std::to_string(step.ms) + " ms");
             EXPECT_EQ(UpdateAt(step.ms), step.events);
@@ -76,8 +71,7 @@ protected:
     std::vector<std::unique_ptr<LoggingPart>> parts;
 };
 
-TEST_F(DemoSystemTest, StartIsInclusiveAndEndExclusive)
-{
+TEST_F(DemoSystemTest, StartIsInclusiveAndEndExclusive) {
     Add("A", 100, 200);
     demo.Start();
     Run({
@@ -92,15 +86,13 @@ TEST_F(DemoSystemTest, StartIsInclusiveAndEndExclusive)
     });
 }
 
-TEST_F(DemoSystemTest, PartAtZeroRendersInTheFirstUpdate)
-{
+TEST_F(DemoSystemTest, PartAtZeroRendersInTheFirstUpdate) {
     Add("A", 0, 45000);
     demo.Start();
     Run({{0, "A.start A.render@0"}});
 }
 
-TEST_F(DemoSystemTest, OverlappingPartsRenderInOrderOfActivation)
-{
+TEST_F(DemoSystemTest, OverlappingPartsRenderInOrderOfActivation) {
     // Added later-first: the list order is only the order of adding, the render order is
     // the order of starting.
     Add("Scroller", 44000, 112000);
@@ -116,8 +108,7 @@ TEST_F(DemoSystemTest, OverlappingPartsRenderInOrderOfActivation)
     });
 }
 
-TEST_F(DemoSystemTest, PartsDueTogetherStartInOrderOfAdding)
-{
+TEST_F(DemoSystemTest, PartsDueTogetherStartInOrderOfAdding) {
     Add("B", 50, 100);
     Add("A", 50, 100);
     Add("C", 10, 100);
@@ -125,8 +116,7 @@ TEST_F(DemoSystemTest, PartsDueTogetherStartInOrderOfAdding)
     Run({{60, "B.start A.start C.start B.render@0 A.render@0 C.render@0"}});
 }
 
-TEST_F(DemoSystemTest, PartWhoseEndHasPassedStartsAndEndsInOneUpdate)
-{
+TEST_F(DemoSystemTest, PartWhoseEndHasPassedStartsAndEndsInOneUpdate) {
     Add("A", 10, 20);
     Add("B", 10, 1000);
     demo.Start();
@@ -136,8 +126,7 @@ TEST_F(DemoSystemTest, PartWhoseEndHasPassedStartsAndEndsInOneUpdate)
     });
 }
 
-TEST_F(DemoSystemTest, TimesCompareUnsigned)
-{
+TEST_F(DemoSystemTest, TimesCompareUnsigned) {
     // A negative start is a huge unsigned time: never reached. A negative end is never
     // passed: the part renders for ever.
     Add("Never", -1, 100);
@@ -149,8 +138,7 @@ TEST_F(DemoSystemTest, TimesCompareUnsigned)
     });
 }
 
-TEST_F(DemoSystemTest, NothingHappensBeforeStart)
-{
+TEST_F(DemoSystemTest, NothingHappensBeforeStart) {
     Add("A", 0, 100);
     EXPECT_EQ(UpdateAt(0), "");
     EXPECT_EQ(UpdateAt(50), "");
@@ -160,8 +148,7 @@ TEST_F(DemoSystemTest, NothingHappensBeforeStart)
     Run({{10, "A.start A.render@0"}, {99, "A.render@89"}, {100, "A.end"}});
 }
 
-TEST_F(DemoSystemTest, AddPartAfterStartAndSecondStartAreIgnored)
-{
+TEST_F(DemoSystemTest, AddPartAfterStartAndSecondStartAreIgnored) {
     Add("A", 0, 100);
     demo.Start();
     Add("Late", 0, 100);
@@ -170,8 +157,7 @@ TEST_F(DemoSystemTest, AddPartAfterStartAndSecondStartAreIgnored)
     Run({{60, "A.start A.render@0"}, {100, "A.end"}, {200, ""}});
 }
 
-TEST_F(DemoSystemTest, GivesItsContextOnlyToPartsWithoutOne)
-{
+TEST_F(DemoSystemTest, GivesItsContextOnlyToPartsWithoutOne) {
     auto* systemContext = reinterpret_cast<GraphicsContext*>(0x1000);
     auto* ownContext = reinterpret_cast<GraphicsContext*>(0x2000);
     DemoSystem withContext(systemContext);
@@ -189,8 +175,7 @@ TEST_F(DemoSystemTest, GivesItsContextOnlyToPartsWithoutOne)
     EXPECT_EQ(late.GetContext(), nullptr);
 }
 
-TEST_F(DemoSystemTest, RenderToTextureOnlyForTheValueOne)
-{
+TEST_F(DemoSystemTest, RenderToTextureOnlyForTheValueOne) {
     // Any other value draws into the current target, without touching the context (a null
     // context here would crash otherwise).
     LoggingPart& part = Add("A", 0, 100);

@@ -20,8 +20,7 @@ protected:
     EmptyPart part;
 };
 
-TEST_F(PartTest, StartsEmpty)
-{
+TEST_F(PartTest, StartsEmpty) {
     EXPECT_EQ(part.GetContext(), nullptr);
     EXPECT_EQ(part.GetScene(), nullptr);
     EXPECT_EQ(part.GetStartTime(), 0);
@@ -31,8 +30,7 @@ TEST_F(PartTest, StartsEmpty)
     EXPECT_EQ(part.GetRenderToTexture(), 0);
 }
 
-TEST_F(PartTest, TimeWindowsAreNotValidated)
-{
+TEST_F(PartTest, TimeWindowsAreNotValidated) {
     part.SetStartAndDuration(44000, 68000);
     EXPECT_EQ(part.GetEndTime(), 112000);
     EXPECT_EQ(part.GetDuration(), 68000);
@@ -48,8 +46,7 @@ TEST_F(PartTest, TimeWindowsAreNotValidated)
     EXPECT_EQ(part.GetEndTime(), INT32_MIN);
 }
 
-TEST_F(PartTest, LocalClockAndProgress)
-{
+TEST_F(PartTest, LocalClockAndProgress) {
     part.SetTimeWindow(5000, 7000);
     clock.AdvanceMs(3000);
     part.Start();
@@ -71,8 +68,7 @@ TEST_F(PartTest, LocalClockAndProgress)
     EXPECT_TRUE(std::isnan(part.GetProgress()));
 }
 
-TEST_F(PartTest, PauseAndResumeAreGuardedByTheirFlag)
-{
+TEST_F(PartTest, PauseAndResumeAreGuardedByTheirFlag) {
     part.Start();
     clock.AdvanceMs(100);
     part.Pause();
@@ -86,8 +82,7 @@ TEST_F(PartTest, PauseAndResumeAreGuardedByTheirFlag)
     EXPECT_EQ(part.GetTime(), 110u);
 }
 
-TEST_F(PartTest, RenderTargetSettingsAreStoredAsGiven)
-{
+TEST_F(PartTest, RenderTargetSettingsAreStoredAsGiven) {
     auto* texture = reinterpret_cast<IDirect3DTexture8*>(0x1000);
     part.SetTargetTexture(texture);
     part.SetRenderToTexture(2);

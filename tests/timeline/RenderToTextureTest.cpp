@@ -22,8 +22,7 @@ public:
     D3DCOLOR color = 0xFF00FF00u;
     std::int32_t switchDuringRender = -1;
 
-    void Render() override
-    {
+    void Render() override {
         GetContext()->ClearTarget(color);
         if (switchDuringRender >= 0) {
             SetRenderToTexture(switchDuringRender);
@@ -33,28 +32,26 @@ public:
 
 class RenderToTextureTest : public testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         leaks.Start();
         d3d = Direct3DCreate8(D3D_SDK_VERSION);
         ASSERT_NE(d3d, nullptr);
         D3DPRESENT_PARAMETERS pp = WindowedPresentation(kSize, kSize);
         pp.Flags = D3DPRESENTFLAG_LOCKABLE_BACKBUFFER;
-        ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp,
-                                    &context->device),
-                  D3D_OK);
+        ASSERT_EQ(
+            d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &context->device),
+            D3D_OK);
         context->device->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &context->defaultRenderTarget);
         context->device->GetDepthStencilSurface(&context->defaultDepthStencil);
         ASSERT_EQ(context->device->CreateTexture(kSize, kSize, 1, D3DUSAGE_RENDERTARGET, D3DFMT_X8R8G8B8,
-                                                D3DPOOL_DEFAULT, &texture),
+                                                 D3DPOOL_DEFAULT, &texture),
                   D3D_OK);
         texture->GetSurfaceLevel(0, &level0);
         FillTexture(0xDEADBEEFu);
         context->ClearTarget(0xFF0000FFu);
     }
 
-    void TearDown() override
-    {
+    void TearDown() override {
         if (level0 != nullptr) {
             level0->Release();
         }
@@ -69,8 +66,7 @@ protected:
         leaks.ExpectNoLeaks();
     }
 
-    void FillTexture(DWORD value)
-    {
+    void FillTexture(DWORD value) {
         D3DLOCKED_RECT locked{};
         ASSERT_EQ(texture->LockRect(0, &locked, nullptr, 0), D3D_OK);
         for (UINT y = 0; y < kSize; ++y) {
@@ -82,8 +78,7 @@ protected:
         texture->UnlockRect(0);
     }
 
-    DWORD Pixel(IDirect3DSurface8* surface)
-    {
+    DWORD Pixel(IDirect3DSurface8* surface) {
         D3DLOCKED_RECT locked{};
         if (surface->LockRect(&locked, nullptr, D3DLOCK_READONLY) != D3D_OK) {
             ADD_FAILURE() << "surface not lockable";
@@ -95,8 +90,7 @@ protected:
     }
 
     // One update at show time 0 with the part on the timeline.
-    void RunOnce(ClearingPart& part)
-    {
+    void RunOnce(ClearingPart& part) {
         VirtualClock clock(1000000);
         ScopedClockSource use(clock);
         DemoSystem demo(context.get());
@@ -108,10 +102,7 @@ protected:
         demo.Update();
     }
 
-    RecordLog::List Switches() const
-    {
-        return RecordCalls().Only({RecordOp::SetRenderTarget, RecordOp::Clear});
-    }
+    RecordLog::List Switches() const { return RecordCalls().Only({RecordOp::SetRenderTarget, RecordOp::Clear}); }
 
     RecordLeakCheck leaks;
     IDirect3D8* d3d = nullptr;
@@ -120,8 +111,7 @@ protected:
     IDirect3DSurface8* level0 = nullptr;
 };
 
-TEST_F(RenderToTextureTest, SwitchOneDrawsIntoTheClearedTextureAndComesBack)
-{
+TEST_F(RenderToTextureTest, SwitchOneDrawsIntoTheClearedTextureAndComesBack) {
     ClearingPart part;
     part.SetRenderToTexture(1);
     RunOnce(part);
@@ -137,8 +127,7 @@ TEST_F(RenderToTextureTest, SwitchOneDrawsIntoTheClearedTextureAndComesBack)
     EXPECT_EQ(Pixel(context->defaultRenderTarget) & 0x00FFFFFFu, 0x000000FFu);
 }
 
-TEST_F(RenderToTextureTest, AnyOtherValueDrawsIntoTheCurrentTarget)
-{
+TEST_F(RenderToTextureTest, AnyOtherValueDrawsIntoTheCurrentTarget) {
     for (std::int32_t value : {0, 2, -1}) {
         SCOPED_TRACE(value);
         ClearingPart part;
@@ -150,8 +139,7 @@ TEST_F(RenderToTextureTest, AnyOtherValueDrawsIntoTheCurrentTarget)
     EXPECT_EQ(Pixel(level0), 0xDEADBEEFu);
 }
 
-TEST_F(RenderToTextureTest, TheSwitchIsAskedAgainAfterRendering)
-{
+TEST_F(RenderToTextureTest, TheSwitchIsAskedAgainAfterRendering) {
     // Turned off while drawing: the back buffer is not restored.
     ClearingPart off;
     off.SetRenderToTexture(1);

@@ -6,8 +6,7 @@
 
 namespace {
 
-TEST(PerformanceCounter, ReadsTheInstalledSourceAndFallsBackToTheSystemClock)
-{
+TEST(PerformanceCounter, ReadsTheInstalledSourceAndFallsBackToTheSystemClock) {
     LARGE_INTEGER value{};
     {
         VirtualClock clock(3000, 42);
@@ -34,8 +33,7 @@ TEST(PerformanceCounter, ReadsTheInstalledSourceAndFallsBackToTheSystemClock)
     EXPECT_EQ(QueryPerformanceFrequency(&value), FALSE);
 }
 
-TEST(Timer, CountsWholeMillisecondsOfTicksPerMillisecond)
-{
+TEST(Timer, CountsWholeMillisecondsOfTicksPerMillisecond) {
     struct Case {
         const char* label;
         std::int64_t frequency;
@@ -64,8 +62,7 @@ TEST(Timer, CountsWholeMillisecondsOfTicksPerMillisecond)
     }
 }
 
-TEST(Timer, PausedSpanIsSubtractedOnlyAfterResume)
-{
+TEST(Timer, PausedSpanIsSubtractedOnlyAfterResume) {
     VirtualClock clock(1000000);
     ScopedClockSource use(clock);
     Timer timer;
@@ -93,8 +90,7 @@ TEST(Timer, PausedSpanIsSubtractedOnlyAfterResume)
     EXPECT_EQ(timer.ElapsedMs(), 7u);
 }
 
-TEST(Timer, FrequencyBelowOneThousandRunsOnTheMonotonicClock)
-{
+TEST(Timer, FrequencyBelowOneThousandRunsOnTheMonotonicClock) {
     for (std::int64_t frequency : {0, 1, 999}) {
         SCOPED_TRACE(frequency);
         VirtualClock clock(frequency);

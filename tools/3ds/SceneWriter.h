@@ -56,7 +56,7 @@ struct LightDesc {
 struct CameraDesc {
     std::string name;
     std::array<float, 3> position{}, target{0.0f, 10.0f, 0.0f};
-    float bank = 0.0f;  // degrees
+    float bank = 0.0f;   // degrees
     float lens = 50.0f;  // millimetres
 };
 

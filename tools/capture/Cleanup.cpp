@@ -41,8 +41,7 @@ std::atomic<long long> showMs{-1};
 const int kInterrupting[] = {SIGTERM, SIGINT, SIGHUP};
 
 void Acquire() {
-    while (registry.busy.test_and_set(std::memory_order_acquire)) {
-    }
+    while (registry.busy.test_and_set(std::memory_order_acquire)) {}
 }
 
 void Release() { registry.busy.clear(std::memory_order_release); }
@@ -71,7 +70,8 @@ private:
 void ForgetPathLocked(const char* path) {
     for (int i = 0; i < registry.pathCount; ++i) {
         if (std::strcmp(registry.paths[i], path) != 0) continue;
-        for (int j = i + 1; j < registry.pathCount; ++j) std::memcpy(registry.paths[j - 1], registry.paths[j], kPathBytes);
+        for (int j = i + 1; j < registry.pathCount; ++j)
+            std::memcpy(registry.paths[j - 1], registry.paths[j], kPathBytes);
         --registry.pathCount;
         return;
     }
@@ -110,8 +110,7 @@ void RemovePath(const char* path) {
 void RemoveLeftoversLocked() {
     for (int i = 0; i < registry.childCount; ++i) {
         kill(registry.children[i], SIGKILL);
-        while (waitpid(registry.children[i], nullptr, 0) < 0 && errno == EINTR) {
-        }
+        while (waitpid(registry.children[i], nullptr, 0) < 0 && errno == EINTR) {}
     }
     registry.childCount = 0;
     // Newest first: a file may sit inside a registered folder.

@@ -94,13 +94,13 @@ std::string Json(const ReportInput& in) {
     j << "{\n  \"size\": " << Quoted(std::to_string(in.width) + "x" + std::to_string(in.height))
       << ",\n  \"fps\": " << in.fps << ",\n  \"device\": " << Quoted(in.gpu ? "gpu" : "software")
       << ",\n  \"from_s\": " << Number(in.from) << ",\n  \"to_s\": " << Number(in.to)
-      << ",\n  \"capture_wall_s\": " << Number(in.wallSeconds) << ",\n  \"load_average_at_start\": "
-      << Quoted(in.loadAverage) << ",\n  \"startup\": [";
+      << ",\n  \"capture_wall_s\": " << Number(in.wallSeconds)
+      << ",\n  \"load_average_at_start\": " << Quoted(in.loadAverage) << ",\n  \"startup\": [";
     double total = 0.0;
     for (std::size_t i = 0; i < in.phases.size(); ++i) {
         total += in.phases[i].ms;
-        j << (i ? "," : "") << "\n    {\"phase\": " << Quoted(in.phases[i].name) << ", \"ms\": " << Number(in.phases[i].ms)
-          << "}";
+        j << (i ? "," : "") << "\n    {\"phase\": " << Quoted(in.phases[i].name)
+          << ", \"ms\": " << Number(in.phases[i].ms) << "}";
     }
     j << "\n  ],\n  \"startup_total_ms\": " << Number(total);
     j << ",\n  \"whole\": {" << TimesJson(Select(in, 0)) << "}";
@@ -113,8 +113,8 @@ std::string Json(const ReportInput& in) {
     j << "\n  ],\n  \"seconds\": [";
     bool first = true;
     for (const auto& group : BySecond(in)) {
-        j << (first ? "" : ",") << "\n    {\"second\": " << static_cast<int>(std::floor(group.front()->seconds))
-          << ", " << TimesJson(group) << ", \"frames_over_twice_median\": " << OverTwiceMedian(group) << "}";
+        j << (first ? "" : ",") << "\n    {\"second\": " << static_cast<int>(std::floor(group.front()->seconds)) << ", "
+          << TimesJson(group) << ", \"frames_over_twice_median\": " << OverTwiceMedian(group) << "}";
         first = false;
     }
     j << "\n  ]\n}\n";
@@ -164,7 +164,8 @@ std::string Line(const char* label, const std::vector<const FrameTiming*>& frame
     }
     const Summary c = Summarise(cpu), d = Summarise(finish), p = Summarise(process);
     char text[320];
-    std::snprintf(text, sizeof text, "  %-14s %6zu frames  finished: median %6.2f  p99 %6.2f  max %7.2f ms   "
+    std::snprintf(text, sizeof text,
+                  "  %-14s %6zu frames  finished: median %6.2f  p99 %6.2f  max %7.2f ms   "
                   "CPU: median %6.2f  p99 %6.2f  max %7.2f ms   all threads: median %6.2f  p99 %6.2f ms\n",
                   label, frames.size(), d.median, d.p99, d.max, c.median, c.p99, c.max, p.median, p.p99);
     return text;
@@ -197,8 +198,8 @@ bool WriteReport(const std::string& folder, const ReportInput& input, std::strin
     if (!picture.Open(error) || !picture.HandOver(error)) return false;
     const std::string partial = fs::path(picture.TemporaryPath()).filename().string();
     // gnuplot reads frames.csv next to its script: run it inside the folder.
-    const int status = RunProgram(
-        {"sh", "-c", "cd \"$1\" && exec gnuplot -e \"output='$2'\" report.gp", "sh", folder, partial});
+    const int status =
+        RunProgram({"sh", "-c", "cd \"$1\" && exec gnuplot -e \"output='$2'\" report.gp", "sh", folder, partial});
     if (!ExitedWell(status)) {
         error = png + ": gnuplot failed (" + DescribeStatus(status) + "); report.png was not drawn";
         return false;

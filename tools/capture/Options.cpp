@@ -82,8 +82,8 @@ bool ParseOptions(const std::vector<std::string>& args, CaptureOptions& options,
             options.supersample = 1;
             continue;
         }
-        static const char* const valued[] = {"--show", "--size", "--fps", "--from", "--to",
-                                             "--stills", "--out", "--video", "--wav", "--aa"};
+        static const char* const valued[] = {"--show",   "--size", "--fps",   "--from", "--to",
+                                             "--stills", "--out",  "--video", "--wav",  "--aa"};
         if (std::find_if(std::begin(valued), std::end(valued), [&](const char* v) { return arg == v; }) ==
             std::end(valued)) {
             return fail((arg.rfind('-', 0) == 0 ? "unknown option " : "unexpected argument ") + arg);
@@ -102,7 +102,8 @@ bool ParseOptions(const std::vector<std::string>& args, CaptureOptions& options,
                 return fail("--fps " + value + ": expected a whole number from 1 to 240");
             }
         } else if (arg == "--from") {
-            if (!ShowTime(value, options.from, false)) return fail("--from " + value + ": expected seconds from 0 to below 112");
+            if (!ShowTime(value, options.from, false))
+                return fail("--from " + value + ": expected seconds from 0 to below 112");
         } else if (arg == "--to") {
             if (!ShowTime(value, options.to, true)) return fail("--to " + value + ": expected seconds from 0 to 112");
         } else if (arg == "--stills") {
@@ -160,9 +161,7 @@ bool FramePlan::IsStill(int frame) const {
     return std::find(stillFrames.begin(), stillFrames.end(), frame) != stillFrames.end();
 }
 
-std::int64_t FramePlan::FirstSample(int frame) const {
-    return static_cast<std::int64_t>(frame) * kSampleRate / fps;
-}
+std::int64_t FramePlan::FirstSample(int frame) const { return static_cast<std::int64_t>(frame) * kSampleRate / fps; }
 
 int FramePlan::StopFrame() const {
     int stop = endFrame;
@@ -175,9 +174,7 @@ FramePlan PlanFrames(const CaptureOptions& options) {
     plan.fps = options.fps;
     // Frames whose whole-millisecond time is below 112 s; the next one ends the show.
     plan.totalFrames = static_cast<int>((static_cast<std::int64_t>(kShowSeconds * 1000) * options.fps + 999) / 1000);
-    auto frameAt = [&](double seconds) {
-        return static_cast<int>(std::ceil(seconds * options.fps - 1e-9));
-    };
+    auto frameAt = [&](double seconds) { return static_cast<int>(std::ceil(seconds * options.fps - 1e-9)); };
     plan.firstFrame = std::clamp(frameAt(options.from), 0, plan.totalFrames);
     plan.endFrame = std::clamp(frameAt(options.to), plan.firstFrame, plan.totalFrames);
     for (double t : options.stills) {

@@ -59,8 +59,7 @@ bool StartProgram(const std::vector<std::string>& argv, int stdinFd, int stdoutF
 int WaitProgram(pid_t pid) {
     int status = 0;
     pid_t got = 0;
-    while ((got = waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
-    }
+    while ((got = waitpid(pid, &status, 0)) < 0 && errno == EINTR) {}
     capture::ForgetChild(pid);
     return got == pid ? status : -1;
 }

@@ -69,8 +69,7 @@ bool ReadBackBuffer(IDirect3DDevice8* device, int width, int height, std::vector
     }
     D3DSURFACE_DESC desc{};
     D3DLOCKED_RECT locked{};
-    bool ok = surface->GetDesc(&desc) == D3D_OK &&
-              (desc.Format == D3DFMT_X8R8G8B8 || desc.Format == D3DFMT_A8R8G8B8) &&
+    bool ok = surface->GetDesc(&desc) == D3D_OK && (desc.Format == D3DFMT_X8R8G8B8 || desc.Format == D3DFMT_A8R8G8B8) &&
               static_cast<int>(desc.Width) == width && static_cast<int>(desc.Height) == height;
     if (!ok) {
         error = "the back buffer is not the 32-bit " + std::to_string(width) + "x" + std::to_string(height) +
@@ -170,8 +169,8 @@ void CaptureFrame() {
 
 void NotePart(Part* part, const char* name) {
     if (part == nullptr) return;
-    run->result->parts.push_back({name, static_cast<std::uint32_t>(part->GetStartTime()),
-                                  static_cast<std::uint32_t>(part->GetEndTime())});
+    run->result->parts.push_back(
+        {name, static_cast<std::uint32_t>(part->GetStartTime()), static_cast<std::uint32_t>(part->GetEndTime())});
 }
 
 }  // namespace

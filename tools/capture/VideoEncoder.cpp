@@ -41,9 +41,9 @@ bool VideoEncoder::Start(const std::string& mp4, int width, int height, int fps,
         return false;
     }
     const std::string size = std::to_string(width) + "x" + std::to_string(height);
-    std::vector<std::string> argv = {"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y",
-                                     "-f", "rawvideo", "-pix_fmt", "bgr0", "-video_size", size,
-                                     "-framerate", std::to_string(fps), "-i", "pipe:0"};
+    std::vector<std::string> argv = {"ffmpeg",     "-hide_banner",      "-loglevel", "error", "-nostdin",    "-y",
+                                     "-f",         "rawvideo",          "-pix_fmt",  "bgr0",  "-video_size", size,
+                                     "-framerate", std::to_string(fps), "-i",        "pipe:0"};
     withSound_ = !wav.empty();
     if (withSound_) {
         argv.insert(argv.end(), {"-i", wav, "-map", "0:v", "-map", "1:a", "-c:a", "aac", "-b:a", "192k"});

@@ -138,7 +138,8 @@ int main(int argc, char** argv) {
 
     const FramePlan plan = PlanFrames(options);
     if (plan.firstFrame == plan.endFrame && !video.empty()) {
-        return Fail("the range holds no frame at " + std::to_string(options.fps) + " frames a second: no video to make");
+        return Fail("the range holds no frame at " + std::to_string(options.fps) +
+                    " frames a second: no video to make");
     }
     if (!EnterWorkspace(options.showFolder, options.width * options.supersample, options.height * options.supersample,
                         options.gpu, error)) {
@@ -216,7 +217,8 @@ int main(int argc, char** argv) {
         }
         if (!sheet.empty()) {
             if (!WritePng(out + "/sheet.png", MakeContactSheet(sheet), error)) return Fail(error);
-            std::printf("lumare-capture: %zu stills and their contact sheet: %s/sheet.png\n", sheet.size(), out.c_str());
+            std::printf("lumare-capture: %zu stills and their contact sheet: %s/sheet.png\n", sheet.size(),
+                        out.c_str());
         }
         ReportInput report;
         report.width = options.width;

@@ -32,8 +32,10 @@ Arguments::Arguments(Program program, int argc, const char* const* argv) : progr
             if (!option) {
                 exit_ = Refuse("unknown option " + name);
             } else if (!option->takesValue) {
-                if (equals != std::string::npos) exit_ = Refuse(name + " takes no value");
-                else given_.emplace_back(name, "");
+                if (equals != std::string::npos)
+                    exit_ = Refuse(name + " takes no value");
+                else
+                    given_.emplace_back(name, "");
             } else if (equals != std::string::npos) {
                 given_.emplace_back(name, arg.substr(equals + 1));
             } else if (i + 1 >= argc || std::string_view(argv[i + 1]).rfind("--", 0) == 0) {
@@ -49,7 +51,9 @@ Arguments::Arguments(Program program, int argc, const char* const* argv) : progr
         exit_ = Refuse("no " + program_.operands[operands_.size()] + " given");
     } else if (operands_.size() > wanted) {
         exit_ = Refuse("unexpected operand \"" + operands_[wanted] + "\": it takes " +
-                       (wanted == 0 ? std::string("none") : wanted == 1 ? "one " + program_.operands[0] : std::to_string(wanted)));
+                       (wanted == 0   ? std::string("none")
+                        : wanted == 1 ? "one " + program_.operands[0]
+                                      : std::to_string(wanted)));
     }
 }
 
@@ -73,8 +77,7 @@ std::optional<std::string> Arguments::Value(std::string_view option) const {
 }
 
 int Arguments::Refuse(const std::string& problem) const {
-    std::fprintf(stderr, "%s: %s; see %s --help\n", program_.name.c_str(), problem.c_str(),
-                 program_.name.c_str());
+    std::fprintf(stderr, "%s: %s; see %s --help\n", program_.name.c_str(), problem.c_str(), program_.name.c_str());
     return kUsageStatus;
 }
 

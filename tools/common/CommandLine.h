@@ -18,13 +18,13 @@
 namespace lumare::cli {
 
 struct Option {
-    std::string name;   // with its dashes: "--wav"
+    std::string name;  // with its dashes: "--wav"
     bool takesValue = false;
 };
 
 struct Program {
-    std::string name;                   // as messages begin: "mkmusic"
-    std::string help;                   // printed whole on --help; starts with "usage: ..."
+    std::string name;  // as messages begin: "mkmusic"
+    std::string help;  // printed whole on --help; starts with "usage: ..."
     std::vector<Option> options;
     std::vector<std::string> operands;  // their names, all required: {"FOLDER"}
 };

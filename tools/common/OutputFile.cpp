@@ -116,11 +116,13 @@ OutputFile::OutputFile(std::string path) : path_(std::move(path)) {
     const bool claimed = slot_ >= 0;
     const int fd = claimed ? ::mkstemp(g_pending[slot_]) : -1;
     const int error = errno;
-    if (fd >= 0) temporary_ = g_pending[slot_];
-    else Release(slot_), slot_ = -1;
+    if (fd >= 0)
+        temporary_ = g_pending[slot_];
+    else
+        Release(slot_), slot_ = -1;
     sigprocmask(SIG_SETMASK, &previous, nullptr);
     if (fd < 0) {
-        problem_ = claimed ? Reason(error)
+        problem_ = claimed                                    ? Reason(error)
                    : temporary_.size() >= sizeof g_pending[0] ? "the name is too long"
                                                               : "too many files are being written at once";
         temporary_.clear();

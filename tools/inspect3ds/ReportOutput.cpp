@@ -115,8 +115,8 @@ std::string ReportJson(const SceneReport& r) {
     out += "  \"lights\": [";
     for (std::size_t i = 0; i < r.lights.size(); ++i) {
         const LightReport& l = r.lights[i];
-        out += std::string(i ? "," : "") + "\n    {\"name\": " + Quoted(l.name) + ", \"kind\": " +
-               (l.spot ? "\"spot\"" : "\"point\"") + ", \"position\": " + Vec(l.position, true);
+        out += std::string(i ? "," : "") + "\n    {\"name\": " + Quoted(l.name) +
+               ", \"kind\": " + (l.spot ? "\"spot\"" : "\"point\"") + ", \"position\": " + Vec(l.position, true);
         if (l.spot) {
             out += ", \"target\": " + Vec(l.target, true) + ", \"hotspot\": " + Number(l.hotspot) +
                    ", \"falloff\": " + Number(l.falloff);
@@ -129,9 +129,9 @@ std::string ReportJson(const SceneReport& r) {
     out += "  \"cameras\": [";
     for (std::size_t i = 0; i < r.cameras.size(); ++i) {
         const CameraReport& c = r.cameras[i];
-        out += std::string(i ? "," : "") + "\n    {\"name\": " + Quoted(c.name) + ", \"position\": " +
-               Vec(c.position, true) + ", \"target\": " + Vec(c.target, true) + ", \"up\": " + Vec(c.up, true) +
-               ", \"fov\": " + Number(c.fov) + "}";
+        out += std::string(i ? "," : "") + "\n    {\"name\": " + Quoted(c.name) +
+               ", \"position\": " + Vec(c.position, true) + ", \"target\": " + Vec(c.target, true) +
+               ", \"up\": " + Vec(c.up, true) + ", \"fov\": " + Number(c.fov) + "}";
     }
     out += r.cameras.empty() ? "],\n" : "\n  ],\n";
 

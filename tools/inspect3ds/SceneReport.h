@@ -32,8 +32,8 @@ struct LightReport {
     std::string name;
     bool spot = false;
     Vector3 position;
-    Vector3 target;      // spots only
-    float hotspot = 0;   // spots only: the cone angles as the light holds them (fractions of 180 degrees)
+    Vector3 target;     // spots only
+    float hotspot = 0;  // spots only: the cone angles as the light holds them (fractions of 180 degrees)
     float falloff = 0;
     Color color;
     float multiplier = 1;

@@ -153,8 +153,17 @@ MeshDesc Dais() {
 MeshDesc Stand() {
     MeshBuilder stand("Stand");
     stand.Lathe({0, 0, 0},
-                {{72, 15, 0}, {72, 20, 0.05f}, {44, 30, 0.15f}, {27, 46, 0.3f}, {24, 62, 0.4f}, {36, 73, 0.5f},
-                 {166, 81, 0.8f}, {176, 84, 0.85f}, {176, 88, 0.9f}, {164, 90, 0.95f}, {0, 90, 1}},
+                {{72, 15, 0},
+                 {72, 20, 0.05f},
+                 {44, 30, 0.15f},
+                 {27, 46, 0.3f},
+                 {24, 62, 0.4f},
+                 {36, 73, 0.5f},
+                 {166, 81, 0.8f},
+                 {176, 84, 0.85f},
+                 {176, 88, 0.9f},
+                 {164, 90, 0.95f},
+                 {0, 90, 1}},
                 40, 4);
     stand.SetMaterial("Gold");
     return stand.Build();
@@ -165,7 +174,8 @@ MeshDesc TierMesh(int index) {
     MeshBuilder tier("Tier" + std::to_string(index + 1));
     const float R = t.radius, z0 = t.bottom, z1 = t.top;
     // Picture rows: the side takes the garlands, the rounded edge and top the plain band.
-    tier.Lathe({0, 0, 0}, {{R, z0, 0.0f}, {R, z1 - 7, 0.9f}, {R - 2.5f, z1 - 2, 0.95f}, {R - 7, z1, 0.97f}, {0, z1, 1.0f}},
+    tier.Lathe({0, 0, 0},
+               {{R, z0, 0.0f}, {R, z1 - 7, 0.9f}, {R - 2.5f, z1 - 2, 0.95f}, {R - 7, z1, 0.97f}, {0, z1, 1.0f}},
                t.segments, t.garlandPairs);
     tier.SetMaterial(index == 1 ? "FrostingBlush" : "FrostingCream");
     return tier.Build();
@@ -270,15 +280,16 @@ std::vector<MeshDesc> Paths() {
     constexpr float flightSeconds = 36.0f, swoopSeconds = 2.2f;
     const V3 end = flight.back(), look = target.back();
     const V3 eyeVelocity = Unit(end - flight[flight.size() - 2]) * (PathLength(flight) / flightSeconds);
-    const V3 lookVelocity = (look - target[target.size() - 2]) *
-                            (0.5f * static_cast<float>(target.size() - 1) / flightSeconds);
+    const V3 lookVelocity =
+        (look - target[target.size() - 2]) * (0.5f * static_cast<float>(target.size() - 1) / flightSeconds);
     const V3 eyeHeading = Unit(eyeVelocity);
-    paths.push_back(PathMesh("CPath2", SwoopKeys(end, eyeVelocity, swoopSeconds,
-                                                 {eyeHeading * 300.0f + V3{0, 0, 120}, eyeHeading * 120.0f + V3{0, 0, 200}})));
+    paths.push_back(
+        PathMesh("CPath2", SwoopKeys(end, eyeVelocity, swoopSeconds,
+                                     {eyeHeading * 300.0f + V3{0, 0, 120}, eyeHeading * 120.0f + V3{0, 0, 200}})));
     const V3 lookHeading = Unit(lookVelocity);
-    paths.push_back(PathMesh("CTarg2", SwoopKeys(look, lookVelocity, swoopSeconds,
-                                                 {lookHeading * 60.0f + V3{0, 0, 160}, V3{-60, 120, 1100},
-                                                  V3{-100, 200, 2600}})));
+    paths.push_back(
+        PathMesh("CTarg2", SwoopKeys(look, lookVelocity, swoopSeconds,
+                                     {lookHeading * 60.0f + V3{0, 0, 160}, V3{-60, 120, 1100}, V3{-100, 200, 2600}})));
     // Rockets rise from the meadow north of the cake and burst high over it; the burst happens
     // at 99% of the path, so the last key is the burst point.
     struct Rocket {
@@ -298,28 +309,109 @@ std::vector<MeshDesc> Paths() {
 std::vector<MaterialDesc> Materials() {
     auto colour = [](float r, float g, float b) { return Rgb{r, g, b}; };
     std::vector<MaterialDesc> m;
-    m.push_back({"HeartRed", colour(0.22f, 0.01f, 0.03f), colour(0.78f, 0.05f, 0.11f), colour(1, 0.92f, 0.92f), false, 62,
-                 100, std::nullopt, std::nullopt, {{0xA220, "env_day.jpg", 100}}});
-    m.push_back({"FrostingCream", colour(0.42f, 0.4f, 0.38f), colour(0.78f, 0.76f, 0.72f), colour(0.5f, 0.5f, 0.5f), false,
-                 14, 30, std::nullopt, std::nullopt, {{0xA200, "frosting.jpg", 100}}});
-    m.push_back({"FrostingBlush", colour(0.44f, 0.36f, 0.37f), colour(0.8f, 0.66f, 0.68f), colour(0.5f, 0.5f, 0.5f), false,
-                 14, 30, std::nullopt, std::nullopt, {{0xA200, "frosting.jpg", 100}}});
-    m.push_back({"Piping", colour(0.42f, 0.4f, 0.38f), colour(0.74f, 0.72f, 0.68f), colour(0.6f, 0.6f, 0.6f), false, 24,
-                 40, std::nullopt, std::nullopt, {}});
-    m.push_back({"Pearl", colour(0.28f, 0.2f, 0.08f), colour(0.85f, 0.66f, 0.3f), colour(1, 0.95f, 0.8f), false, 58, 100,
-                 std::nullopt, std::nullopt, {{0xA220, "env_day.jpg", 100}}});
-    m.push_back({"Gold", colour(0.3f, 0.22f, 0.1f), colour(0.7f, 0.56f, 0.3f), colour(1, 0.92f, 0.75f), false, 45, 90,
-                 std::nullopt, std::nullopt, {{0xA200, "gold.jpg", 100}, {0xA220, "env_day.jpg", 100}}});
-    m.push_back({"Marble", colour(0.55f, 0.55f, 0.55f), colour(0.5f, 0.5f, 0.5f), colour(0.4f, 0.4f, 0.4f), false, 30, 30,
-                 std::nullopt, std::nullopt, {{0xA200, "marble.jpg", 100}}});
+    m.push_back({"HeartRed",
+                 colour(0.22f, 0.01f, 0.03f),
+                 colour(0.78f, 0.05f, 0.11f),
+                 colour(1, 0.92f, 0.92f),
+                 false,
+                 62,
+                 100,
+                 std::nullopt,
+                 std::nullopt,
+                 {{0xA220, "env_day.jpg", 100}}});
+    m.push_back({"FrostingCream",
+                 colour(0.42f, 0.4f, 0.38f),
+                 colour(0.78f, 0.76f, 0.72f),
+                 colour(0.5f, 0.5f, 0.5f),
+                 false,
+                 14,
+                 30,
+                 std::nullopt,
+                 std::nullopt,
+                 {{0xA200, "frosting.jpg", 100}}});
+    m.push_back({"FrostingBlush",
+                 colour(0.44f, 0.36f, 0.37f),
+                 colour(0.8f, 0.66f, 0.68f),
+                 colour(0.5f, 0.5f, 0.5f),
+                 false,
+                 14,
+                 30,
+                 std::nullopt,
+                 std::nullopt,
+                 {{0xA200, "frosting.jpg", 100}}});
+    m.push_back({"Piping",
+                 colour(0.42f, 0.4f, 0.38f),
+                 colour(0.74f, 0.72f, 0.68f),
+                 colour(0.6f, 0.6f, 0.6f),
+                 false,
+                 24,
+                 40,
+                 std::nullopt,
+                 std::nullopt,
+                 {}});
+    m.push_back({"Pearl",
+                 colour(0.28f, 0.2f, 0.08f),
+                 colour(0.85f, 0.66f, 0.3f),
+                 colour(1, 0.95f, 0.8f),
+                 false,
+                 58,
+                 100,
+                 std::nullopt,
+                 std::nullopt,
+                 {{0xA220, "env_day.jpg", 100}}});
+    m.push_back({"Gold",
+                 colour(0.3f, 0.22f, 0.1f),
+                 colour(0.7f, 0.56f, 0.3f),
+                 colour(1, 0.92f, 0.75f),
+                 false,
+                 45,
+                 90,
+                 std::nullopt,
+                 std::nullopt,
+                 {{0xA200, "gold.jpg", 100}, {0xA220, "env_day.jpg", 100}}});
+    m.push_back({"Marble",
+                 colour(0.55f, 0.55f, 0.55f),
+                 colour(0.5f, 0.5f, 0.5f),
+                 colour(0.4f, 0.4f, 0.4f),
+                 false,
+                 30,
+                 30,
+                 std::nullopt,
+                 std::nullopt,
+                 {{0xA200, "marble.jpg", 100}}});
     // Far beyond the lights' reach: lit by the scene's white ambient light alone.
-    m.push_back({"Meadow", colour(0.92f, 0.92f, 0.92f), colour(0, 0, 0), std::nullopt, false, std::nullopt, std::nullopt,
-                 std::nullopt, std::nullopt, {{0xA200, "meadow.jpg", 100}}});
-    m.push_back({"Hills", colour(0.95f, 0.95f, 0.95f), colour(0, 0, 0), std::nullopt, false, std::nullopt, std::nullopt,
-                 std::nullopt, std::nullopt, {{0xA200, "hills.jpg", 100}}});
+    m.push_back({"Meadow",
+                 colour(0.92f, 0.92f, 0.92f),
+                 colour(0, 0, 0),
+                 std::nullopt,
+                 false,
+                 std::nullopt,
+                 std::nullopt,
+                 std::nullopt,
+                 std::nullopt,
+                 {{0xA200, "meadow.jpg", 100}}});
+    m.push_back({"Hills",
+                 colour(0.95f, 0.95f, 0.95f),
+                 colour(0, 0, 0),
+                 std::nullopt,
+                 false,
+                 std::nullopt,
+                 std::nullopt,
+                 std::nullopt,
+                 std::nullopt,
+                 {{0xA200, "hills.jpg", 100}}});
     // Drawn after the opaque objects (1% transparency), at full brightness whatever the light.
-    m.push_back({"SkyClouds", colour(0, 0, 0), colour(1, 1, 1), std::nullopt, false, std::nullopt, std::nullopt, 1, 100, {}});
-    m.push_back({"Names", colour(0, 0, 0), colour(1, 1, 1), std::nullopt, false, std::nullopt, std::nullopt, 1, 100,
+    m.push_back(
+        {"SkyClouds", colour(0, 0, 0), colour(1, 1, 1), std::nullopt, false, std::nullopt, std::nullopt, 1, 100, {}});
+    m.push_back({"Names",
+                 colour(0, 0, 0),
+                 colour(1, 1, 1),
+                 std::nullopt,
+                 false,
+                 std::nullopt,
+                 std::nullopt,
+                 1,
+                 100,
                  {{0xA200, "names.png", 100}}});
     return m;
 }
@@ -349,8 +441,11 @@ SceneDesc DayScene() {
     }
     scene.meshes.push_back(Heart());
     scene.meshes.push_back(Sky());
-    const CameraDesc camera{"Camera01", {FlightKeys()[0].x, FlightKeys()[0].y, FlightKeys()[0].z},
-                            {TargetKeys()[0].x, TargetKeys()[0].y, TargetKeys()[0].z}, 0.0f, 35.0f};
+    const CameraDesc camera{"Camera01",
+                            {FlightKeys()[0].x, FlightKeys()[0].y, FlightKeys()[0].z},
+                            {TargetKeys()[0].x, TargetKeys()[0].y, TargetKeys()[0].z},
+                            0.0f,
+                            35.0f};
     scene.meshes.push_back(Names(FlightKeys()[0], TargetKeys()[0]));
     for (MeshDesc& path : Paths()) scene.meshes.push_back(std::move(path));
     // Warm key light from the south-east, cool fill from the west, a rim light from the north.

@@ -62,15 +62,16 @@ void MeshBuilder::Grid(int columns, int rows, const std::function<void(int, int,
 }
 
 void MeshBuilder::Lathe(V3 centre, const std::vector<std::array<float, 3>>& profile, int segments, float uRepeat) {
-    Grid(segments, static_cast<int>(profile.size()) - 1,
-         [&](int i, int j, V3& p, float& u, float& v) {
-             const float phi = 2.0f * kPi * static_cast<float>(i) / static_cast<float>(segments);
-             const float r = profile[j][0];
-             p = centre + V3{r * std::cos(phi), r * std::sin(phi), profile[j][1]};
-             u = uRepeat * static_cast<float>(i) / static_cast<float>(segments);
-             v = profile[j][2];
-         },
-         !textured_);
+    Grid(
+        segments, static_cast<int>(profile.size()) - 1,
+        [&](int i, int j, V3& p, float& u, float& v) {
+            const float phi = 2.0f * kPi * static_cast<float>(i) / static_cast<float>(segments);
+            const float r = profile[j][0];
+            p = centre + V3{r * std::cos(phi), r * std::sin(phi), profile[j][1]};
+            u = uRepeat * static_cast<float>(i) / static_cast<float>(segments);
+            v = profile[j][2];
+        },
+        !textured_);
 }
 
 void MeshBuilder::Torus(V3 centre, V3 ax, V3 ay, float major, int majorSegments, int minorSegments,
@@ -117,7 +118,8 @@ void MeshBuilder::Facet(V3 a, V3 b, V3 c, float uvSize) {
 void MeshBuilder::StarShaped(V3 centre, int segments, int rings, const std::function<float(float, float)>& radius) {
     auto point = [&](float theta, float phi) {
         const float r = radius(theta, phi);
-        return centre + V3{r * std::sin(theta) * std::cos(phi), r * std::sin(theta) * std::sin(phi), r * std::cos(theta)};
+        return centre +
+               V3{r * std::sin(theta) * std::cos(phi), r * std::sin(theta) * std::sin(phi), r * std::cos(theta)};
     };
     const auto top = Vertex(point(0.0f, 0.0f), 0.5f, 1.0f);
     const auto base = static_cast<std::uint16_t>(positions_.size());

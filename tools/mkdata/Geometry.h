@@ -61,7 +61,10 @@ public:
     const std::vector<V3>& Positions() const { return positions_; }
 
     void SetMaterial(std::string material) { material_ = std::move(material); }
-    void SetOrigin(V3 origin) { origin_ = origin; hasOrigin_ = true; }
+    void SetOrigin(V3 origin) {
+        origin_ = origin;
+        hasOrigin_ = true;
+    }
     // The mesh as the writer takes it; ends the program with a message when the mesh exceeds
     // the file's 16-bit counts.
     MeshDesc Build() const;

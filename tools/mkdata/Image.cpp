@@ -59,9 +59,7 @@ void Image::Over(int x, int y, const Rgba& over, float opacity) {
     d.a = outA;
 }
 
-float Mask::Clamped(int x, int y) const {
-    return At(std::clamp(x, 0, width - 1), std::clamp(y, 0, height - 1));
-}
+float Mask::Clamped(int x, int y) const { return At(std::clamp(x, 0, width - 1), std::clamp(y, 0, height - 1)); }
 
 Mask Blurred(const Mask& mask, int radius) {
     Mask a = mask, b(mask.width, mask.height);

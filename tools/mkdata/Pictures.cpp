@@ -48,7 +48,7 @@ void Stars(Image& image, int count, std::uint32_t seed, float brightness, float 
         const float power = brightness * (0.15f + 0.85f * m * m * m);
         const float radius = (0.6f + 1.4f * m * m) * size;
         const float tint = random.Uniform();
-        const Rgba colour = tint < 0.15f   ? Rgba{1.0f, 0.85f, 0.7f, 1}
+        const Rgba colour = tint < 0.15f  ? Rgba{1.0f, 0.85f, 0.7f, 1}
                             : tint < 0.3f ? Rgba{0.75f, 0.85f, 1.0f, 1}
                                           : Rgba{1, 1, 1, 1};
         const int reach = static_cast<int>(std::ceil(radius * 3.0f));
@@ -78,7 +78,8 @@ void MakeLoadingPicture(const std::string& folder, Typesetter& type) {
             const float dx = (static_cast<float>(x) - W * 0.5f) / W, dy = (static_cast<float>(y) - H * 0.36f) / W;
             const float glow = std::exp(-(dx * dx + dy * dy) * 7.0f);
             const float down = static_cast<float>(y) / H;
-            image.At(x, y) = {0.03f + 0.20f * glow, 0.04f + 0.08f * glow + 0.02f * down, 0.12f + 0.16f * glow + 0.06f * down, 1};
+            image.At(x, y) = {0.03f + 0.20f * glow, 0.04f + 0.08f * glow + 0.02f * down,
+                              0.12f + 0.16f * glow + 0.06f * down, 1};
         }
     Stars(image, 260, 11, 0.55f);
     // The heart: shaded like a glossy sweet, with a soft halo.
@@ -130,13 +131,17 @@ void MakeScroller(const std::string& folder, Typesetter& type) {
     Font& italic = type.Load(kSmallItalicFont);
     const std::vector<ScrollerLine> lines = ScrollerLines();
     const float first = kScrollerFirstRow * kScrollerHeight;
-    const float step = ((kScrollerLastRow - kScrollerLastGap) * kScrollerHeight - first) / static_cast<float>(lines.size() - 2);
+    const float step =
+        ((kScrollerLastRow - kScrollerLastGap) * kScrollerHeight - first) / static_cast<float>(lines.size() - 2);
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const ScrollerLine& line = lines[i];
         if (line.text.empty()) continue;
-        const float y = i + 1 == lines.size() ? kScrollerLastRow * kScrollerHeight : first + step * static_cast<float>(i);
+        const float y =
+            i + 1 == lines.size() ? kScrollerLastRow * kScrollerHeight : first + step * static_cast<float>(i);
         Typesetter::Style style{line.kind == LineKind::Body ? &regular : &italic,
-                                line.kind == LineKind::Heading ? 80.0f : line.kind == LineKind::Name ? 66.0f : 52.0f,
+                                line.kind == LineKind::Heading ? 80.0f
+                                : line.kind == LineKind::Name  ? 66.0f
+                                                               : 52.0f,
                                 kScrollerGlyphStretch, line.kind == LineKind::Heading ? 2.0f : 0.5f};
         // Baselines sit a third of a line below the row, so the row is the line's middle.
         type.DrawCentred(text, kScrollerWidth * 0.5f, y + style.size * 0.3f, line.text, style);
@@ -225,14 +230,17 @@ void MakeFrosting(const std::string& folder) {
             const float d = std::abs(static_cast<float>(y) - centre) / 11.0f;
             if (d < 1.25f) {
                 const float round = std::sqrt(std::max(0.0f, 1.0f - d * d));
-                const float twist = 0.5f + 0.5f * std::sin(static_cast<float>(x) * 0.35f + static_cast<float>(y) * 0.35f);
+                const float twist =
+                    0.5f + 0.5f * std::sin(static_cast<float>(x) * 0.35f + static_cast<float>(y) * 0.35f);
                 Rgba c = Mix(rose, pink, 0.4f + 0.6f * round * (0.75f + 0.25f * twist));
                 image.Over(x, y, c, Smoothstep(1.25f, 0.95f, d));
             }
             // Sugar pearls hanging under the garland.
             const float bead = std::fmod(fx * 9.0f, 1.0f) - 0.5f;
             const float beadY = centre + 22.0f;
-            const float bd = std::sqrt(bead * bead * 808.0f + (static_cast<float>(y) - beadY) * (static_cast<float>(y) - beadY)) / 5.5f;
+            const float bd =
+                std::sqrt(bead * bead * 808.0f + (static_cast<float>(y) - beadY) * (static_cast<float>(y) - beadY)) /
+                5.5f;
             if (bd < 1.2f) {
                 const float shine = std::max(0.0f, 1.0f - bd);
                 image.Over(x, y, Mix({0.85f, 0.8f, 0.82f, 1}, {1, 1, 1, 1}, shine), Smoothstep(1.2f, 0.9f, bd));
@@ -356,11 +364,13 @@ void MakeNightEnvironment(const std::string& folder) {
             const float glow = 0.06f + 0.06f * std::max(0.0f, ny);
             image.At(x, y) = {glow * 0.9f, glow * 0.8f, glow * 1.4f, 1};
             // Two bright lights that flash across the facets as the ornament turns.
-            for (const auto& [lx, ly, k] : {std::array<float, 3>{-0.42f, 0.5f, 0.55f}, std::array<float, 3>{0.55f, -0.3f, 0.35f}}) {
+            for (const auto& [lx, ly, k] :
+                 {std::array<float, 3>{-0.42f, 0.5f, 0.55f}, std::array<float, 3>{0.55f, -0.3f, 0.35f}}) {
                 const float dx = nx - lx, dy = ny - ly;
                 const float s = k * std::exp(-(dx * dx + dy * dy) * 60.0f);
                 Rgba& p = image.At(x, y);
-                p.r = std::min(1.0f, p.r + s), p.g = std::min(1.0f, p.g + s * 0.92f), p.b = std::min(1.0f, p.b + s * 0.8f);
+                p.r = std::min(1.0f, p.r + s), p.g = std::min(1.0f, p.g + s * 0.92f),
+                p.b = std::min(1.0f, p.b + s * 0.8f);
             }
         }
     WriteJpeg(image, folder + "/env_night.jpg", 92);

@@ -86,7 +86,8 @@ Font& Typesetter::Load(const std::string& path) {
             std::fprintf(stderr, "mkdata: the font %s: %s\n", path.c_str(), problem.c_str());
         std::exit(1);
     }
-    if (FT_New_Memory_Face(library_->ft, font.bytes.data(), static_cast<FT_Long>(font.bytes.size()), 0, &font.face) != 0) {
+    if (FT_New_Memory_Face(library_->ft, font.bytes.data(), static_cast<FT_Long>(font.bytes.size()), 0, &font.face) !=
+        0) {
         std::fprintf(stderr, "mkdata: %s: FreeType cannot read this font\n", path.c_str());
         std::exit(1);
     }
@@ -114,7 +115,8 @@ float Typesetter::Draw(Mask& into, float x, float y, const std::string& utf8, co
         const float gy = y - static_cast<float>(shaped.pos[i].y_offset) / 64.0f;
         // The fraction of a pixel goes into the outline, so spacing stays exact.
         const float fx = std::floor(gx), fy = std::floor(gy);
-        FT_Vector delta{static_cast<FT_Pos>(std::lround((gx - fx) * 64.0f)), static_cast<FT_Pos>(-std::lround((gy - fy) * 64.0f))};
+        FT_Vector delta{static_cast<FT_Pos>(std::lround((gx - fx) * 64.0f)),
+                        static_cast<FT_Pos>(-std::lround((gy - fy) * 64.0f))};
         FT_Set_Transform(font.face, &squeeze, &delta);
         if (FT_Load_Glyph(font.face, shaped.info[i].codepoint, FT_LOAD_RENDER | FT_LOAD_NO_HINTING) == 0) {
             const FT_GlyphSlot slot = font.face->glyph;

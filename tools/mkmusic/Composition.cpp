@@ -92,8 +92,8 @@ std::vector<Landmark> Landmarks() {
 namespace {
 
 // Channels.
-constexpr int kPadA = 0;   // four voices
-constexpr int kPadB = 4;   // four more: one chord releases while the next one swells
+constexpr int kPadA = 0;  // four voices
+constexpr int kPadB = 4;  // four more: one chord releases while the next one swells
 constexpr int kBass = 8;
 constexpr int kLead = 9;
 constexpr int kLeadEcho = 10;
@@ -104,7 +104,7 @@ constexpr int kSnare = 14;
 constexpr int kHat = 15;
 constexpr int kShaker = 16;
 constexpr int kFx = 17;
-constexpr int kHarmony = 18;  // a second bell under the closing theme's melody
+constexpr int kHarmony = 18;             // a second bell under the closing theme's melody
 constexpr int kStars = kGlitterChannel;  // by day a firework's glitter; by night high bell notes, the stars
 constexpr int kConductor = 20;           // no notes: the speed of each row
 constexpr int kChannels = 21;
@@ -253,9 +253,11 @@ struct Song {
             grid.Note(row + 12, kSnare, Midi("C4"), kSnareDrum, volume - 10, 0x78);
         }
         if (shaker)
-            for (int r = 1; r < 16; r += 2) grid.Note(row + r, kShaker, Midi("C4"), kShakerDrum, volume - (r % 4 == 3 ? 26 : 32), 0x58);
+            for (int r = 1; r < 16; r += 2)
+                grid.Note(row + r, kShaker, Midi("C4"), kShakerDrum, volume - (r % 4 == 3 ? 26 : 32), 0x58);
         if (fill)
-            for (int r = 13; r < 16; ++r) grid.Note(row + r, kSnare, Midi("C4"), kSnareDrum, volume - 24 + 4 * (r - 13), 0x78);
+            for (int r = 13; r < 16; ++r)
+                grid.Note(row + r, kSnare, Midi("C4"), kSnareDrum, volume - 24 + 4 * (r - 13), 0x78);
     }
 
     void Cymbal(int row, int volume) { grid.Note(row, kFx, Midi("C4"), kCymbal, volume, 0x80); }
@@ -349,8 +351,8 @@ void Arrange(Song& s) {
     const std::vector<std::string> themeChords = {"D", "A", "Bm", "G", "D", "A", "G", "A"};
     const std::vector<std::string> answerChords = {"D", "A", "Bm", "G", "Em7", "F#m", "G", "A"};
     const std::vector<std::string> finaleChords = {"Bm", "F#m", "G", "D", "Em7", "A", "G", "A"};
-    const std::vector<std::string> nightChords = {"Gmaj7", "F#m7", "Em7", "A", "Gmaj7", "F#m7", "Em7", "A",
-                                                  "Gmaj7", "F#m7", "Em7", "A", "Bm7", "Gmaj7"};
+    const std::vector<std::string> nightChords = {"Gmaj7", "F#m7",  "Em7",  "A",   "Gmaj7", "F#m7", "Em7",
+                                                  "A",     "Gmaj7", "F#m7", "Em7", "A",     "Bm7",  "Gmaj7"};
 
     // Intro, under the names: a warm chord swelling from quiet, a bell singing the melody's
     // outline slowly, the plucked strings waking on the dominant, and a breath in.
@@ -417,7 +419,8 @@ void Arrange(Song& s) {
         s.BassHeld(row, nightChords[bar], 24);
         if (bar >= 2) s.Arp(row, 16, nightChords[bar], 4, 14 + static_cast<int>(bar));
         if (bar >= 8)
-            for (int r = 2; r < 16; r += 4) g.Note(row + r, kShaker, Midi("C4"), kShakerDrum, 12 + static_cast<int>(bar), 0x58);
+            for (int r = 2; r < 16; r += 4)
+                g.Note(row + r, kShaker, Midi("C4"), kShakerDrum, 12 + static_cast<int>(bar), 0x58);
         if (bar >= 12) g.Note(row, kKick, Midi("C4"), kKickDrum, 34);
         row += kRowsPerBar;
     }

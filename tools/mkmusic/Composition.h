@@ -19,13 +19,13 @@ namespace lumare::music {
 
 // Where the show's moments fall, in rows of about 0.125 s.
 inline constexpr int kRowsPerBar = 16;
-inline constexpr int kIntroRow = 0;       // 0 s: the names
-inline constexpr int kFlightRow = 54;     // 6.8 s: the flight begins
-inline constexpr int kLiftRow = 342;      // 42.8 s: the swoop up into the sky
-inline constexpr int kNightRow = 360;     // 45 s: night
-inline constexpr int kClosingRow = 600;   // 75 s: the closing theme
-inline constexpr int kEndingRow = 856;    // 107 s: the last chord
-inline constexpr int kSongRows = 896;     // 112 s
+inline constexpr int kIntroRow = 0;      // 0 s: the names
+inline constexpr int kFlightRow = 54;    // 6.8 s: the flight begins
+inline constexpr int kLiftRow = 342;     // 42.8 s: the swoop up into the sky
+inline constexpr int kNightRow = 360;    // 45 s: night
+inline constexpr int kClosingRow = 600;  // 75 s: the closing theme
+inline constexpr int kEndingRow = 856;   // 107 s: the last chord
+inline constexpr int kSongRows = 896;    // 112 s
 
 inline constexpr int kTempo = 250;
 inline constexpr int kTickMs = 10;          // 2500 / kTempo

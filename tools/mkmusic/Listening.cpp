@@ -12,7 +12,9 @@ namespace lumare::music {
 namespace {
 
 struct Meter {
-    explicit Meter(int rate) : state(ebur128_init(2, static_cast<unsigned long>(rate), EBUR128_MODE_I | EBUR128_MODE_S | EBUR128_MODE_TRUE_PEAK)) {
+    explicit Meter(int rate)
+        : state(ebur128_init(2, static_cast<unsigned long>(rate),
+                             EBUR128_MODE_I | EBUR128_MODE_S | EBUR128_MODE_TRUE_PEAK)) {
         if (state == nullptr) throw std::runtime_error("libebur128 cannot start");
     }
     ~Meter() { ebur128_destroy(&state); }
@@ -57,7 +59,7 @@ Listening Listen(const std::vector<float>& interleaved, int rate) {
     const struct {
         const char* name;
         double from, to;
-    } parts[] = {{"names", 0.0, 6.8},   {"flight", 6.8, 42.8},   {"swoop", 42.8, 45.0},
+    } parts[] = {{"names", 0.0, 6.8},   {"flight", 6.8, 42.8},    {"swoop", 42.8, 45.0},
                  {"night", 45.0, 75.0}, {"closing", 75.0, 107.0}, {"last chord", 107.0, 112.0}};
     for (const auto& part : parts) {
         SectionHeard section{part.name, part.from, part.to, -HUGE_VAL, -HUGE_VAL};

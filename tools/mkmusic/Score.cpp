@@ -14,8 +14,10 @@ int Midi(const std::string& name) {
     if (name.size() < 2 || name[0] < 'A' || name[0] > 'G') throw std::invalid_argument("note name: " + name);
     int pc = kSteps[name[0] - 'A'];
     std::size_t at = 1;
-    if (name[at] == '#') ++pc, ++at;
-    else if (name[at] == 'b') --pc, ++at;
+    if (name[at] == '#')
+        ++pc, ++at;
+    else if (name[at] == 'b')
+        --pc, ++at;
     const int octave = std::atoi(name.c_str() + at);
     return 12 * (octave + 1) + pc;
 }
@@ -56,13 +58,20 @@ Chord ChordNamed(const std::string& name) {
     const int root = Midi(name.substr(0, name.size() > 1 && (name[1] == '#' || name[1] == 'b') ? 2 : 1) + "0") % 12;
     const std::string kind = name.substr(name.size() > 1 && (name[1] == '#' || name[1] == 'b') ? 2 : 1);
     std::vector<int> intervals;
-    if (kind.empty()) intervals = {0, 4, 7, 2};
-    else if (kind == "m" || kind == "m7") intervals = {0, 3, 7, 10};
-    else if (kind == "maj7") intervals = {0, 4, 7, 11};
-    else if (kind == "7") intervals = {0, 4, 7, 10};
-    else if (kind == "sus4") intervals = {0, 5, 7, 2};
-    else if (kind == "maj9") intervals = {0, 4, 11, 2};
-    else throw std::invalid_argument("chord kind: " + name);
+    if (kind.empty())
+        intervals = {0, 4, 7, 2};
+    else if (kind == "m" || kind == "m7")
+        intervals = {0, 3, 7, 10};
+    else if (kind == "maj7")
+        intervals = {0, 4, 7, 11};
+    else if (kind == "7")
+        intervals = {0, 4, 7, 10};
+    else if (kind == "sus4")
+        intervals = {0, 5, 7, 2};
+    else if (kind == "maj9")
+        intervals = {0, 4, 11, 2};
+    else
+        throw std::invalid_argument("chord kind: " + name);
     Chord chord{root, {}};
     for (int i : intervals) chord.tones.push_back((root + i) % 12);
     return chord;
@@ -127,8 +136,10 @@ void Grid::Volume(int row, int channel, int volume) {
 int Grid::Play(int row, int channel, const std::vector<PhraseNote>& phrase, int instrument, int volume, int pan,
                int transpose) {
     for (const PhraseNote& n : phrase) {
-        if (n.midi < 0) KeyOff(row, channel);
-        else Note(row, channel, n.midi + transpose, instrument, n.volume >= 0 ? n.volume : volume, pan);
+        if (n.midi < 0)
+            KeyOff(row, channel);
+        else
+            Note(row, channel, n.midi + transpose, instrument, n.volume >= 0 ? n.volume : volume, pan);
         row += n.rows;
     }
     return row;
@@ -171,8 +182,7 @@ void Grid::CutInto(xm::Module& module, const std::vector<int>& cuts) const {
                               std::equal(other.cells.begin(), other.cells.end(), pattern.cells.begin(),
                                          [](const xm::Cell& a, const xm::Cell& b) {
                                              return a.note == b.note && a.instrument == b.instrument &&
-                                                    a.volume == b.volume && a.effect == b.effect &&
-                                                    a.param == b.param;
+                                                    a.volume == b.volume && a.effect == b.effect && a.param == b.param;
                                          });
             if (same) index = p;
         }

@@ -17,9 +17,9 @@ std::uint8_t ModuleNote(int midi);
 // A phrase: space-separated notes "NAME:LENGTH" with the length in rows (sixteenth notes),
 // "r:LENGTH" for a rest. An optional third field sets the note's volume: "D5:4:40".
 struct PhraseNote {
-    int midi;      // -1 for a rest
+    int midi;  // -1 for a rest
     int rows;
-    int volume;    // -1: the caller's
+    int volume;  // -1: the caller's
 };
 std::vector<PhraseNote> Phrase(const std::string& text);
 int PhraseRows(const std::vector<PhraseNote>& phrase);
@@ -28,8 +28,8 @@ int PhraseRows(const std::vector<PhraseNote>& phrase);
 // seventh), "maj7", "m7", "7", "sus4", "maj9". tones are four pitch classes, the root first,
 // then the third (or fourth), the fifth and the colour.
 struct Chord {
-    int root;                  // pitch class 0 (C) to 11
-    std::vector<int> tones;    // pitch classes
+    int root;                // pitch class 0 (C) to 11
+    std::vector<int> tones;  // pitch classes
 };
 Chord ChordNamed(const std::string& name);
 
@@ -40,7 +40,8 @@ std::vector<int> VoiceLead(const Chord& chord, const std::vector<int>& previous,
 // The song as one long grid of cells.
 class Grid {
 public:
-    Grid(int rows, int channels) : rows_(rows), channels_(channels), cells_(static_cast<std::size_t>(rows * channels)) {}
+    Grid(int rows, int channels)
+        : rows_(rows), channels_(channels), cells_(static_cast<std::size_t>(rows * channels)) {}
     int Rows() const { return rows_; }
     int Channels() const { return channels_; }
     xm::Cell& At(int row, int channel);

@@ -166,8 +166,8 @@ Voice Kick() {
         const double t = static_cast<double>(i) / kRate;
         const double hz = 46.0 + 70.0 * std::exp(-t / 0.035);
         phase += 2.0 * kPi * hz / kRate;
-        s[static_cast<std::size_t>(i)] = std::sin(phase) * std::exp(-t / 0.22) +
-                                         0.15 * std::sin(3.0 * phase) * std::exp(-t / 0.01);
+        s[static_cast<std::size_t>(i)] =
+            std::sin(phase) * std::exp(-t / 0.22) + 0.15 * std::sin(3.0 * phase) * std::exp(-t / 0.01);
     }
     FadeEdges(s, 4, 2000);
     Voice v;

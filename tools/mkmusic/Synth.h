@@ -11,8 +11,8 @@ inline constexpr int kRate = 44100;
 
 struct Voice {
     std::vector<std::int16_t> frames;
-    double fundamentalHz = 0.0;      // 0: unpitched, played at its own speed from C-4
-    std::uint32_t loopStart = 0;     // frames; loopLength 0 means a one-shot
+    double fundamentalHz = 0.0;   // 0: unpitched, played at its own speed from C-4
+    std::uint32_t loopStart = 0;  // frames; loopLength 0 means a one-shot
     std::uint32_t loopLength = 0;
 };
 

@@ -30,7 +30,8 @@ struct Cell {
 };
 
 struct Pattern {
-    Pattern(int rows, int channels) : rows(rows), channels(channels), cells(static_cast<std::size_t>(rows * channels)) {}
+    Pattern(int rows, int channels)
+        : rows(rows), channels(channels), cells(static_cast<std::size_t>(rows * channels)) {}
     Cell& At(int row, int channel) { return cells.at(static_cast<std::size_t>(row * channels + channel)); }
     const Cell& At(int row, int channel) const { return cells.at(static_cast<std::size_t>(row * channels + channel)); }
     int rows;
@@ -56,34 +57,34 @@ struct Sample {
     std::vector<std::int16_t> frames;  // full 16-bit scale; stored as 8 bits when !sixteenBit
     bool sixteenBit = true;
     Loop loop = Loop::None;
-    std::uint32_t loopStart = 0;       // in frames
-    std::uint32_t loopLength = 0;      // in frames
-    std::uint8_t volume = 64;          // 0 to 64
-    std::int8_t finetune = 0;          // 1/128 semitone
-    std::uint8_t panning = 128;        // 0 left to 255 right
-    std::int8_t relativeNote = 0;      // semitones added to the played note
+    std::uint32_t loopStart = 0;   // in frames
+    std::uint32_t loopLength = 0;  // in frames
+    std::uint8_t volume = 64;      // 0 to 64
+    std::int8_t finetune = 0;      // 1/128 semitone
+    std::uint8_t panning = 128;    // 0 left to 255 right
+    std::int8_t relativeNote = 0;  // semitones added to the played note
 };
 
 struct Instrument {
     std::string name;
-    std::vector<Sample> samples;                  // at most 16
-    std::array<std::uint8_t, 96> noteSample{};    // sample index (0-based) for each note
+    std::vector<Sample> samples;                // at most 16
+    std::array<std::uint8_t, 96> noteSample{};  // sample index (0-based) for each note
     Envelope volume;
     Envelope panning;
     std::uint8_t vibratoType = 0, vibratoSweep = 0, vibratoDepth = 0, vibratoRate = 0;
-    std::uint16_t fadeout = 0;                    // volume lost per tick after key off, of 32768
+    std::uint16_t fadeout = 0;  // volume lost per tick after key off, of 32768
 };
 
 struct Module {
     std::string name;
     std::string tracker = "Lumare mkmusic";
-    int channels = 8;                  // 1 to 32
-    int speed = 6;                     // ticks per row
-    int bpm = 125;                     // a tick lasts 2.5 / bpm seconds
+    int channels = 8;  // 1 to 32
+    int speed = 6;     // ticks per row
+    int bpm = 125;     // a tick lasts 2.5 / bpm seconds
     bool linearFrequencies = true;
     int restart = 0;
-    std::vector<std::uint8_t> orders;  // pattern indices, 1 to 256 entries
-    std::vector<Pattern> patterns;     // at most 256, each 1 to 256 rows of `channels` cells
+    std::vector<std::uint8_t> orders;     // pattern indices, 1 to 256 entries
+    std::vector<Pattern> patterns;        // at most 256, each 1 to 256 rows of `channels` cells
     std::vector<Instrument> instruments;  // at most 128
 };
 

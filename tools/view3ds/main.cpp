@@ -103,7 +103,8 @@ int main(int argc, char** argv) {
     std::optional<float> orbit;
     if (const std::optional<std::string> value = args.Value("--orbit")) {
         float degrees = 0;
-        if (!ParseDegrees(*value, degrees)) return args.Refuse("--orbit takes a number of degrees, not \"" + *value + "\"");
+        if (!ParseDegrees(*value, degrees))
+            return args.Refuse("--orbit takes a number of degrees, not \"" + *value + "\"");
         orbit = degrees;
     }
     std::uint32_t width = 640, height = 480;
@@ -143,16 +144,18 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "view3ds: %s: map \"%s\" is not below the data folder, drawn untextured\n",
                              file.c_str(), name.c_str());
         }
-        if (object && !KeepOnlyObject(*scene, *object))
-            return Fail(file, "no mesh object named \"" + *object + "\"");
+        if (object && !KeepOnlyObject(*scene, *object)) return Fail(file, "no mesh object named \"" + *object + "\"");
         if (orbit || !scene->ActiveCamera()) {
-            if (!orbit) std::fprintf(stderr, "view3ds: %s: the file has no camera; looking from --orbit 0\n", file.c_str());
+            if (!orbit)
+                std::fprintf(stderr, "view3ds: %s: the file has no camera; looking from --orbit 0\n", file.c_str());
             UseCamera(*scene, OrbitCamera(SceneBounds(*scene), orbit.value_or(0.0f)));
         }
         const bool lit = std::any_of(std::begin(scene->lights), std::end(scene->lights), [](Light* l) { return l; });
         if (!lit && !headlight)
-            std::fprintf(stderr, "view3ds: %s: the file has no lights, so only its ambient colour shows "
-                                 "(--headlight adds one)\n", file.c_str());
+            std::fprintf(stderr,
+                         "view3ds: %s: the file has no lights, so only its ambient colour shows "
+                         "(--headlight adds one)\n",
+                         file.c_str());
         if (headlight && !AddHeadlight(*scene))
             std::fprintf(stderr, "view3ds: %s: all eight light slots are taken; no headlight\n", file.c_str());
         if (shadows) SwitchShadowsOn(*scene);

@@ -193,13 +193,14 @@ int main(int argc, char** argv) {
         if (who == "assimp") return cold::RunChild(AssimpNormals(), warm);
         Fail("unknown subject");
     }
-    const bench::CommandLine line({"bench_geom",
-                                   "  Smooth normals of a mesh of 65,535 vertices: ours, lib3ds and libassimp, first in\n"
-                                   "  fresh processes (cold and warm), then the steady state through Google Benchmark.\n",
-                                   "  --processes N     fresh processes per subject (default 7)\n",
-                                   {{"--processes", true}},
-                                   true},
-                                  argc, argv);
+    const bench::CommandLine line(
+        {"bench_geom",
+         "  Smooth normals of a mesh of 65,535 vertices: ours, lib3ds and libassimp, first in\n"
+         "  fresh processes (cold and warm), then the steady state through Google Benchmark.\n",
+         "  --processes N     fresh processes per subject (default 7)\n",
+         {{"--processes", true}},
+         true},
+        argc, argv);
     if (line.Args().Exit()) return *line.Args().Exit();
     const int processes = bench::ParseCount(line.Args().Value("--processes").value_or("7"));
     if (processes == 0) return line.Args().Refuse("--processes takes a count of 1 or more");
@@ -211,9 +212,10 @@ int main(int argc, char** argv) {
         subjects.push_back({std::string(who) + "/normals", {"--subject", who, std::to_string(warm)}, {}});
     std::printf("smooth normals of %zu vertices and %zu triangles; load average before: %s\n", Data().vertices.size(),
                 Data().triangles.size(), cold::LoadAverage().c_str());
-    std::printf("each subject: %d fresh processes; cold = the first computation in the process, warm = median of "
-                "the %d after it; median [min-max] over the processes\n",
-                processes, warm);
+    std::printf(
+        "each subject: %d fresh processes; cold = the first computation in the process, warm = median of "
+        "the %d after it; median [min-max] over the processes\n",
+        processes, warm);
     if (!cold::RunRounds(cold::SelfPath(), subjects, processes)) return 1;
     cold::PrintTable(subjects);
     std::printf("load average after: %s\n\n", cold::LoadAverage().c_str());

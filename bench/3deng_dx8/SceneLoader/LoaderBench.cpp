@@ -39,7 +39,9 @@
 
 namespace {
 
-float Height(float x, float y) { return 2.0f * std::sin(x * 0.1f) * std::cos(y * 0.13f) + 0.5f * std::sin(x * y * 0.01f); }
+float Height(float x, float y) {
+    return 2.0f * std::sin(x * 0.1f) * std::cos(y * 0.13f) + 0.5f * std::sin(x * y * 0.01f);
+}
 
 struct MeshData {
     std::vector<std::array<float, 3>> vertices;
@@ -322,9 +324,10 @@ int main(int argc, char** argv) {
         return 0;
     }
     std::printf("load average before: %s\n", cold::LoadAverage().c_str());
-    std::printf("each subject: %d fresh processes; cold = the first load in the process, warm = median of the "
-                "%d loads after it in that process; median [min-max] over the processes\n",
-                processes, warm);
+    std::printf(
+        "each subject: %d fresh processes; cold = the first load in the process, warm = median of the "
+        "%d loads after it in that process; median [min-max] over the processes\n",
+        processes, warm);
     const bool ok = cold::RunRounds(self, subjects, processes);
     scratch.reset();
     if (!ok) return 1;
@@ -332,8 +335,9 @@ int main(int argc, char** argv) {
     std::printf("load average after: %s\n", cold::LoadAverage().c_str());
 
     // The closing figures are the cold ones: what a user waits for.
-    std::printf("cold, medians: the peers as multiples of ours (wall / CPU); ours cold over warm; ours' peak "
-                "resident size against 3 x file + mesh data kept\n");
+    std::printf(
+        "cold, medians: the peers as multiples of ours (wall / CPU); ours cold over warm; ours' peak "
+        "resident size against 3 x file + mesh data kept\n");
     for (std::size_t l = 0; l < std::size(kLayouts); ++l) {
         const cold::Subject& ours = subjects[3 * l];
         const double wall = cold::MedianOf(ours, &cold::Sample::coldWallMs);

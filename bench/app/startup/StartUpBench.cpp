@@ -309,7 +309,8 @@ int main(int argc, char** argv) {
     }
     const std::string self = cold::SelfPath();
     // bench/app/startup/bench_startup sits three folders below the build folder.
-    const std::filesystem::path built = std::filesystem::path(self).parent_path().parent_path().parent_path().parent_path() / "show";
+    const std::filesystem::path built =
+        std::filesystem::path(self).parent_path().parent_path().parent_path().parent_path() / "show";
     std::unique_ptr<ScratchFolder> fixture;  // goes with the program, also when it is interrupted
     if (folder.empty()) {
         if (std::filesystem::exists(built / "data" / "tourta.3ds") && std::filesystem::exists(built / "k3dinit.conf")) {
@@ -329,8 +330,8 @@ int main(int argc, char** argv) {
     for (int round = 0; round < processes && ok; ++round)
         for (const char* subject : {"phases", "StartShow"})
             if (!Sample(self, folder, subject, phases, order)) {
-                std::fprintf(stderr, "%s: the child process failed (run it alone: cd %s && %s --subject %s)\n",
-                             subject, folder.c_str(), self.c_str(), subject);
+                std::fprintf(stderr, "%s: the child process failed (run it alone: cd %s && %s --subject %s)\n", subject,
+                             folder.c_str(), self.c_str(), subject);
                 ok = false;
                 break;
             }

@@ -46,8 +46,8 @@ NoiseVolume& Volume() {
 
 // Time per sample and octave.
 void PerSample(benchmark::State& state, double octaves) {
-    state.counters["per_sample_octave"] =
-        benchmark::Counter(kSamples * octaves, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["per_sample_octave"] = benchmark::Counter(
+        kSamples * octaves, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 // Arguments: 1 = fast, 0 = reference; thread count for the fast fill (0: one per core).
@@ -63,7 +63,13 @@ void BM_ValueFill(benchmark::State& state) {
     SetNoiseThreadCount(0);
     PerSample(state, 2);
 }
-BENCHMARK(BM_ValueFill)->Args({1, 0})->Args({1, 1})->Args({0, 0})->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
+BENCHMARK(BM_ValueFill)
+    ->Args({1, 0})
+    ->Args({1, 1})
+    ->Args({0, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(1.0)
+    ->UseRealTime();
 
 void BM_GradientFill(benchmark::State& state) {
     SetNoiseThreadCount(static_cast<unsigned>(state.range(1)));
@@ -77,7 +83,13 @@ void BM_GradientFill(benchmark::State& state) {
     SetNoiseThreadCount(0);
     PerSample(state, 7);
 }
-BENCHMARK(BM_GradientFill)->Args({1, 0})->Args({1, 1})->Args({0, 0})->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
+BENCHMARK(BM_GradientFill)
+    ->Args({1, 0})
+    ->Args({1, 1})
+    ->Args({0, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(1.0)
+    ->UseRealTime();
 
 // One octave of our gradient fill (normalised and folded, as in the show) on a lattice of
 // range(0) cells per axis; range(1) threads.
@@ -130,8 +142,7 @@ void BM_LibnoisePerlin(benchmark::State& state) {
         for (std::uint32_t k = 0; k < kD; ++k)
             for (std::uint32_t y = 0; y < kH; ++y)
                 for (std::uint32_t x = 0; x < kW; ++x, ++i)
-                    out[i] = static_cast<float>(
-                        perlin.GetValue(32.0 * x / kW, 32.0 * y / kH, 32.0 * k / kD));
+                    out[i] = static_cast<float>(perlin.GetValue(32.0 * x / kW, 32.0 * y / kH, 32.0 * k / kD));
         benchmark::DoNotOptimize(out[0]);
     }
     PerSample(state, octaves);
@@ -166,9 +177,8 @@ struct RecordContext {
         pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
         pp.Windowed = TRUE;
         IDirect3DDevice8* device = nullptr;
-        if (d3d != nullptr &&
-            d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &device) ==
-                D3D_OK) {
+        if (d3d != nullptr && d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp,
+                                                &device) == D3D_OK) {
             context->Attach(device, 0);
             context->CreateTextureManager();
         }
@@ -220,13 +230,15 @@ void ReportPeakMemory() {
     const long before = StatusKiB("VmRSS:");
     SetRandState(1);
     std::string error;
-    if (BuildNoiseFrames(device.context.get(), error) != 200) std::printf("BuildNoiseFrames failed: %s\n", error.c_str());
+    if (BuildNoiseFrames(device.context.get(), error) != 200)
+        std::printf("BuildNoiseFrames failed: %s\n", error.c_str());
     const long peak = StatusKiB("VmHWM:");
     const long after = StatusKiB("VmRSS:");
     ReleaseNoiseFrames();
-    std::printf("Pipeline peak memory: %.1f MiB above the %.1f MiB before it; %.1f MiB stay for the textures "
-                "(one volume is %.1f MiB)\n",
-                (peak - before) / 1024.0, before / 1024.0, (after - before) / 1024.0, kSamples * 4 / 1048576.0);
+    std::printf(
+        "Pipeline peak memory: %.1f MiB above the %.1f MiB before it; %.1f MiB stay for the textures "
+        "(one volume is %.1f MiB)\n",
+        (peak - before) / 1024.0, before / 1024.0, (after - before) / 1024.0, kSamples * 4 / 1048576.0);
 }
 
 // Collects every run's time so the summary can set them against each other.
@@ -252,11 +264,14 @@ public:
 }  // namespace
 
 int main(int argc, char** argv) {
-    const bench::CommandLine line({"bench_parts_clouds",
-                                   "  The cloud generator: each fill against the plain reference, our gradient noise against\n"
-                                   "  libnoise and stb_perlin, the whole pipeline and its peak memory; a summary follows.\n",
-                                   "", {}, true},
-                                  argc, argv);
+    const bench::CommandLine line(
+        {"bench_parts_clouds",
+         "  The cloud generator: each fill against the plain reference, our gradient noise against\n"
+         "  libnoise and stb_perlin, the whole pipeline and its peak memory; a summary follows.\n",
+         "",
+         {},
+         true},
+        argc, argv);
     if (line.Args().Exit()) return *line.Args().Exit();
     if (!bench::StartBenchmark(line)) return lumare::cli::kUsageStatus;
     ReportPeakMemory();
@@ -266,21 +281,24 @@ int main(int argc, char** argv) {
     auto& cpu = reporter.cpu;
     auto has = [&](const char* n) { return t.count(n) != 0; };
     auto ns = [&](double seconds, double octaves) { return seconds / (kSamples * octaves) * 1e9; };
-    std::printf("\nSummary. Wall time, except where processor time is named: on a busy machine the processor\n"
-                "time of single-threaded runs is the fairer comparison.\n");
+    std::printf(
+        "\nSummary. Wall time, except where processor time is named: on a busy machine the processor\n"
+        "time of single-threaded runs is the fairer comparison.\n");
     if (has("BM_ValueFill/1/0") && has("BM_ValueFill/0/0"))
-        std::printf("  value fill:    fast %.1f ms (1 thread %.1f ms, processor %.1f ms), reference %.1f ms "
-                    "(processor %.1f ms): %.1fx, single-threaded processor time %.1fx\n",
-                    t["BM_ValueFill/1/0"] * 1e3, t["BM_ValueFill/1/1"] * 1e3, cpu["BM_ValueFill/1/1"] * 1e3,
-                    t["BM_ValueFill/0/0"] * 1e3, cpu["BM_ValueFill/0/0"] * 1e3,
-                    t["BM_ValueFill/0/0"] / t["BM_ValueFill/1/0"], cpu["BM_ValueFill/0/0"] / cpu["BM_ValueFill/1/1"]);
+        std::printf(
+            "  value fill:    fast %.1f ms (1 thread %.1f ms, processor %.1f ms), reference %.1f ms "
+            "(processor %.1f ms): %.1fx, single-threaded processor time %.1fx\n",
+            t["BM_ValueFill/1/0"] * 1e3, t["BM_ValueFill/1/1"] * 1e3, cpu["BM_ValueFill/1/1"] * 1e3,
+            t["BM_ValueFill/0/0"] * 1e3, cpu["BM_ValueFill/0/0"] * 1e3, t["BM_ValueFill/0/0"] / t["BM_ValueFill/1/0"],
+            cpu["BM_ValueFill/0/0"] / cpu["BM_ValueFill/1/1"]);
     if (has("BM_GradientFill/1/0") && has("BM_GradientFill/0/0"))
-        std::printf("  gradient fill: fast %.1f ms (1 thread %.1f ms, processor %.1f ms), reference %.1f ms "
-                    "(processor %.1f ms): %.1fx, single-threaded processor time %.1fx\n",
-                    t["BM_GradientFill/1/0"] * 1e3, t["BM_GradientFill/1/1"] * 1e3, cpu["BM_GradientFill/1/1"] * 1e3,
-                    t["BM_GradientFill/0/0"] * 1e3, cpu["BM_GradientFill/0/0"] * 1e3,
-                    t["BM_GradientFill/0/0"] / t["BM_GradientFill/1/0"],
-                    cpu["BM_GradientFill/0/0"] / cpu["BM_GradientFill/1/1"]);
+        std::printf(
+            "  gradient fill: fast %.1f ms (1 thread %.1f ms, processor %.1f ms), reference %.1f ms "
+            "(processor %.1f ms): %.1fx, single-threaded processor time %.1fx\n",
+            t["BM_GradientFill/1/0"] * 1e3, t["BM_GradientFill/1/1"] * 1e3, cpu["BM_GradientFill/1/1"] * 1e3,
+            t["BM_GradientFill/0/0"] * 1e3, cpu["BM_GradientFill/0/0"] * 1e3,
+            t["BM_GradientFill/0/0"] / t["BM_GradientFill/1/0"],
+            cpu["BM_GradientFill/0/0"] / cpu["BM_GradientFill/1/1"]);
     if (has("BM_GradientFill/1/0") && has("BM_StbPerlin/1") && has("BM_LibnoisePerlin/1")) {
         const double ours = ns(t["BM_GradientFill/1/0"], 7), ours1 = ns(cpu["BM_GradientFill/1/1"], 7);
         const double stb = ns(t["BM_StbPerlin/1"], 1), stb7 = ns(t["BM_StbPerlin/7"], 7);
@@ -289,15 +307,18 @@ int main(int argc, char** argv) {
         const double libC = ns(cpu["BM_LibnoisePerlin/1"], 1), lib7C = ns(cpu["BM_LibnoisePerlin/7"], 7);
         const double fastest = std::min(std::min(stb, lib), std::min(stb7, lib7));
         const double fastestC = std::min(std::min(stbC, libC), std::min(stb7C, lib7C));
-        std::printf("  gradient noise, ns per sample and octave (wall): ours %.2f on both cores; stb_perlin %.2f "
-                    "(7 octaves %.2f), libnoise %.2f (7 octaves %.2f)\n",
-                    ours, stb, stb7, lib, lib7);
-        std::printf("  the same in processor time, all single-threaded: ours %.2f; stb_perlin %.2f (7 octaves %.2f), "
-                    "libnoise %.2f (7 octaves %.2f)\n",
-                    ours1, stbC, stb7C, libC, lib7C);
-        std::printf("  ours against the fastest peer: %.1fx on both cores (wall), %.1fx single-threaded (processor "
-                    "time); target 2x\n",
-                    fastest / ours, fastestC / ours1);
+        std::printf(
+            "  gradient noise, ns per sample and octave (wall): ours %.2f on both cores; stb_perlin %.2f "
+            "(7 octaves %.2f), libnoise %.2f (7 octaves %.2f)\n",
+            ours, stb, stb7, lib, lib7);
+        std::printf(
+            "  the same in processor time, all single-threaded: ours %.2f; stb_perlin %.2f (7 octaves %.2f), "
+            "libnoise %.2f (7 octaves %.2f)\n",
+            ours1, stbC, stb7C, libC, lib7C);
+        std::printf(
+            "  ours against the fastest peer: %.1fx on both cores (wall), %.1fx single-threaded (processor "
+            "time); target 2x\n",
+            fastest / ours, fastestC / ours1);
     }
     if (has("BM_CloudFrameStack") && has("BM_BuildNoiseFrames"))
         std::printf("  whole pipeline with the 200 textures: %.1f ms (frames alone %.1f ms); target 500 ms\n",

@@ -33,7 +33,9 @@ std::vector<std::uint8_t> TextureSamples() {
                                  static_cast<int>(255 * fx * fy)};
             for (int c = 0; c < 3; ++c) {
                 const int v = base[c] + grain;
-                samples[(std::size_t{y} * kSize + x) * 3 + c] = static_cast<std::uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v);
+                samples[(std::size_t{y} * kSize + x) * 3 + c] = static_cast<std::uint8_t>(v < 0     ? 0
+                                                                                          : v > 255 ? 255
+                                                                                                    : v);
             }
         }
     }

@@ -45,4 +45,5 @@ BENCHMARK(BM_MixWholeShowMusic)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 
-LUMARE_BENCHMARK_MAIN("bench_platform_fmod", "  What the show's music costs: loading the module, and mixing it, as a share of one core.\n")
+LUMARE_BENCHMARK_MAIN("bench_platform_fmod",
+                      "  What the show's music costs: loading the module, and mixing it, as a share of one core.\n")

@@ -63,7 +63,7 @@ EGLDisplay OpenDisplay(std::string& error) {
     return display;
 }
 
-} // namespace
+}  // namespace
 
 std::unique_ptr<GlContext> CreateOffscreenContext(bool software, std::string& error) {
     if (software) setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
@@ -80,17 +80,26 @@ std::unique_ptr<GlContext> CreateOffscreenContext(bool software, std::string& er
 
     EGLConfig config = nullptr;
     if (!surfaceless || !configless) {
-        const EGLint wanted[] = {EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT,
-                                 EGL_RED_SIZE, 8, EGL_GREEN_SIZE, 8, EGL_BLUE_SIZE, 8, EGL_NONE};
+        const EGLint wanted[] = {EGL_SURFACE_TYPE,
+                                 EGL_PBUFFER_BIT,
+                                 EGL_RENDERABLE_TYPE,
+                                 EGL_OPENGL_BIT,
+                                 EGL_RED_SIZE,
+                                 8,
+                                 EGL_GREEN_SIZE,
+                                 8,
+                                 EGL_BLUE_SIZE,
+                                 8,
+                                 EGL_NONE};
         EGLint count = 0;
         if (eglChooseConfig(display, wanted, &config, 1, &count) != EGL_TRUE || count == 0) {
             error = "no EGL config for an OpenGL pbuffer";
             return nullptr;
         }
     }
-    const EGLint contextAttributes[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_CONTEXT_MINOR_VERSION, 3,
-                                        EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT,
-                                        EGL_NONE};
+    const EGLint contextAttributes[] = {
+        EGL_CONTEXT_MAJOR_VERSION,           3,       EGL_CONTEXT_MINOR_VERSION, 3, EGL_CONTEXT_OPENGL_PROFILE_MASK,
+        EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT, EGL_NONE};
     EGLContext context = eglCreateContext(display, config, EGL_NO_CONTEXT, contextAttributes);
     if (context == EGL_NO_CONTEXT) {
         error = "no OpenGL 3.3 core context through EGL";
@@ -114,4 +123,4 @@ std::unique_ptr<GlContext> CreateOffscreenContext(bool software, std::string& er
     return result;
 }
 
-} // namespace d3d8gl
+}  // namespace d3d8gl

@@ -27,35 +27,35 @@ struct StageKey {
     // ALPHAREPLICATE bits), as the stage states hold them.
     std::uint8_t colorOp, colorArg0, colorArg1, colorArg2;
     std::uint8_t alphaOp, alphaArg0, alphaArg1, alphaArg2;
-    std::uint8_t resultToTemp;   // RESULTARG == TEMP (the last stage always writes CURRENT)
-    std::uint8_t textured;       // a texture is bound and the stage samples it
+    std::uint8_t resultToTemp;  // RESULTARG == TEMP (the last stage always writes CURRENT)
+    std::uint8_t textured;      // a texture is bound and the stage samples it
     CoordSource coordSource;
-    std::uint8_t coordSet;       // vertex coordinate set for CoordSource::Vertex
-    std::uint8_t transformCount; // 0 = no texture matrix, 2..4 = COUNTn
-    std::uint8_t projected;      // D3DTTFF_PROJECTED
+    std::uint8_t coordSet;        // vertex coordinate set for CoordSource::Vertex
+    std::uint8_t transformCount;  // 0 = no texture matrix, 2..4 = COUNTn
+    std::uint8_t projected;       // D3DTTFF_PROJECTED
 };
 
 struct FixedFunctionKey {
     // Vertex format.
-    std::uint8_t pretransformed; // XYZRHW: screen coordinates, no transform, no lighting
+    std::uint8_t pretransformed;  // XYZRHW: screen coordinates, no transform, no lighting
     std::uint8_t hasNormal, hasDiffuse, hasSpecular, hasPointSize;
-    std::uint8_t texCoordSize[kMaxTexCoordSets]; // components of each vertex coordinate set; 0 = absent
+    std::uint8_t texCoordSize[kMaxTexCoordSets];  // components of each vertex coordinate set; 0 = absent
 
     // Lighting (all zero when LIGHTING is off).
     std::uint8_t lighting, normalizeNormals, localViewer;
-    std::uint8_t lightCount;                // enabled lights, packed to the front
-    std::uint8_t lightType[kMaxLights];     // D3DLIGHTTYPE of each packed light
+    std::uint8_t lightCount;             // enabled lights, packed to the front
+    std::uint8_t lightType[kMaxLights];  // D3DLIGHTTYPE of each packed light
     ColorSource diffuseSource, ambientSource, specularSource, emissiveSource;
 
-    std::uint8_t specularEnable; // SPECULARENABLE: compute the specular sum and add it after the stages
-    std::uint8_t flatShading;    // SHADEMODE FLAT: first vertex's colours for the whole triangle
+    std::uint8_t specularEnable;  // SPECULARENABLE: compute the specular sum and add it after the stages
+    std::uint8_t flatShading;     // SHADEMODE FLAT: first vertex's colours for the whole triangle
 
     // Points (all zero for other primitives).
     std::uint8_t points, pointScale, pointSprite;
 
-    std::uint8_t alphaFunc; // D3DCMPFUNC of the alpha test; 0 = no test
+    std::uint8_t alphaFunc;  // D3DCMPFUNC of the alpha test; 0 = no test
 
-    std::uint8_t stageCount; // stages before the first DISABLE (or the first that cannot run)
+    std::uint8_t stageCount;  // stages before the first DISABLE (or the first that cannot run)
     StageKey stages[kMaxStages];
 
     bool operator==(const FixedFunctionKey& other) const { return std::memcmp(this, &other, sizeof *this) == 0; }
@@ -74,4 +74,4 @@ struct FixedFunctionKeyHash {
     }
 };
 
-} // namespace d3d8gl
+}  // namespace d3d8gl

@@ -29,4 +29,4 @@ bool ReportGlError(const char* where);
 #define D3D8GL_CHECK(where) ((void)::d3d8gl::ReportGlError(where))
 #endif
 
-} // namespace d3d8gl
+}  // namespace d3d8gl

@@ -31,4 +31,4 @@ std::unique_ptr<GlContext> CreateOffscreenContext(bool software, std::string& er
 // A context on an SDL2 window created with SDL_WINDOW_OPENGL.
 std::unique_ptr<GlContext> CreateWindowContext(SDL_Window* window, bool software, std::string& error);
 
-} // namespace d3d8gl
+}  // namespace d3d8gl

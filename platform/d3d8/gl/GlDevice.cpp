@@ -20,7 +20,7 @@ namespace {
 
 thread_local GlDevice* currentDevice = nullptr;
 
-} // namespace
+}  // namespace
 
 namespace front = d3d8front;
 
@@ -28,7 +28,11 @@ void ForgetCurrentContext() { currentDevice = nullptr; }
 
 GlDevice::GlDevice(IDirect3D8* direct3d, std::unique_ptr<GlContext> context, const D3DPRESENT_PARAMETERS& presentation,
                    D3DDEVTYPE type, const D3DCAPS8& caps, SDL_Window* window)
-    : FrontDevice(direct3d), context_(std::move(context)), presentation_(presentation), type_(type), caps_(caps),
+    : FrontDevice(direct3d),
+      context_(std::move(context)),
+      presentation_(presentation),
+      type_(type),
+      caps_(caps),
       window_(window) {
     ResetState(presentation_, caps_);
 }
@@ -95,7 +99,7 @@ bool GlDevice::Initialise(std::string& error) {
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &limits_.maxTextureSize);
     limits_.maxTextureSize = std::min(limits_.maxTextureSize, kMaxTextureSize);
     if (limits_.anisotropic) glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY, &limits_.maxAnisotropy);
-    glGetError(); // queries above may be unknown to older drivers; nothing depends on them failing
+    glGetError();  // queries above may be unknown to older drivers; nothing depends on them failing
 
     gl_.Reset();
     if (limits_.clipControl) glClipControl(GL_UPPER_LEFT, GL_ZERO_TO_ONE);
@@ -146,9 +150,9 @@ bool GlDevice::Initialise(std::string& error) {
         return false;
     }
     if (pp.EnableAutoDepthStencil) {
-        autoDepth_ = std::make_unique<GlSurface>(this, GlSurface::Kind::DepthStencil, pp.BackBufferWidth,
-                                                 pp.BackBufferHeight, pp.AutoDepthStencilFormat, pp.MultiSampleType,
-                                                 false, true);
+        autoDepth_ =
+            std::make_unique<GlSurface>(this, GlSurface::Kind::DepthStencil, pp.BackBufferWidth, pp.BackBufferHeight,
+                                        pp.AutoDepthStencilFormat, pp.MultiSampleType, false, true);
         if (autoDepth_->renderbuffer_ == 0) {
             error = "the depth-stencil buffer could not be created";
             return false;
@@ -224,4 +228,4 @@ HRESULT GlDevice::GetDisplayMode(D3DDISPLAYMODE* mode) {
     return direct3d_->GetAdapterDisplayMode(caps_.AdapterOrdinal, mode);
 }
 
-} // namespace d3d8gl
+}  // namespace d3d8gl

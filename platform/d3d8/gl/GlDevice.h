@@ -53,9 +53,9 @@ enum GlDirty : unsigned {
     kDirtyKey = d3d8front::kChangedProgram,        // the fixed-function program
     kDirtyMatrices = d3d8front::kChangedMatrices,  // world, view, projection and texture matrices in the block
     kDirtyMaterial = d3d8front::kChangedMaterial,  // material colours in the block
-    kDirtyBlockMisc = d3d8front::kChangedBlock,    // ambient, texture factor, alpha reference, point sizes, viewport size
-    kDirtyLights = d3d8front::kChangedLights,      // the enabled lights in camera space
-    kDirtyTarget = d3d8front::kChangedBackEnd,     // the framebuffer drawn into
+    kDirtyBlockMisc = d3d8front::kChangedBlock,  // ambient, texture factor, alpha reference, point sizes, viewport size
+    kDirtyLights = d3d8front::kChangedLights,    // the enabled lights in camera space
+    kDirtyTarget = d3d8front::kChangedBackEnd,   // the framebuffer drawn into
     kDirtyViewport = d3d8front::kChangedViewport,  // GL viewport and depth range
     kDirtyRaster = d3d8front::kChangedRaster,      // depth, blending, culling, stencil, write masks
     kDirtySamplers = d3d8front::kChangedSamplers,  // filtering and addressing per stage
@@ -70,16 +70,16 @@ public:
     ~GlDevice() override;
     bool Initialise(std::string& error);
 
-
     HRESULT GetDisplayMode(D3DDISPLAYMODE* mode) override;
 
     HRESULT CreateTexture(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
                           IDirect3DTexture8** texture) override;
-    HRESULT CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPOOL pool, IDirect3DVertexBuffer8** buffer) override;
+    HRESULT CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPOOL pool,
+                               IDirect3DVertexBuffer8** buffer) override;
     HRESULT CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool,
                               IDirect3DIndexBuffer8** buffer) override;
-    HRESULT CreateRenderTarget(UINT width, UINT height, D3DFORMAT format, D3DMULTISAMPLE_TYPE multiSample, BOOL lockable,
-                               IDirect3DSurface8** surface) override;
+    HRESULT CreateRenderTarget(UINT width, UINT height, D3DFORMAT format, D3DMULTISAMPLE_TYPE multiSample,
+                               BOOL lockable, IDirect3DSurface8** surface) override;
     HRESULT CreateDepthStencilSurface(UINT width, UINT height, D3DFORMAT format, D3DMULTISAMPLE_TYPE multiSample,
                                       IDirect3DSurface8** surface) override;
     HRESULT CreateImageSurface(UINT width, UINT height, D3DFORMAT format, IDirect3DSurface8** surface) override;
@@ -91,9 +91,6 @@ public:
     HRESULT SetRenderTarget(IDirect3DSurface8* renderTarget, IDirect3DSurface8* depthStencil) override;
     HRESULT GetRenderTarget(IDirect3DSurface8** surface) override;
     HRESULT GetDepthStencilSurface(IDirect3DSurface8** surface) override;
-
-
-
 
     // For resources and the extras.
     void Activate();
@@ -120,7 +117,10 @@ private:
     using LightSlot = d3d8front::LightSlot;
     void TargetSize(UINT& width, UINT& height) const override;
     // Objects of another device, or of another device library, are the caller's mistake.
-    template <class T> bool Owns(const T* object) const { return object && object->Device() == this; }
+    template <class T>
+    bool Owns(const T* object) const {
+        return object && object->Device() == this;
+    }
     const D3DCAPS8& Caps() const override { return caps_; }
     bool OwnsTexture(IDirect3DBaseTexture8* texture, D3DPOOL& pool) const override;
     bool OwnsBuffer(IDirect3DVertexBuffer8* buffer) const override;
@@ -207,4 +207,4 @@ private:
     std::set<std::uint64_t> recordedHashes_;
 };
 
-} // namespace d3d8gl
+}  // namespace d3d8gl

@@ -27,7 +27,7 @@ struct OffscreenRequest {
 
 struct Adapter {
     std::string name;
-    int display = -1; // SDL display index; -1 = offscreen
+    int display = -1;  // SDL display index; -1 = offscreen
     std::vector<D3DDISPLAYMODE> modes;
     D3DDISPLAYMODE desktop{};
 };
@@ -40,7 +40,7 @@ GlLimits ProbeLimits() {
     std::call_once(once, [] {
         std::string error;
         auto context = CreateOffscreenContext(false, error);
-        if (!context) return; // defaults: GL 3.3's guaranteed minimums
+        if (!context) return;  // defaults: GL 3.3's guaranteed minimums
         glGetIntegerv(GL_MAX_SAMPLES, &limits.maxSamples);
         float range[2] = {1.0f, 64.0f};
         glGetFloatv(GL_ALIASED_POINT_SIZE_RANGE, range);
@@ -66,9 +66,9 @@ void AddMode(std::vector<D3DDISPLAYMODE>& modes, UINT w, UINT h, UINT refresh, D
 // The device draws into its own framebuffer and scales on Present, so every common size up to
 // the desktop's is offered besides the display's own modes.
 void AddCommonSizes(std::vector<D3DDISPLAYMODE>& modes, UINT maxW, UINT maxH, UINT refresh) {
-    static const UINT sizes[][2] = {{640, 480},  {800, 600},   {1024, 768},  {1152, 864},  {1280, 960},
-                                    {1600, 1200}, {640, 360},  {854, 480},   {1280, 720},  {1366, 768},
-                                    {1600, 900}, {1920, 1080}, {2560, 1440}, {3840, 2160}};
+    static const UINT sizes[][2] = {{640, 480},   {800, 600},   {1024, 768},  {1152, 864}, {1280, 960},
+                                    {1600, 1200}, {640, 360},   {854, 480},   {1280, 720}, {1366, 768},
+                                    {1600, 900},  {1920, 1080}, {2560, 1440}, {3840, 2160}};
     for (const auto& s : sizes) {
         if (s[0] > maxW || s[1] > maxH) continue;
         AddMode(modes, s[0], s[1], refresh, D3DFMT_X8R8G8B8);
@@ -136,7 +136,7 @@ public:
         std::snprintf(id->Driver, sizeof id->Driver, "%s", "lumare-gl");
         std::snprintf(id->Description, sizeof id->Description, "OpenGL on %s", adapters_[adapter].name.c_str());
         id->DriverVersion.QuadPart = 0x0001000000000000LL;
-        id->DeviceIdentifier.Data1 = 0x4C554D41u + adapter; // stable per adapter
+        id->DeviceIdentifier.Data1 = 0x4C554D41u + adapter;  // stable per adapter
         return D3D_OK;
     }
 
@@ -174,8 +174,8 @@ public:
         if (f.internalFormat == 0) return D3DERR_NOTAVAILABLE;
         if (usage & D3DUSAGE_DEPTHSTENCIL) {
             // Only the exact GL depth formats; D15S1 and D24X4S4 would be stand-ins.
-            const bool exact = format == D3DFMT_D16 || format == D3DFMT_D24X8 || format == D3DFMT_D24S8 ||
-                               format == D3DFMT_D32;
+            const bool exact =
+                format == D3DFMT_D16 || format == D3DFMT_D24X8 || format == D3DFMT_D24S8 || format == D3DFMT_D32;
             return exact && resource == D3DRTYPE_SURFACE ? D3D_OK : D3DERR_NOTAVAILABLE;
         }
         return f.depth ? D3DERR_NOTAVAILABLE : D3D_OK;
@@ -246,7 +246,8 @@ public:
         }
         if (pp->MultiSampleType != D3DMULTISAMPLE_NONE &&
             (pp->SwapEffect != D3DSWAPEFFECT_DISCARD ||
-             CheckDeviceMultiSampleType(adapter, type, pp->BackBufferFormat, pp->Windowed, pp->MultiSampleType) != D3D_OK))
+             CheckDeviceMultiSampleType(adapter, type, pp->BackBufferFormat, pp->Windowed, pp->MultiSampleType) !=
+                 D3D_OK))
             return D3DERR_INVALIDCALL;
         if (pp->EnableAutoDepthStencil && !GlFormatOf(pp->AutoDepthStencilFormat).depth) return D3DERR_INVALIDCALL;
         const bool software = type == D3DDEVTYPE_REF;
@@ -293,8 +294,8 @@ private:
     std::vector<Adapter> adapters_;
 };
 
-} // namespace
-} // namespace d3d8gl
+}  // namespace
+}  // namespace d3d8gl
 
 namespace d3d8gl {
 
@@ -303,6 +304,8 @@ IDirect3D8* CreateDirect3D(UINT sdkVersion) {
     return new GlDirect3D();
 }
 
-void UseOffscreenAdapter(unsigned width, unsigned height) { offscreenRequest = {width > 0 && height > 0, width, height}; }
+void UseOffscreenAdapter(unsigned width, unsigned height) {
+    offscreenRequest = {width > 0 && height > 0, width, height};
+}
 
-} // namespace d3d8gl
+}  // namespace d3d8gl

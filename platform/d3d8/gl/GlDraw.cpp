@@ -87,9 +87,7 @@ void NormalMatrix(const D3DMATRIX& m, float out[16]) {
     out[15] = 1.0f;
 }
 
-void Color4(const D3DCOLORVALUE& c, float out[4]) {
-    out[0] = c.r, out[1] = c.g, out[2] = c.b, out[3] = c.a;
-}
+void Color4(const D3DCOLORVALUE& c, float out[4]) { out[0] = c.r, out[1] = c.g, out[2] = c.b, out[3] = c.a; }
 
 void Argb(DWORD c, float out[4]) {
     out[0] = static_cast<float>((c >> 16) & 0xFF) / 255.0f;
@@ -100,12 +98,12 @@ void Argb(DWORD c, float out[4]) {
 
 GLenum Primitive(D3DPRIMITIVETYPE type) {
     switch (type) {
-    case D3DPT_POINTLIST: return GL_POINTS;
-    case D3DPT_LINELIST: return GL_LINES;
-    case D3DPT_LINESTRIP: return GL_LINE_STRIP;
-    case D3DPT_TRIANGLELIST: return GL_TRIANGLES;
-    case D3DPT_TRIANGLESTRIP: return GL_TRIANGLE_STRIP;
-    case D3DPT_TRIANGLEFAN: return GL_TRIANGLE_FAN;
+        case D3DPT_POINTLIST: return GL_POINTS;
+        case D3DPT_LINELIST: return GL_LINES;
+        case D3DPT_LINESTRIP: return GL_LINE_STRIP;
+        case D3DPT_TRIANGLELIST: return GL_TRIANGLES;
+        case D3DPT_TRIANGLESTRIP: return GL_TRIANGLE_STRIP;
+        case D3DPT_TRIANGLEFAN: return GL_TRIANGLE_FAN;
     }
     return GL_TRIANGLES;
 }
@@ -114,75 +112,75 @@ using d3d8front::ElementCount;
 
 GLenum Compare(DWORD f) {
     switch (f) {
-    case D3DCMP_NEVER: return GL_NEVER;
-    case D3DCMP_LESS: return GL_LESS;
-    case D3DCMP_EQUAL: return GL_EQUAL;
-    case D3DCMP_LESSEQUAL: return GL_LEQUAL;
-    case D3DCMP_GREATER: return GL_GREATER;
-    case D3DCMP_NOTEQUAL: return GL_NOTEQUAL;
-    case D3DCMP_GREATEREQUAL: return GL_GEQUAL;
-    default: return GL_ALWAYS;
+        case D3DCMP_NEVER: return GL_NEVER;
+        case D3DCMP_LESS: return GL_LESS;
+        case D3DCMP_EQUAL: return GL_EQUAL;
+        case D3DCMP_LESSEQUAL: return GL_LEQUAL;
+        case D3DCMP_GREATER: return GL_GREATER;
+        case D3DCMP_NOTEQUAL: return GL_NOTEQUAL;
+        case D3DCMP_GREATEREQUAL: return GL_GEQUAL;
+        default: return GL_ALWAYS;
     }
 }
 
 GLenum BlendFactor(DWORD b) {
     switch (b) {
-    case D3DBLEND_ZERO: return GL_ZERO;
-    case D3DBLEND_ONE: return GL_ONE;
-    case D3DBLEND_SRCCOLOR: return GL_SRC_COLOR;
-    case D3DBLEND_INVSRCCOLOR: return GL_ONE_MINUS_SRC_COLOR;
-    case D3DBLEND_SRCALPHA: return GL_SRC_ALPHA;
-    case D3DBLEND_INVSRCALPHA: return GL_ONE_MINUS_SRC_ALPHA;
-    case D3DBLEND_DESTALPHA: return GL_DST_ALPHA;
-    case D3DBLEND_INVDESTALPHA: return GL_ONE_MINUS_DST_ALPHA;
-    case D3DBLEND_DESTCOLOR: return GL_DST_COLOR;
-    case D3DBLEND_INVDESTCOLOR: return GL_ONE_MINUS_DST_COLOR;
-    case D3DBLEND_SRCALPHASAT: return GL_SRC_ALPHA_SATURATE;
-    default: return GL_ONE;
+        case D3DBLEND_ZERO: return GL_ZERO;
+        case D3DBLEND_ONE: return GL_ONE;
+        case D3DBLEND_SRCCOLOR: return GL_SRC_COLOR;
+        case D3DBLEND_INVSRCCOLOR: return GL_ONE_MINUS_SRC_COLOR;
+        case D3DBLEND_SRCALPHA: return GL_SRC_ALPHA;
+        case D3DBLEND_INVSRCALPHA: return GL_ONE_MINUS_SRC_ALPHA;
+        case D3DBLEND_DESTALPHA: return GL_DST_ALPHA;
+        case D3DBLEND_INVDESTALPHA: return GL_ONE_MINUS_DST_ALPHA;
+        case D3DBLEND_DESTCOLOR: return GL_DST_COLOR;
+        case D3DBLEND_INVDESTCOLOR: return GL_ONE_MINUS_DST_COLOR;
+        case D3DBLEND_SRCALPHASAT: return GL_SRC_ALPHA_SATURATE;
+        default: return GL_ONE;
     }
 }
 
 GLenum BlendEquation(DWORD op) {
     switch (op) {
-    case D3DBLENDOP_SUBTRACT: return GL_FUNC_SUBTRACT;
-    case D3DBLENDOP_REVSUBTRACT: return GL_FUNC_REVERSE_SUBTRACT;
-    case D3DBLENDOP_MIN: return GL_MIN;
-    case D3DBLENDOP_MAX: return GL_MAX;
-    default: return GL_FUNC_ADD;
+        case D3DBLENDOP_SUBTRACT: return GL_FUNC_SUBTRACT;
+        case D3DBLENDOP_REVSUBTRACT: return GL_FUNC_REVERSE_SUBTRACT;
+        case D3DBLENDOP_MIN: return GL_MIN;
+        case D3DBLENDOP_MAX: return GL_MAX;
+        default: return GL_FUNC_ADD;
     }
 }
 
 GLenum StencilOperation(DWORD op) {
     switch (op) {
-    case D3DSTENCILOP_ZERO: return GL_ZERO;
-    case D3DSTENCILOP_REPLACE: return GL_REPLACE;
-    case D3DSTENCILOP_INCRSAT: return GL_INCR;
-    case D3DSTENCILOP_DECRSAT: return GL_DECR;
-    case D3DSTENCILOP_INVERT: return GL_INVERT;
-    // INCR and DECR wrap around in the device.
-    case D3DSTENCILOP_INCR: return GL_INCR_WRAP;
-    case D3DSTENCILOP_DECR: return GL_DECR_WRAP;
-    default: return GL_KEEP;
+        case D3DSTENCILOP_ZERO: return GL_ZERO;
+        case D3DSTENCILOP_REPLACE: return GL_REPLACE;
+        case D3DSTENCILOP_INCRSAT: return GL_INCR;
+        case D3DSTENCILOP_DECRSAT: return GL_DECR;
+        case D3DSTENCILOP_INVERT: return GL_INVERT;
+        // INCR and DECR wrap around in the device.
+        case D3DSTENCILOP_INCR: return GL_INCR_WRAP;
+        case D3DSTENCILOP_DECR: return GL_DECR_WRAP;
+        default: return GL_KEEP;
     }
 }
 
 GLint Address(DWORD a) {
     switch (a) {
-    case D3DTADDRESS_MIRROR: return GL_MIRRORED_REPEAT;
-    case D3DTADDRESS_CLAMP: return GL_CLAMP_TO_EDGE;
-    case D3DTADDRESS_BORDER: return GL_CLAMP_TO_BORDER;
-    case D3DTADDRESS_MIRRORONCE: return GL_MIRROR_CLAMP_TO_EDGE;
-    default: return GL_REPEAT;
+        case D3DTADDRESS_MIRROR: return GL_MIRRORED_REPEAT;
+        case D3DTADDRESS_CLAMP: return GL_CLAMP_TO_EDGE;
+        case D3DTADDRESS_BORDER: return GL_CLAMP_TO_BORDER;
+        case D3DTADDRESS_MIRRORONCE: return GL_MIRROR_CLAMP_TO_EDGE;
+        default: return GL_REPEAT;
     }
 }
 
 bool ReadsArg(DWORD op, int which) {
     switch (op) {
-    case D3DTOP_SELECTARG1: return which == 1;
-    case D3DTOP_SELECTARG2: return which == 2;
-    case D3DTOP_MULTIPLYADD:
-    case D3DTOP_LERP: return true;
-    default: return which != 0;
+        case D3DTOP_SELECTARG1: return which == 1;
+        case D3DTOP_SELECTARG2: return which == 2;
+        case D3DTOP_MULTIPLYADD:
+        case D3DTOP_LERP: return true;
+        default: return which != 0;
     }
 }
 
@@ -193,7 +191,7 @@ bool OpReadsTexture(DWORD op, DWORD a0, DWORD a1, DWORD a2) {
            (ReadsArg(op, 2) && (a2 & D3DTA_SELECTMASK) == D3DTA_TEXTURE);
 }
 
-} // namespace
+}  // namespace
 
 void GlDevice::BuildKey(D3DPRIMITIVETYPE type, FixedFunctionKey& key) {
     std::memset(&key, 0, sizeof key);
@@ -204,7 +202,8 @@ void GlDevice::BuildKey(D3DPRIMITIVETYPE type, FixedFunctionKey& key) {
     key.hasDiffuse = layout.diffuse >= 0;
     key.hasSpecular = layout.specular >= 0;
     key.hasPointSize = layout.pointSize >= 0 && type == D3DPT_POINTLIST;
-    for (int i = 0; i < layout.texCoordCount; ++i) key.texCoordSize[i] = static_cast<std::uint8_t>(layout.texCoordSize[i]);
+    for (int i = 0; i < layout.texCoordCount; ++i)
+        key.texCoordSize[i] = static_cast<std::uint8_t>(layout.texCoordSize[i]);
     key.specularEnable = rs[D3DRS_SPECULARENABLE] != 0;
     key.flatShading = rs[D3DRS_SHADEMODE] == D3DSHADE_FLAT;
     if (rs[D3DRS_LIGHTING] && !key.pretransformed) {
@@ -262,12 +261,13 @@ void GlDevice::BuildKey(D3DPRIMITIVETYPE type, FixedFunctionKey& key) {
         }
         const bool alphaReads = st.alphaOp != D3DTOP_DISABLE &&
                                 OpReadsTexture(aop, t[D3DTSS_ALPHAARG0], t[D3DTSS_ALPHAARG1], t[D3DTSS_ALPHAARG2]);
-        st.textured = bound && (OpReadsTexture(cop, t[D3DTSS_COLORARG0], t[D3DTSS_COLORARG1], t[D3DTSS_COLORARG2]) ||
-                                alphaReads);
+        st.textured =
+            bound && (OpReadsTexture(cop, t[D3DTSS_COLORARG0], t[D3DTSS_COLORARG1], t[D3DTSS_COLORARG2]) || alphaReads);
         if (st.textured && !key.pointSprite) {
             const DWORD index = t[D3DTSS_TEXCOORDINDEX];
             st.coordSource = static_cast<CoordSource>(std::min<DWORD>((index >> 16) & 0xFFFF, 3));
-            if (st.coordSource == CoordSource::Vertex) st.coordSet = static_cast<std::uint8_t>(std::min<DWORD>(index & 0xFFFF, 7));
+            if (st.coordSource == CoordSource::Vertex)
+                st.coordSet = static_cast<std::uint8_t>(std::min<DWORD>(index & 0xFFFF, 7));
             if (key.pretransformed && st.coordSource != CoordSource::Vertex) st.coordSource = CoordSource::Vertex;
             const DWORD flags = t[D3DTSS_TEXTURETRANSFORMFLAGS];
             const DWORD count = flags & 0xFF;
@@ -371,7 +371,7 @@ struct GroupApply {
     void (GlDevice::*apply)();
 };
 
-} // namespace
+}  // namespace
 
 void GlDevice::ApplyGroups() {
     static constexpr GroupApply kGroups[] = {
@@ -403,8 +403,10 @@ void GlDevice::ApplyRasterState() {
     gl_.Enable(GL_BLEND, rs[D3DRS_ALPHABLENDENABLE] != 0);
     if (rs[D3DRS_ALPHABLENDENABLE]) {
         DWORD src = rs[D3DRS_SRCBLEND], dst = rs[D3DRS_DESTBLEND];
-        if (src == D3DBLEND_BOTHSRCALPHA) src = D3DBLEND_SRCALPHA, dst = D3DBLEND_INVSRCALPHA;
-        else if (src == D3DBLEND_BOTHINVSRCALPHA) src = D3DBLEND_INVSRCALPHA, dst = D3DBLEND_SRCALPHA;
+        if (src == D3DBLEND_BOTHSRCALPHA)
+            src = D3DBLEND_SRCALPHA, dst = D3DBLEND_INVSRCALPHA;
+        else if (src == D3DBLEND_BOTHINVSRCALPHA)
+            src = D3DBLEND_INVSRCALPHA, dst = D3DBLEND_SRCALPHA;
         // A target without alpha reads as opaque; an X format's stored alpha must not reach the blend.
         const GlFormat target = GlFormatOf(renderTarget_->Format());
         if (target.forceOpaque || renderTarget_->Format() == D3DFMT_R5G6B5) {
@@ -420,17 +422,15 @@ void GlDevice::ApplyRasterState() {
     }
     // The front face was set once to the device's clockwise; CULL_CW culls fronts.
     switch (keyPrimitive_ == D3DPT_POINTLIST ? DWORD(D3DCULL_NONE) : rs[D3DRS_CULLMODE]) {
-    case D3DCULL_CW:
-        gl_.Enable(GL_CULL_FACE, true);
-        gl_.CullFace(GL_FRONT);
-        break;
-    case D3DCULL_CCW:
-        gl_.Enable(GL_CULL_FACE, true);
-        gl_.CullFace(GL_BACK);
-        break;
-    default:
-        gl_.Enable(GL_CULL_FACE, false);
-        break;
+        case D3DCULL_CW:
+            gl_.Enable(GL_CULL_FACE, true);
+            gl_.CullFace(GL_FRONT);
+            break;
+        case D3DCULL_CCW:
+            gl_.Enable(GL_CULL_FACE, true);
+            gl_.CullFace(GL_BACK);
+            break;
+        default: gl_.Enable(GL_CULL_FACE, false); break;
     }
     const bool stencil = hasDepth && rs[D3DRS_STENCILENABLE] != 0;
     gl_.Enable(GL_STENCIL_TEST, stencil);
@@ -454,8 +454,10 @@ void GlDevice::ApplySamplers() {
         const DWORD mag = t[D3DTSS_MAGFILTER], min = t[D3DTSS_MINFILTER], mip = t[D3DTSS_MIPFILTER];
         const bool linearMag = mag >= D3DTEXF_LINEAR, linearMin = min >= D3DTEXF_LINEAR;
         GLint minFilter = linearMin ? GL_LINEAR : GL_NEAREST;
-        if (mip == D3DTEXF_POINT) minFilter = linearMin ? GL_LINEAR_MIPMAP_NEAREST : GL_NEAREST_MIPMAP_NEAREST;
-        else if (mip >= D3DTEXF_LINEAR) minFilter = linearMin ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_LINEAR;
+        if (mip == D3DTEXF_POINT)
+            minFilter = linearMin ? GL_LINEAR_MIPMAP_NEAREST : GL_NEAREST_MIPMAP_NEAREST;
+        else if (mip >= D3DTEXF_LINEAR)
+            minFilter = linearMin ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_LINEAR;
         glSamplerParameteri(sampler, GL_TEXTURE_MAG_FILTER, linearMag ? GL_LINEAR : GL_NEAREST);
         glSamplerParameteri(sampler, GL_TEXTURE_MIN_FILTER, minFilter);
         glSamplerParameteri(sampler, GL_TEXTURE_WRAP_S, Address(t[D3DTSS_ADDRESSU]));
@@ -467,7 +469,8 @@ void GlDevice::ApplySamplers() {
         glSamplerParameterf(sampler, GL_TEXTURE_MIN_LOD, static_cast<float>(t[D3DTSS_MAXMIPLEVEL]));
         if (limits_.anisotropic) {
             const bool aniso = min == D3DTEXF_ANISOTROPIC || mag == D3DTEXF_ANISOTROPIC;
-            const float amount = aniso ? std::clamp(static_cast<float>(t[D3DTSS_MAXANISOTROPY]), 1.0f, limits_.maxAnisotropy) : 1.0f;
+            const float amount =
+                aniso ? std::clamp(static_cast<float>(t[D3DTSS_MAXANISOTROPY]), 1.0f, limits_.maxAnisotropy) : 1.0f;
             glSamplerParameterf(sampler, GL_TEXTURE_MAX_ANISOTROPY, amount);
         }
     }
@@ -475,7 +478,7 @@ void GlDevice::ApplySamplers() {
 
 void GlDevice::SetupVertexInput(GLuint buffer, std::size_t base, UINT stride) {
     if (input_.buffer == buffer && input_.base == base && input_.stride == stride && input_.fvf == vertexShader_) {
-        return; // the vertex layout is already in place
+        return;  // the vertex layout is already in place
     }
     input_ = {buffer, base, stride, vertexShader_};
     gl_.BindVertexArray(vao_);
@@ -536,8 +539,10 @@ bool GlDevice::PrepareDraw(D3DPRIMITIVETYPE type) {
 
 std::size_t GlDevice::StreamUpload(GLuint buffer, std::size_t& head, std::size_t capacity, const void* data,
                                    std::size_t size, GLenum target) {
-    if (target == GL_ARRAY_BUFFER) gl_.BindArrayBuffer(buffer);
-    else glBindBuffer(target, buffer);
+    if (target == GL_ARRAY_BUFFER)
+        gl_.BindArrayBuffer(buffer);
+    else
+        glBindBuffer(target, buffer);
     head = (head + 15) & ~std::size_t(15);
     if (head + size > capacity) {
         // Orphan the storage: draws still reading the old contents keep them.
@@ -555,16 +560,17 @@ namespace {
 // holds them. The header's first word names the layout, so a list from another version of the
 // device is refused instead of misread.
 constexpr std::uint32_t kStateLayout = 0x4C53'0001u;
-constexpr std::size_t kHeaderWords = 5; // layout, primitive, FVF, textured stages, light types
+constexpr std::size_t kHeaderWords = 5;  // layout, primitive, FVF, textured stages, light types
 constexpr std::size_t kStateWords = kHeaderWords + D3DRS_STATE_COUNT + kMaxStages * D3DTSS_STATE_COUNT;
-} // namespace
+}  // namespace
 
 void GlDevice::RecordState(D3DPRIMITIVETYPE type) {
     std::uint32_t textured = 0, lightTypes = 0;
     int lights = 0;
     for (int s = 0; s < kMaxStages; ++s) textured |= textures_[s] ? 1u << s : 0u;
     for (const LightSlot& slot : lights_) {
-        if (slot.enabled && lights < kMaxLights) lightTypes |= static_cast<std::uint32_t>(slot.light.Type & 3) << (4 * lights++);
+        if (slot.enabled && lights < kMaxLights)
+            lightTypes |= static_cast<std::uint32_t>(slot.light.Type & 3) << (4 * lights++);
     }
     std::uint32_t words[kStateWords];
     const std::uint32_t header[kHeaderWords] = {kStateLayout, static_cast<std::uint32_t>(type), vertexShader_, textured,
@@ -664,40 +670,41 @@ HRESULT GlDevice::Draw(const d3d8front::DrawCall& d) {
     const GLenum indexType = d.wideIndices ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT;
     const std::size_t indexSize = d.wideIndices ? 4 : 2;
     switch (d.source) {
-    case Source::Buffers:
-        SetupVertexInput(StreamBuffer()->GlName(), 0, streams_[0].stride);
-        glDrawArrays(primitive, static_cast<GLint>(d.start), count);
-        break;
-    case Source::IndexedBuffers:
-        SetupVertexInput(StreamBuffer()->GlName(), 0, streams_[0].stride);
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, IndexBuffer()->GlName());
-        glDrawElementsBaseVertex(primitive, count, indexType, reinterpret_cast<const void*>(d.start * indexSize),
-                                 static_cast<GLint>(baseVertexIndex_));
-        break;
-    case Source::Memory: {
-        gl_.BindVertexArray(vao_);
-        const std::size_t at = StreamUpload(streamVertices_, streamVertexHead_, kStreamVertexBytes, d.vertices,
-                                            static_cast<std::size_t>(d.count) * d.stride, GL_ARRAY_BUFFER);
-        SetupVertexInput(streamVertices_, at, d.stride);
-        glDrawArrays(primitive, 0, count);
-        break;
-    }
-    case Source::IndexedMemory: {
-        gl_.BindVertexArray(vao_);
-        // Vertices minIndex .. minIndex + vertexCount - 1 are the ones the indices may name.
-        const std::size_t vertexBytes = static_cast<std::size_t>(d.minIndex + d.vertexCount) * d.stride;
-        const std::size_t at = StreamUpload(streamVertices_, streamVertexHead_, kStreamVertexBytes, d.vertices,
-                                            vertexBytes, GL_ARRAY_BUFFER);
-        SetupVertexInput(streamVertices_, at, d.stride);
-        const std::size_t indexAt = StreamUpload(streamIndices_, streamIndexHead_, kStreamIndexBytes, d.indices,
-                                                 static_cast<std::size_t>(d.count) * indexSize, GL_ELEMENT_ARRAY_BUFFER);
-        glDrawElements(primitive, count, indexType, reinterpret_cast<const void*>(indexAt));
-        break;
-    }
+        case Source::Buffers:
+            SetupVertexInput(StreamBuffer()->GlName(), 0, streams_[0].stride);
+            glDrawArrays(primitive, static_cast<GLint>(d.start), count);
+            break;
+        case Source::IndexedBuffers:
+            SetupVertexInput(StreamBuffer()->GlName(), 0, streams_[0].stride);
+            glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, IndexBuffer()->GlName());
+            glDrawElementsBaseVertex(primitive, count, indexType, reinterpret_cast<const void*>(d.start * indexSize),
+                                     static_cast<GLint>(baseVertexIndex_));
+            break;
+        case Source::Memory: {
+            gl_.BindVertexArray(vao_);
+            const std::size_t at = StreamUpload(streamVertices_, streamVertexHead_, kStreamVertexBytes, d.vertices,
+                                                static_cast<std::size_t>(d.count) * d.stride, GL_ARRAY_BUFFER);
+            SetupVertexInput(streamVertices_, at, d.stride);
+            glDrawArrays(primitive, 0, count);
+            break;
+        }
+        case Source::IndexedMemory: {
+            gl_.BindVertexArray(vao_);
+            // Vertices minIndex .. minIndex + vertexCount - 1 are the ones the indices may name.
+            const std::size_t vertexBytes = static_cast<std::size_t>(d.minIndex + d.vertexCount) * d.stride;
+            const std::size_t at = StreamUpload(streamVertices_, streamVertexHead_, kStreamVertexBytes, d.vertices,
+                                                vertexBytes, GL_ARRAY_BUFFER);
+            SetupVertexInput(streamVertices_, at, d.stride);
+            const std::size_t indexAt =
+                StreamUpload(streamIndices_, streamIndexHead_, kStreamIndexBytes, d.indices,
+                             static_cast<std::size_t>(d.count) * indexSize, GL_ELEMENT_ARRAY_BUFFER);
+            glDrawElements(primitive, count, indexType, reinterpret_cast<const void*>(indexAt));
+            break;
+        }
     }
     ++stats_.draws;
     D3D8GL_CHECK("a draw");
     return D3D_OK;
 }
 
-} // namespace d3d8gl
+}  // namespace d3d8gl

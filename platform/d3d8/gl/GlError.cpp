@@ -13,4 +13,4 @@ bool ReportGlError(const char* where) {
     return any;
 }
 
-} // namespace d3d8gl
+}  // namespace d3d8gl

@@ -13,9 +13,8 @@ namespace d3d8gl {
 
 namespace front = d3d8front;
 
-HRESULT GlDevice::ClearTargets(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z,
-                               DWORD stencil) {
-    if (rects == nullptr) count = 0; // a whole clear, as the platform tolerates
+HRESULT GlDevice::ClearTargets(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z, DWORD stencil) {
+    if (rects == nullptr) count = 0;  // a whole clear, as the platform tolerates
     Activate();
     BindTarget();
     // Clears ignore the write masks.
@@ -25,8 +24,9 @@ HRESULT GlDevice::ClearTargets(DWORD count, const D3DRECT* rects, DWORD flags, D
     dirty_ |= kDirtyRaster;
     GLbitfield bits = 0;
     if (flags & D3DCLEAR_TARGET) {
-        glClearColor(static_cast<float>((color >> 16) & 0xFF) / 255.0f, static_cast<float>((color >> 8) & 0xFF) / 255.0f,
-                     static_cast<float>(color & 0xFF) / 255.0f, static_cast<float>(color >> 24) / 255.0f);
+        glClearColor(static_cast<float>((color >> 16) & 0xFF) / 255.0f,
+                     static_cast<float>((color >> 8) & 0xFF) / 255.0f, static_cast<float>(color & 0xFF) / 255.0f,
+                     static_cast<float>(color >> 24) / 255.0f);
         bits |= GL_COLOR_BUFFER_BIT;
     }
     if (flags & D3DCLEAR_ZBUFFER) {
@@ -99,8 +99,8 @@ HRESULT GlDevice::PresentToSurface(const RECT* sourceRect, const RECT* destRect)
     // The window's own pixel memory, not a GL-backed stand-in that would fight our context.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     SDL_Surface* window = SDL_GetWindowSurface(window_);
-    SDL_Surface* frame = SDL_CreateRGBSurfaceWithFormatFrom(presentPixels_.data(), w, h, 32, w * 4,
-                                                            SDL_PIXELFORMAT_ARGB8888);
+    SDL_Surface* frame =
+        SDL_CreateRGBSurfaceWithFormatFrom(presentPixels_.data(), w, h, 32, w * 4, SDL_PIXELFORMAT_ARGB8888);
     if (!window || !frame) {
         if (frame) SDL_FreeSurface(frame);
         Unsupported(std::string("showing frames in this window: ") + SDL_GetError());
@@ -108,15 +108,19 @@ HRESULT GlDevice::PresentToSurface(const RECT* sourceRect, const RECT* destRect)
     }
     SDL_SetSurfaceBlendMode(frame, SDL_BLENDMODE_NONE);
     SDL_Rect src{0, 0, w, h};
-    if (sourceRect) src = {sourceRect->left, sourceRect->top, sourceRect->right - sourceRect->left,
-                           sourceRect->bottom - sourceRect->top};
+    if (sourceRect)
+        src = {sourceRect->left, sourceRect->top, sourceRect->right - sourceRect->left,
+               sourceRect->bottom - sourceRect->top};
     SDL_Rect dst{0, 0, window->w, window->h};
-    if (destRect) dst = {destRect->left, destRect->top, destRect->right - destRect->left, destRect->bottom - destRect->top};
-    if (src.w == dst.w && src.h == dst.h) SDL_BlitSurface(frame, &src, window, &dst);
-    else SDL_BlitScaled(frame, &src, window, &dst);
+    if (destRect)
+        dst = {destRect->left, destRect->top, destRect->right - destRect->left, destRect->bottom - destRect->top};
+    if (src.w == dst.w && src.h == dst.h)
+        SDL_BlitSurface(frame, &src, window, &dst);
+    else
+        SDL_BlitScaled(frame, &src, window, &dst);
     SDL_FreeSurface(frame);
     SDL_UpdateWindowSurface(window_);
     return D3D_OK;
 }
 
-} // namespace d3d8gl
+}  // namespace d3d8gl

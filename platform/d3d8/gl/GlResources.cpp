@@ -31,20 +31,31 @@ void ReadPixels(D3DFORMAT format, UINT width, UINT height, std::uint8_t* out) {
     }
 }
 
-} // namespace
+}  // namespace
 
 // ---------------------------------------------------------------------------------------------
 // Surfaces
 
 GlSurface::GlSurface(GlTexture* texture, UINT level)
-    : device_(texture->Device()), texture_(texture), level_(level), kind_(Kind::TextureLevel),
-      width_(texture->LevelWidth(level)), height_(texture->LevelHeight(level)), format_(texture->Format()),
+    : device_(texture->Device()),
+      texture_(texture),
+      level_(level),
+      kind_(Kind::TextureLevel),
+      width_(texture->LevelWidth(level)),
+      height_(texture->LevelHeight(level)),
+      format_(texture->Format()),
       serial_(NextSerial()) {}
 
 GlSurface::GlSurface(GlDevice* device, Kind kind, UINT width, UINT height, D3DFORMAT format,
                      D3DMULTISAMPLE_TYPE samples, bool lockable, bool deviceOwned)
-    : device_(device), kind_(kind), width_(width), height_(height), format_(format),
-      samples_(samples >= 2 ? static_cast<UINT>(samples) : 0), lockable_(lockable), deviceOwned_(deviceOwned),
+    : device_(device),
+      kind_(kind),
+      width_(width),
+      height_(height),
+      format_(format),
+      samples_(samples >= 2 ? static_cast<UINT>(samples) : 0),
+      lockable_(lockable),
+      deviceOwned_(deviceOwned),
       serial_(NextSerial()) {
     if (!deviceOwned_) device_->AddRef();
     if (kind_ == Kind::Image) {
@@ -61,7 +72,8 @@ GlSurface::GlSurface(GlDevice* device, Kind kind, UINT width, UINT height, D3DFO
         glRenderbufferStorageMultisample(GL_RENDERBUFFER, static_cast<GLsizei>(samples_), f.internalFormat,
                                          static_cast<GLsizei>(width), static_cast<GLsizei>(height));
     } else {
-        glRenderbufferStorage(GL_RENDERBUFFER, f.internalFormat, static_cast<GLsizei>(width), static_cast<GLsizei>(height));
+        glRenderbufferStorage(GL_RENDERBUFFER, f.internalFormat, static_cast<GLsizei>(width),
+                              static_cast<GLsizei>(height));
     }
     if (glGetError() != GL_NO_ERROR) {
         glDeleteRenderbuffers(1, &renderbuffer_);
@@ -201,7 +213,7 @@ GlTexture::GlTexture(GlDevice* device, UINT width, UINT height, UINT levels, DWO
         if (!IsRenderTarget()) l.memory.resize(static_cast<std::size_t>(LevelPitch(i)) * l.height);
     }
     for (UINT i = 0; i < levels; ++i) levels_[i].surface = std::make_unique<GlSurface>(this, i);
-    device_->AddRef(); // only once nothing above can throw any more
+    device_->AddRef();  // only once nothing above can throw any more
     if (IsRenderTarget()) {
         CreateGl();
         anyDirty_ = false;
@@ -210,7 +222,7 @@ GlTexture::GlTexture(GlDevice* device, UINT width, UINT height, UINT levels, DWO
 }
 
 GlTexture::~GlTexture() {
-    levels_.clear(); // the level surfaces drop their framebuffers while the texture still exists
+    levels_.clear();  // the level surfaces drop their framebuffers while the texture still exists
     if (gl_) {
         device_->TextureDestroyed(this);
         glDeleteTextures(1, &gl_);
@@ -434,4 +446,4 @@ HRESULT GlIndexBuffer::GetDesc(D3DINDEXBUFFER_DESC* desc) {
     return D3D_OK;
 }
 
-} // namespace d3d8gl
+}  // namespace d3d8gl

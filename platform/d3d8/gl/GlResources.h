@@ -20,7 +20,7 @@ class GlTexture;
 
 // The GL storage a surface is drawn into or read from.
 struct GlAttachment {
-    GLuint renderbuffer = 0; // or
+    GLuint renderbuffer = 0;  // or
     GLuint texture = 0;
     GLint level = 0;
 };
@@ -33,8 +33,8 @@ public:
     GlSurface(GlTexture* texture, UINT level);
     // A stand-alone surface. `owner` null: the device's own (back buffer, automatic depth
     // buffer), whose references are the device's.
-    GlSurface(GlDevice* device, Kind kind, UINT width, UINT height, D3DFORMAT format,
-              D3DMULTISAMPLE_TYPE samples, bool lockable, bool deviceOwned);
+    GlSurface(GlDevice* device, Kind kind, UINT width, UINT height, D3DFORMAT format, D3DMULTISAMPLE_TYPE samples,
+              bool lockable, bool deviceOwned);
     ~GlSurface() override;
 
     ULONG AddRef() override;
@@ -71,7 +71,7 @@ private:
     bool deviceOwned_ = false;
     ULONG refs_ = 1;
     GLuint renderbuffer_ = 0;
-    std::vector<std::uint8_t> memory_; // image surfaces, and read-back of GL-held pixels while locked
+    std::vector<std::uint8_t> memory_;  // image surfaces, and read-back of GL-held pixels while locked
     bool locked_ = false;
     bool lockReadOnly_ = false;
     std::uint64_t serial_;
@@ -108,7 +108,10 @@ public:
     GLuint GlName() const { return gl_; }
     // Level memory for copies (UpdateTexture, CopyRects). Not for render targets.
     std::uint8_t* LevelMemory(UINT level) { return levels_[level].memory.data(); }
-    void MarkDirty(UINT level) { levels_[level].dirty = true; anyDirty_ = true; }
+    void MarkDirty(UINT level) {
+        levels_[level].dirty = true;
+        anyDirty_ = true;
+    }
     // Reads a render-target level back from GL into level memory.
     void ReadBack(UINT level);
     GlDevice* Device() const { return device_; }
@@ -167,7 +170,9 @@ public:
     HRESULT GetDevice(IDirect3DDevice8** device) override;
     D3DRESOURCETYPE GetType() override { return D3DRTYPE_VERTEXBUFFER; }
     void PreLoad() override {}
-    HRESULT Lock(UINT offset, UINT size, BYTE** data, DWORD flags) override { return storage_.Lock(offset, size, data, flags); }
+    HRESULT Lock(UINT offset, UINT size, BYTE** data, DWORD flags) override {
+        return storage_.Lock(offset, size, data, flags);
+    }
     HRESULT Unlock() override { return storage_.Unlock(); }
     HRESULT GetDesc(D3DVERTEXBUFFER_DESC* desc) override;
     GLuint GlName() const { return storage_.GlName(); }
@@ -191,7 +196,9 @@ public:
     HRESULT GetDevice(IDirect3DDevice8** device) override;
     D3DRESOURCETYPE GetType() override { return D3DRTYPE_INDEXBUFFER; }
     void PreLoad() override {}
-    HRESULT Lock(UINT offset, UINT size, BYTE** data, DWORD flags) override { return storage_.Lock(offset, size, data, flags); }
+    HRESULT Lock(UINT offset, UINT size, BYTE** data, DWORD flags) override {
+        return storage_.Lock(offset, size, data, flags);
+    }
     HRESULT Unlock() override { return storage_.Unlock(); }
     HRESULT GetDesc(D3DINDEXBUFFER_DESC* desc) override;
     GLuint GlName() const { return storage_.GlName(); }
@@ -209,4 +216,4 @@ private:
     ULONG refs_ = 1;
 };
 
-} // namespace d3d8gl
+}  // namespace d3d8gl

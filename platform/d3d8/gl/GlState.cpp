@@ -26,6 +26,8 @@ bool GlDevice::OwnsBuffer(IDirect3DVertexBuffer8* buffer) const {
     return Owns(dynamic_cast<const GlVertexBuffer*>(buffer));
 }
 
-bool GlDevice::OwnsBuffer(IDirect3DIndexBuffer8* buffer) const { return Owns(dynamic_cast<const GlIndexBuffer*>(buffer)); }
+bool GlDevice::OwnsBuffer(IDirect3DIndexBuffer8* buffer) const {
+    return Owns(dynamic_cast<const GlIndexBuffer*>(buffer));
+}
 
-} // namespace d3d8gl
+}  // namespace d3d8gl

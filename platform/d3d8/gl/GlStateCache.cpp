@@ -2,17 +2,19 @@
 
 namespace d3d8gl {
 namespace {
-constexpr GLenum kCaps[] = {GL_BLEND, GL_DEPTH_TEST, GL_CULL_FACE, GL_STENCIL_TEST,
+constexpr GLenum kCaps[] = {GL_BLEND,        GL_DEPTH_TEST,  GL_CULL_FACE,          GL_STENCIL_TEST,
                             GL_SCISSOR_TEST, GL_MULTISAMPLE, GL_PROGRAM_POINT_SIZE, GL_DEPTH_CLAMP};
 constexpr bool kCapDefaults[] = {false, false, false, false, false, true, false, false};
-} // namespace
+}  // namespace
 
 void GlStateCache::Reset() {
     *this = GlStateCache{};
     for (int i = 0; i < 8; ++i) {
         caps_[i] = kCapDefaults[i];
-        if (caps_[i]) glEnable(kCaps[i]);
-        else glDisable(kCaps[i]);
+        if (caps_[i])
+            glEnable(kCaps[i]);
+        else
+            glDisable(kCaps[i]);
     }
     glUseProgram(0);
     glBindVertexArray(0);
@@ -73,7 +75,7 @@ void GlStateCache::BindSampler(unsigned unit, GLuint sampler) {
 }
 void GlStateCache::ForgetTexture(GLuint texture) {
     for (GLuint& t : textures_) {
-        if (t == texture) t = 0; // GL unbinds a deleted texture from every unit itself
+        if (t == texture) t = 0;  // GL unbinds a deleted texture from every unit itself
     }
 }
 void GlStateCache::ForgetFramebuffer(GLuint fbo) {
@@ -86,15 +88,19 @@ void GlStateCache::ForgetBuffer(GLuint buffer) {
 void GlStateCache::Enable(GLenum cap, bool on) {
     const int i = CapIndex(cap);
     if (i < 0) {
-        if (on) glEnable(cap);
-        else glDisable(cap);
+        if (on)
+            glEnable(cap);
+        else
+            glDisable(cap);
         ++counters_.issued;
         return;
     }
     if (!Changed(caps_[i] != on)) return;
     caps_[i] = on;
-    if (on) glEnable(cap);
-    else glDisable(cap);
+    if (on)
+        glEnable(cap);
+    else
+        glDisable(cap);
 }
 void GlStateCache::BlendFunc(GLenum src, GLenum dst) {
     if (Changed(blendSrc_ != src || blendDst_ != dst)) glBlendFunc(blendSrc_ = src, blendDst_ = dst);
@@ -149,4 +155,4 @@ void GlStateCache::Scissor(GLint x, GLint y, GLsizei w, GLsizei h) {
     }
 }
 
-} // namespace d3d8gl
+}  // namespace d3d8gl

@@ -9,8 +9,8 @@
 namespace d3d8gl {
 
 struct GlStateCounters {
-    std::uint64_t issued = 0;  // GL state calls made
-    std::uint64_t skipped = 0; // GL state calls found redundant and not made
+    std::uint64_t issued = 0;   // GL state calls made
+    std::uint64_t skipped = 0;  // GL state calls found redundant and not made
 };
 
 class GlStateCache {
@@ -53,8 +53,10 @@ public:
 
 private:
     bool Changed(bool differs) {
-        if (differs) ++counters_.issued;
-        else ++counters_.skipped;
+        if (differs)
+            ++counters_.issued;
+        else
+            ++counters_.skipped;
         return differs;
     }
     int CapIndex(GLenum cap) const;
@@ -79,4 +81,4 @@ private:
     GLint scissor_[4] = {-1, -1, -1, -1};
 };
 
-} // namespace d3d8gl
+}  // namespace d3d8gl

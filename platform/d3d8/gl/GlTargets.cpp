@@ -18,7 +18,7 @@ namespace {
 // can allocate (every resource keeps a system-memory copy).
 constexpr UINT kMaxBufferBytes = 256u << 20;
 
-} // namespace
+}  // namespace
 
 namespace front = d3d8front;
 
@@ -61,15 +61,16 @@ HRESULT MakeBuffer(GlDevice* device, HRESULT check, UINT length, DWORD usage, Ki
     return D3D_OK;
 }
 
-} // namespace
+}  // namespace
 
-HRESULT GlDevice::CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPOOL pool, IDirect3DVertexBuffer8** buffer) {
-    return MakeBuffer<GlVertexBuffer>(this, front::CheckCreateVertexBuffer(length, usage, fvf, pool), length, usage, fvf,
-                                      pool, buffer);
+HRESULT GlDevice::CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPOOL pool,
+                                     IDirect3DVertexBuffer8** buffer) {
+    return MakeBuffer<GlVertexBuffer>(this, front::CheckCreateVertexBuffer(length, usage, fvf, pool), length, usage,
+                                      fvf, pool, buffer);
 }
 
 HRESULT GlDevice::CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool,
-                                   IDirect3DIndexBuffer8** buffer) {
+                                    IDirect3DIndexBuffer8** buffer) {
     return MakeBuffer<GlIndexBuffer>(this, front::CheckCreateIndexBuffer(length, usage, format, pool), length, usage,
                                      format, pool, buffer);
 }
@@ -196,7 +197,8 @@ HRESULT GlDevice::UpdateTexture(IDirect3DBaseTexture8* source, IDirect3DBaseText
 HRESULT GlDevice::GetBackBuffer(UINT index, D3DBACKBUFFER_TYPE type, IDirect3DSurface8** surface) {
     if (!surface) return D3DERR_INVALIDCALL;
     *surface = nullptr;
-    if (const HRESULT hr = front::CheckGetBackBuffer(index, type, presentation_.BackBufferCount); hr != D3D_OK) return hr;
+    if (const HRESULT hr = front::CheckGetBackBuffer(index, type, presentation_.BackBufferCount); hr != D3D_OK)
+        return hr;
     // Every back buffer of the chain is the one framebuffer the device draws into.
     backBuffer_->AddRef();
     *surface = backBuffer_.get();
@@ -214,8 +216,12 @@ HRESULT GlDevice::SetRenderTarget(IDirect3DSurface8* renderTarget, IDirect3DSurf
     Activate();
     if (FramebufferFor(color, depth) == 0) return D3DERR_INVALIDCALL;
     // Surfaces the device owns are referenced through the device itself.
-    auto hold = [this](GlSurface* s) { if (s && s != backBuffer_.get() && s != autoDepth_.get()) s->AddRef(); };
-    auto drop = [this](GlSurface* s) { if (s && s != backBuffer_.get() && s != autoDepth_.get()) s->Release(); };
+    auto hold = [this](GlSurface* s) {
+        if (s && s != backBuffer_.get() && s != autoDepth_.get()) s->AddRef();
+    };
+    auto drop = [this](GlSurface* s) {
+        if (s && s != backBuffer_.get() && s != autoDepth_.get()) s->Release();
+    };
     hold(color);
     hold(depth);
     drop(renderTarget_);
@@ -258,8 +264,10 @@ GLuint GlDevice::FramebufferFor(GlSurface* color, GlSurface* depth) {
     glGenFramebuffers(1, &fbo);
     gl_.BindDrawFramebuffer(fbo);
     auto attach = [](GLenum point, const GlAttachment& a) {
-        if (a.renderbuffer) glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, point, GL_RENDERBUFFER, a.renderbuffer);
-        else glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, point, GL_TEXTURE_2D, a.texture, a.level);
+        if (a.renderbuffer)
+            glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, point, GL_RENDERBUFFER, a.renderbuffer);
+        else
+            glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, point, GL_TEXTURE_2D, a.texture, a.level);
     };
     if (color) attach(GL_COLOR_ATTACHMENT0, color->Attachment());
     if (depth) {
@@ -280,9 +288,7 @@ GLuint GlDevice::FramebufferFor(GlSurface* color, GlSurface* depth) {
     return fbo;
 }
 
-void GlDevice::BindTarget() {
-    gl_.BindDrawFramebuffer(FramebufferFor(renderTarget_, depthStencil_));
-}
+void GlDevice::BindTarget() { gl_.BindDrawFramebuffer(FramebufferFor(renderTarget_, depthStencil_)); }
 
 bool GlDevice::BindForRead(GlSurface* surface) {
     if (!surface->IsRenderable() || surface->GetKind() == GlSurface::Kind::DepthStencil) return false;
@@ -333,4 +339,4 @@ void GlDevice::TextureDestroyed(GlTexture* texture) {
     gl_.ForgetTexture(texture->GlName());
 }
 
-} // namespace d3d8gl
+}  // namespace d3d8gl

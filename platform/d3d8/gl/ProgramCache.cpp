@@ -21,14 +21,17 @@ GLuint Compile(GLenum type, const std::string& source) {
         char log[2048] = {};
         glGetShaderInfoLog(shader, sizeof log - 1, nullptr, log);
         std::fprintf(stderr, "d3d8 gl: %s shader failed to compile:\n%s\n--- source ---\n%s\n",
-                     type == GL_VERTEX_SHADER ? "vertex" : type == GL_GEOMETRY_SHADER ? "geometry" : "fragment", log, text);
+                     type == GL_VERTEX_SHADER     ? "vertex"
+                     : type == GL_GEOMETRY_SHADER ? "geometry"
+                                                  : "fragment",
+                     log, text);
         glDeleteShader(shader);
         return 0;
     }
     return shader;
 }
 
-} // namespace
+}  // namespace
 
 ProgramCache::~ProgramCache() {
     for (auto& entry : programs_) {
@@ -88,4 +91,4 @@ unsigned ProgramCache::Build(const FixedFunctionKey& key) {
     return program;
 }
 
-} // namespace d3d8gl
+}  // namespace d3d8gl

@@ -35,4 +35,4 @@ private:
     double compileMs_ = 0.0;
 };
 
-} // namespace d3d8gl
+}  // namespace d3d8gl

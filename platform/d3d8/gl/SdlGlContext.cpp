@@ -22,7 +22,7 @@ private:
     SDL_GLContext context_;
 };
 
-} // namespace
+}  // namespace
 
 std::unique_ptr<GlContext> CreateWindowContext(SDL_Window* window, bool software, std::string& error) {
     if (window == nullptr) {
@@ -54,4 +54,4 @@ std::unique_ptr<GlContext> CreateWindowContext(SDL_Window* window, bool software
     return result;
 }
 
-} // namespace d3d8gl
+}  // namespace d3d8gl

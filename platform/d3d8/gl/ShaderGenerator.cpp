@@ -7,12 +7,32 @@ namespace {
 
 // Texture operations and arguments by their documented numbers; the key holds raw values.
 enum : int {
-    TOP_DISABLE = 1, TOP_SELECTARG1, TOP_SELECTARG2, TOP_MODULATE, TOP_MODULATE2X, TOP_MODULATE4X,
-    TOP_ADD, TOP_ADDSIGNED, TOP_ADDSIGNED2X, TOP_SUBTRACT, TOP_ADDSMOOTH, TOP_BLENDDIFFUSEALPHA,
-    TOP_BLENDTEXTUREALPHA, TOP_BLENDFACTORALPHA, TOP_BLENDTEXTUREALPHAPM, TOP_BLENDCURRENTALPHA,
-    TOP_PREMODULATE, TOP_MODULATEALPHA_ADDCOLOR, TOP_MODULATECOLOR_ADDALPHA,
-    TOP_MODULATEINVALPHA_ADDCOLOR, TOP_MODULATEINVCOLOR_ADDALPHA, TOP_BUMPENVMAP,
-    TOP_BUMPENVMAPLUMINANCE, TOP_DOTPRODUCT3, TOP_MULTIPLYADD, TOP_LERP,
+    TOP_DISABLE = 1,
+    TOP_SELECTARG1,
+    TOP_SELECTARG2,
+    TOP_MODULATE,
+    TOP_MODULATE2X,
+    TOP_MODULATE4X,
+    TOP_ADD,
+    TOP_ADDSIGNED,
+    TOP_ADDSIGNED2X,
+    TOP_SUBTRACT,
+    TOP_ADDSMOOTH,
+    TOP_BLENDDIFFUSEALPHA,
+    TOP_BLENDTEXTUREALPHA,
+    TOP_BLENDFACTORALPHA,
+    TOP_BLENDTEXTUREALPHAPM,
+    TOP_BLENDCURRENTALPHA,
+    TOP_PREMODULATE,
+    TOP_MODULATEALPHA_ADDCOLOR,
+    TOP_MODULATECOLOR_ADDALPHA,
+    TOP_MODULATEINVALPHA_ADDCOLOR,
+    TOP_MODULATEINVCOLOR_ADDALPHA,
+    TOP_BUMPENVMAP,
+    TOP_BUMPENVMAPLUMINANCE,
+    TOP_DOTPRODUCT3,
+    TOP_MULTIPLYADD,
+    TOP_LERP,
 };
 enum : int { TA_DIFFUSE = 0, TA_CURRENT, TA_TEXTURE, TA_TFACTOR, TA_SPECULAR, TA_TEMP };
 enum : int { TA_COMPLEMENT = 0x10, TA_ALPHAREPLICATE = 0x20 };
@@ -43,9 +63,9 @@ layout(std140) uniform FixedFunction {
 
 std::string Source(ColorSource source, const char* material) {
     switch (source) {
-    case ColorSource::VertexDiffuse: return "inDiffuse";
-    case ColorSource::VertexSpecular: return "inSpecular";
-    case ColorSource::Material: break;
+        case ColorSource::VertexDiffuse: return "inDiffuse";
+        case ColorSource::VertexSpecular: return "inSpecular";
+        case ColorSource::Material: break;
     }
     return material;
 }
@@ -56,11 +76,11 @@ std::string Source(ColorSource source, const char* material) {
 std::string WidenedSet(const FixedFunctionKey& key, int set) {
     const std::string name = "inTexCoord" + std::to_string(set);
     switch (key.texCoordSize[set]) {
-    case 1: return "vec4(" + name + ".x, 1.0, 0.0, 0.0)";
-    case 2: return "vec4(" + name + ".xy, 1.0, 0.0)";
-    case 3: return "vec4(" + name + ".xyz, 1.0)";
-    case 4: return name;
-    default: return "vec4(0.0)";
+        case 1: return "vec4(" + name + ".x, 1.0, 0.0, 0.0)";
+        case 2: return "vec4(" + name + ".xy, 1.0, 0.0)";
+        case 3: return "vec4(" + name + ".xyz, 1.0)";
+        case 4: return name;
+        default: return "vec4(0.0)";
     }
 }
 
@@ -129,13 +149,13 @@ std::string GenerateVertex(const FixedFunctionKey& key, bool clipControl) {
                 s << "        vec3 offset = " << l << ".position.xyz - eye;\n"
                   << "        float dist = length(offset);\n"
                   << "        toLight = offset / dist;\n"
-                  << "        factor = 1.0 / (" << l << ".attenuation.x + " << l << ".attenuation.y * dist + "
-                  << l << ".attenuation.z * dist * dist);\n";
+                  << "        factor = 1.0 / (" << l << ".attenuation.x + " << l << ".attenuation.y * dist + " << l
+                  << ".attenuation.z * dist * dist);\n";
                 if (key.lightType[i] == LIGHT_SPOT) {
                     s << "        float rho = dot(-toLight, " << l << ".direction.xyz);\n"
                       << "        if (rho <= " << l << ".spot.y) factor = 0.0;\n"
-                      << "        else if (rho <= " << l << ".spot.x) factor *= pow((rho - " << l << ".spot.y) / ("
-                      << l << ".spot.x - " << l << ".spot.y), " << l << ".spot.z);\n";
+                      << "        else if (rho <= " << l << ".spot.x) factor *= pow((rho - " << l << ".spot.y) / (" << l
+                      << ".spot.x - " << l << ".spot.y), " << l << ".spot.z);\n";
                 }
                 // Beyond its range a light adds nothing at all, its ambient part included.
                 s << "        if (dist <= " << l << ".attenuation.w) {\n";
@@ -168,10 +188,10 @@ std::string GenerateVertex(const FixedFunctionKey& key, bool clipControl) {
         const std::string out = "vTexCoord" + std::to_string(i);
         std::string in;
         switch (st.coordSource) {
-        case CoordSource::Vertex: in = WidenedSet(key, st.coordSet); break;
-        case CoordSource::CameraNormal: in = "vec4(normal, 1.0)"; break;
-        case CoordSource::CameraPosition: in = "vec4(eye, 1.0)"; break;
-        case CoordSource::CameraReflection: in = "vec4(reflect(normalize(eye), normal), 1.0)"; break;
+            case CoordSource::Vertex: in = WidenedSet(key, st.coordSet); break;
+            case CoordSource::CameraNormal: in = "vec4(normal, 1.0)"; break;
+            case CoordSource::CameraPosition: in = "vec4(eye, 1.0)"; break;
+            case CoordSource::CameraReflection: in = "vec4(reflect(normalize(eye), normal), 1.0)"; break;
         }
         if (st.transformCount >= 2) {
             s << "    " << out << " = textureMatrix[" << i << "] * " << in << ";\n";
@@ -198,13 +218,13 @@ std::string GenerateVertex(const FixedFunctionKey& key, bool clipControl) {
 std::string Argument(int arg) {
     std::string base;
     switch (arg & 0x0F) {
-    case TA_DIFFUSE: base = "diffuse"; break;
-    case TA_CURRENT: base = "current"; break;
-    case TA_TEXTURE: base = "tex"; break;
-    case TA_TFACTOR: base = "textureFactor"; break;
-    case TA_SPECULAR: base = "specular"; break;
-    case TA_TEMP: base = "temp"; break;
-    default: base = "vec4(0.0)"; break;
+        case TA_DIFFUSE: base = "diffuse"; break;
+        case TA_CURRENT: base = "current"; break;
+        case TA_TEXTURE: base = "tex"; break;
+        case TA_TFACTOR: base = "textureFactor"; break;
+        case TA_SPECULAR: base = "specular"; break;
+        case TA_TEMP: base = "temp"; break;
+        default: base = "vec4(0.0)"; break;
     }
     if (arg & TA_ALPHAREPLICATE) base = base + ".aaaa";
     if (arg & TA_COMPLEMENT) base = "(1.0 - " + base + ")";
@@ -217,39 +237,35 @@ std::string Operation(int op, const std::string& a0, const std::string& a1, cons
     auto blend = [&](const std::string& alpha) { return x1 + " * " + alpha + " + " + x2 + " * (1.0 - " + alpha + ")"; };
     const bool color = c[1] == 'r';
     switch (op) {
-    case TOP_SELECTARG1: return x1;
-    case TOP_SELECTARG2: return x2;
-    case TOP_MODULATE: return x1 + " * " + x2;
-    case TOP_MODULATE2X: return x1 + " * " + x2 + " * 2.0";
-    case TOP_MODULATE4X: return x1 + " * " + x2 + " * 4.0";
-    case TOP_ADD: return x1 + " + " + x2;
-    case TOP_ADDSIGNED: return x1 + " + " + x2 + " - 0.5";
-    case TOP_ADDSIGNED2X: return "(" + x1 + " + " + x2 + " - 0.5) * 2.0";
-    case TOP_SUBTRACT: return x1 + " - " + x2;
-    case TOP_ADDSMOOTH: return x1 + " + " + x2 + " - " + x1 + " * " + x2;
-    case TOP_BLENDDIFFUSEALPHA: return blend("diffuse.a");
-    case TOP_BLENDTEXTUREALPHA: return blend("tex.a");
-    case TOP_BLENDFACTORALPHA: return blend("textureFactor.a");
-    case TOP_BLENDCURRENTALPHA: return blend("current.a");
-    case TOP_BLENDTEXTUREALPHAPM: return x1 + " + " + x2 + " * (1.0 - tex.a)";
-    case TOP_MODULATEALPHA_ADDCOLOR:
-        return color ? x1 + " + " + a1 + ".a * " + x2 : x1;
-    case TOP_MODULATECOLOR_ADDALPHA:
-        return color ? x1 + " * " + x2 + " + " + a1 + ".a" : x1;
-    case TOP_MODULATEINVALPHA_ADDCOLOR:
-        return color ? "(1.0 - " + a1 + ".a) * " + x2 + " + " + x1 : x1;
-    case TOP_MODULATEINVCOLOR_ADDALPHA:
-        return color ? "(1.0 - " + x1 + ") * " + x2 + " + " + a1 + ".a" : x1;
-    case TOP_DOTPRODUCT3: {
-        const std::string dot = "4.0 * dot(" + a1 + ".rgb - 0.5, " + a2 + ".rgb - 0.5)";
-        return color ? "vec3(" + dot + ")" : dot;
-    }
-    case TOP_MULTIPLYADD: return x0 + " + " + x1 + " * " + x2;
-    case TOP_LERP: return x0 + " * " + x1 + " + (1.0 - " + x0 + ") * " + x2;
-    default:
-        // PREMODULATE and the bump-mapping operations need data this device does not have;
-        // the device reports them once and the stage passes its first argument through.
-        return x1;
+        case TOP_SELECTARG1: return x1;
+        case TOP_SELECTARG2: return x2;
+        case TOP_MODULATE: return x1 + " * " + x2;
+        case TOP_MODULATE2X: return x1 + " * " + x2 + " * 2.0";
+        case TOP_MODULATE4X: return x1 + " * " + x2 + " * 4.0";
+        case TOP_ADD: return x1 + " + " + x2;
+        case TOP_ADDSIGNED: return x1 + " + " + x2 + " - 0.5";
+        case TOP_ADDSIGNED2X: return "(" + x1 + " + " + x2 + " - 0.5) * 2.0";
+        case TOP_SUBTRACT: return x1 + " - " + x2;
+        case TOP_ADDSMOOTH: return x1 + " + " + x2 + " - " + x1 + " * " + x2;
+        case TOP_BLENDDIFFUSEALPHA: return blend("diffuse.a");
+        case TOP_BLENDTEXTUREALPHA: return blend("tex.a");
+        case TOP_BLENDFACTORALPHA: return blend("textureFactor.a");
+        case TOP_BLENDCURRENTALPHA: return blend("current.a");
+        case TOP_BLENDTEXTUREALPHAPM: return x1 + " + " + x2 + " * (1.0 - tex.a)";
+        case TOP_MODULATEALPHA_ADDCOLOR: return color ? x1 + " + " + a1 + ".a * " + x2 : x1;
+        case TOP_MODULATECOLOR_ADDALPHA: return color ? x1 + " * " + x2 + " + " + a1 + ".a" : x1;
+        case TOP_MODULATEINVALPHA_ADDCOLOR: return color ? "(1.0 - " + a1 + ".a) * " + x2 + " + " + x1 : x1;
+        case TOP_MODULATEINVCOLOR_ADDALPHA: return color ? "(1.0 - " + x1 + ") * " + x2 + " + " + a1 + ".a" : x1;
+        case TOP_DOTPRODUCT3: {
+            const std::string dot = "4.0 * dot(" + a1 + ".rgb - 0.5, " + a2 + ".rgb - 0.5)";
+            return color ? "vec3(" + dot + ")" : dot;
+        }
+        case TOP_MULTIPLYADD: return x0 + " + " + x1 + " * " + x2;
+        case TOP_LERP: return x0 + " * " + x1 + " + (1.0 - " + x0 + ") * " + x2;
+        default:
+            // PREMODULATE and the bump-mapping operations need data this device does not have;
+            // the device reports them once and the stage passes its first argument through.
+            return x1;
     }
 }
 
@@ -340,7 +356,9 @@ std::string GenerateGeometry(const FixedFunctionKey& key, bool clipControl) {
     // +y, unless the vertex shader already flipped y (no clip control).
     s << "void main() {\n"
          "    vec2 extent = vsPointSize[0] * viewport.xy;\n"
-         "    float up = " << (clipControl ? "1.0" : "-1.0") << ";\n"
+         "    float up = "
+      << (clipControl ? "1.0" : "-1.0")
+      << ";\n"
          "    corner(vec2(-extent.x, up * extent.y), vec2(0.0, 0.0));\n"
          "    corner(vec2(-extent.x, -up * extent.y), vec2(0.0, 1.0));\n"
          "    corner(vec2(extent.x, up * extent.y), vec2(1.0, 0.0));\n"
@@ -361,13 +379,14 @@ std::string RenameOutputs(std::string vertex) {
     return vertex;
 }
 
-} // namespace
+}  // namespace
 
 GeneratedProgram GenerateProgram(const FixedFunctionKey& key, bool clipControl) {
     if (key.points) {
-        return {RenameOutputs(GenerateVertex(key, clipControl)), GenerateGeometry(key, clipControl), GenerateFragment(key)};
+        return {RenameOutputs(GenerateVertex(key, clipControl)), GenerateGeometry(key, clipControl),
+                GenerateFragment(key)};
     }
     return {GenerateVertex(key, clipControl), std::string(), GenerateFragment(key)};
 }
 
-} // namespace d3d8gl
+}  // namespace d3d8gl

@@ -17,12 +17,12 @@ enum AttributeLocation : unsigned {
     kAttribDiffuse = 2,
     kAttribSpecular = 3,
     kAttribPointSize = 4,
-    kAttribTexCoord0 = 5, // sets 0..7 at 5..12
+    kAttribTexCoord0 = 5,  // sets 0..7 at 5..12
 };
 
 struct GeneratedProgram {
     std::string vertex;
-    std::string geometry; // empty unless the key draws points
+    std::string geometry;  // empty unless the key draws points
     std::string fragment;
 };
 
@@ -33,4 +33,4 @@ struct GeneratedProgram {
 // (glClipControl); otherwise the code rewrites z and flips y.
 GeneratedProgram GenerateProgram(const FixedFunctionKey& key, bool clipControl);
 
-} // namespace d3d8gl
+}  // namespace d3d8gl

@@ -70,10 +70,10 @@ RecordDevice::RecordDevice(RecordDirect3D* direct3d, UINT adapter, D3DDEVTYPE ty
                                     presentation_.MultiSampleType, lockableBackBuffer, nullptr, 0);
     Rebind(renderTarget_, backBuffer_);
     if (presentation_.EnableAutoDepthStencil) {
-        autoDepthStencil_ = new RecordSurface(
-            this, presentation_.BackBufferWidth, presentation_.BackBufferHeight, presentation_.AutoDepthStencilFormat,
-            D3DUSAGE_DEPTHSTENCIL, D3DPOOL_DEFAULT, presentation_.MultiSampleType,
-            presentation_.AutoDepthStencilFormat == D3DFMT_D16_LOCKABLE, nullptr, 0);
+        autoDepthStencil_ = new RecordSurface(this, presentation_.BackBufferWidth, presentation_.BackBufferHeight,
+                                              presentation_.AutoDepthStencilFormat, D3DUSAGE_DEPTHSTENCIL,
+                                              D3DPOOL_DEFAULT, presentation_.MultiSampleType,
+                                              presentation_.AutoDepthStencilFormat == D3DFMT_D16_LOCKABLE, nullptr, 0);
         Rebind(depthStencil_, autoDepthStencil_);
     }
     ResetState(presentation_, caps_);
@@ -188,8 +188,8 @@ void RecordDevice::FillTarget(DWORD count, const D3DRECT* rects, D3DCOLOR color)
 // ---------------------------------------------------------------------------------------------
 // Resources
 
-HRESULT RecordDevice::CreateTexture(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format,
-                                    D3DPOOL pool, IDirect3DTexture8** texture) {
+HRESULT RecordDevice::CreateTexture(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
+                                    IDirect3DTexture8** texture) {
     RecordTexture* created = nullptr;
     const HRESULT hr = RecordCall(
         RecordOp::CreateTexture, this,
@@ -298,8 +298,8 @@ HRESULT RecordDevice::MakeSurface(front::SurfaceKind kind, UINT width, UINT heig
                                                                    : 0;
     const D3DPOOL pool = kind == front::SurfaceKind::Image ? D3DPOOL_SYSTEMMEM : D3DPOOL_DEFAULT;
     HRESULT hr = D3D_OK;
-    created = RecordCreate<RecordSurface>(hr, this, width, height, format, usage, pool, multiSample, lockable, nullptr,
-                                          0U);
+    created =
+        RecordCreate<RecordSurface>(hr, this, width, height, format, usage, pool, multiSample, lockable, nullptr, 0U);
     *surface = created;
     return hr;
 }
@@ -475,7 +475,8 @@ HRESULT RecordDevice::SetRenderTarget(IDirect3DSurface8* renderTarget, IDirect3D
         [&]() -> HRESULT {
             auto* target = renderTarget ? dynamic_cast<RecordSurface*>(renderTarget) : renderTarget_;
             auto* depth = dynamic_cast<RecordSurface*>(depthStencil);
-            if (!target || target->OwnerDevice() != this || (depthStencil && (!depth || depth->OwnerDevice() != this))) {
+            if (!target || target->OwnerDevice() != this ||
+                (depthStencil && (!depth || depth->OwnerDevice() != this))) {
                 return D3DERR_INVALIDCALL;
             }
             if (const HRESULT hr = front::CheckRenderTarget(target->Desc(), depth ? &depth->Desc() : nullptr);

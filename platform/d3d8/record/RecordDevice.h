@@ -26,7 +26,6 @@ public:
                  const D3DPRESENT_PARAMETERS& presentation, const D3DCAPS8& caps, const D3DDISPLAYMODE& displayMode);
     ~RecordDevice() override;
 
-
     HRESULT GetDisplayMode(D3DDISPLAYMODE* mode) override;
 
     HRESULT CreateTexture(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
@@ -48,9 +47,6 @@ public:
     HRESULT SetRenderTarget(IDirect3DSurface8* renderTarget, IDirect3DSurface8* depthStencil) override;
     HRESULT GetRenderTarget(IDirect3DSurface8** surface) override;
     HRESULT GetDepthStencilSurface(IDirect3DSurface8** surface) override;
-
-
-
 
     // Inspection for tests; none of these is logged.
     static constexpr UINT kStreamCount = kStreamSlots;

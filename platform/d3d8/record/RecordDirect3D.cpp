@@ -215,7 +215,7 @@ HRESULT RecordDirect3D::CheckDeviceMultiSampleType(UINT adapter, D3DDEVTYPE devi
         RecordOp::CheckDeviceMultiSampleType, this,
         [&]() -> HRESULT {
             return AnswerOnAdapter(adapter, deviceType,
-                                 [&](const RecordAdapter& a) { return AnswerMultiSample(a, multiSampleType); });
+                                   [&](const RecordAdapter& a) { return AnswerMultiSample(a, multiSampleType); });
         },
         [&](RecordedCall& c) {
             c.args[0] = adapter;

@@ -11,7 +11,8 @@
 namespace {
 
 constexpr RecordOpShape kOpShapes[] = {
-#define LUMARE_RECORD_OP_SHAPE(op, ints, pointers, value, payload) {#op, ints, pointers, value != 0, PayloadKind::payload},
+#define LUMARE_RECORD_OP_SHAPE(op, ints, pointers, value, payload) \
+    {#op, ints, pointers, value != 0, PayloadKind::payload},
     LUMARE_RECORD_OPS(LUMARE_RECORD_OP_SHAPE)
 #undef LUMARE_RECORD_OP_SHAPE
 };
@@ -82,8 +83,7 @@ std::string Describe(const RecordedCall& call) {
         const char* name = nullptr;
         if (i == 0 && (call.op == RecordOp::SetRenderState || call.op == RecordOp::GetRenderState)) {
             name = RenderStateName(call.args[0]);
-        } else if (i == 1 &&
-                   (call.op == RecordOp::SetTextureStageState || call.op == RecordOp::GetTextureStageState)) {
+        } else if (i == 1 && (call.op == RecordOp::SetTextureStageState || call.op == RecordOp::GetTextureStageState)) {
             name = StageStateName(call.args[1]);
         }
         if (name) {
@@ -113,17 +113,15 @@ std::string Describe(const RecordedCall& call) {
             out << separator;
             WriteFloats(out, &call.payload.matrix.m[0][0], 16);
             break;
-        case PayloadKind::Light:
-            out << separator << "light type " << call.payload.light.Type;
-            break;
+        case PayloadKind::Light: out << separator << "light type " << call.payload.light.Type; break;
         case PayloadKind::Material:
             out << separator << "material ";
             WriteFloats(out, &call.payload.material.Diffuse.r, 17);
             break;
         case PayloadKind::Viewport: {
             const D3DVIEWPORT8& v = call.payload.viewport;
-            out << separator << "viewport " << v.X << ',' << v.Y << ' ' << v.Width << 'x' << v.Height << " z "
-                << v.MinZ << ".." << v.MaxZ;
+            out << separator << "viewport " << v.X << ',' << v.Y << ' ' << v.Width << 'x' << v.Height << " z " << v.MinZ
+                << ".." << v.MaxZ;
             break;
         }
         case PayloadKind::Presentation: {

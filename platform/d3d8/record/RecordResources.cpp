@@ -34,9 +34,8 @@ HRESULT RecordDeviceChild::GetDeviceImpl(const void* self, IDirect3DDevice8** de
 
 // ---------------------------------------------------------------------------------------------
 
-RecordSurface::RecordSurface(RecordDevice* device, UINT width, UINT height, D3DFORMAT format, DWORD usage,
-                             D3DPOOL pool, D3DMULTISAMPLE_TYPE multiSample, bool lockable, RecordTexture* container,
-                             UINT level)
+RecordSurface::RecordSurface(RecordDevice* device, UINT width, UINT height, D3DFORMAT format, DWORD usage, D3DPOOL pool,
+                             D3DMULTISAMPLE_TYPE multiSample, bool lockable, RecordTexture* container, UINT level)
     : RecordDeviceChild(device), lockable_(lockable), container_(container), level_(level) {
     desc_.Format = format;
     desc_.Type = D3DRTYPE_SURFACE;
@@ -83,8 +82,7 @@ HRESULT RecordSurface::LockInternal(D3DLOCKED_RECT* locked, const RECT* rect, DW
         locked->Pitch = 0;
         locked->pBits = nullptr;
     }
-    if (const HRESULT hr =
-            d3d8front::CheckRectLock(locked, rect, desc_.Width, desc_.Height, lockable_, locked_);
+    if (const HRESULT hr = d3d8front::CheckRectLock(locked, rect, desc_.Width, desc_.Height, lockable_, locked_);
         hr != D3D_OK) {
         return hr;
     }
@@ -156,8 +154,8 @@ DWORD RecordSurface::Pixel32(UINT x, UINT y) const {
 
 // ---------------------------------------------------------------------------------------------
 
-RecordTexture::RecordTexture(RecordDevice* device, UINT width, UINT height, UINT levels, DWORD usage,
-                             D3DFORMAT format, D3DPOOL pool)
+RecordTexture::RecordTexture(RecordDevice* device, UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format,
+                             D3DPOOL pool)
     : RecordDeviceChild(device), usage_(usage), format_(format), pool_(pool) {
     const bool lockable = (usage & D3DUSAGE_DEPTHSTENCIL) == 0 || format == D3DFMT_D16_LOCKABLE;
     levels_.reserve(levels);
@@ -317,7 +315,9 @@ HRESULT RecordVertexBuffer::Lock(UINT offset, UINT size, BYTE** data, DWORD flag
 
 HRESULT RecordVertexBuffer::Unlock() { return UnlockBuffer(this, *this); }
 
-HRESULT RecordVertexBuffer::GetDesc(D3DVERTEXBUFFER_DESC* desc) { return RecordGetCopy(RecordOp::GetDesc, this, desc_, desc); }
+HRESULT RecordVertexBuffer::GetDesc(D3DVERTEXBUFFER_DESC* desc) {
+    return RecordGetCopy(RecordOp::GetDesc, this, desc_, desc);
+}
 
 RecordIndexBuffer::RecordIndexBuffer(RecordDevice* device, UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool)
     : RecordDeviceChild(device), RecordBufferMemory(length) {
@@ -344,6 +344,8 @@ HRESULT RecordIndexBuffer::Lock(UINT offset, UINT size, BYTE** data, DWORD flags
 
 HRESULT RecordIndexBuffer::Unlock() { return UnlockBuffer(this, *this); }
 
-HRESULT RecordIndexBuffer::GetDesc(D3DINDEXBUFFER_DESC* desc) { return RecordGetCopy(RecordOp::GetDesc, this, desc_, desc); }
+HRESULT RecordIndexBuffer::GetDesc(D3DINDEXBUFFER_DESC* desc) {
+    return RecordGetCopy(RecordOp::GetDesc, this, desc_, desc);
+}
 
 ULONG RecordSurface::RefCount() const { return container_ ? container_->RefCount() : refs_; }

@@ -42,10 +42,10 @@ EngineSettings Read(const std::string& text) {
 }  // namespace
 
 void PrintTo(const EngineSettings& s, std::ostream* os) {
-    *os << "{" << s.width << "x" << s.height << " bpp " << s.bpp << " refresh " << s.refresh << " alpha "
-              << s.alpha << " z " << s.zbufferdepth << " device " << s.device << " tnl " << s.tnl << " fullscreen "
-              << s.fullscreen << " aa " << s.antialiasing << "/" << s.antialiasingBest << " vsync " << s.vsync
-              << " flipchain " << s.flipchain << " dontcare 0x" << std::hex << s.dontcareabout << std::dec << "}";
+    *os << "{" << s.width << "x" << s.height << " bpp " << s.bpp << " refresh " << s.refresh << " alpha " << s.alpha
+        << " z " << s.zbufferdepth << " device " << s.device << " tnl " << s.tnl << " fullscreen " << s.fullscreen
+        << " aa " << s.antialiasing << "/" << s.antialiasingBest << " vsync " << s.vsync << " flipchain " << s.flipchain
+        << " dontcare 0x" << std::hex << s.dontcareabout << std::dec << "}";
 }
 
 namespace {
@@ -97,7 +97,8 @@ TEST(ReadConfiguration, FileTextsGiveTheseRecords) {
         {"True is not true", "fullscreen = True\n", EngineSettings{}},
         {"trailing blank belongs to the value", "fullscreen = true \n", EngineSettings{}},
         {"character after = is passed over", "fullscreen =true\n", EngineSettings{}},
-        {"extra spaces after = are skipped", "fullscreen =   true\n", With([](EngineSettings& s) { s.fullscreen = true; })},
+        {"extra spaces after = are skipped", "fullscreen =   true\n",
+         With([](EngineSettings& s) { s.fullscreen = true; })},
         {"key not followed by a space", "fullscreen= true\n", EngineSettings{}},
         {"bare key without a space", "vsync\n", EngineSettings{}},
         {"no equals sign reads from the second character", "bpp 32\n", EngineSettings{}},
@@ -115,7 +116,8 @@ TEST(ReadConfiguration, FileTextsGiveTheseRecords) {
         {"antialiasing none keeps best", "antialiasing = quality\nantialiasing = none\n",
          With([](EngineSettings& s) { s.antialiasingBest = true; })},
         {"flipchain other word", "flipchain = double\n", With([](EngineSettings& s) { s.flipchain = 1; })},
-        {"dontcare bare comma", "dontcareabout = bpp,refresh\n", With([](EngineSettings& s) { s.dontcareabout = 0x03; })},
+        {"dontcare bare comma", "dontcareabout = bpp,refresh\n",
+         With([](EngineSettings& s) { s.dontcareabout = 0x03; })},
         {"dontcare blank before comma", "dontcareabout = bpp ,refresh\n",
          With([](EngineSettings& s) { s.dontcareabout = 0x02; })},
         {"dontcare empty list", "dontcareabout = \n", EngineSettings{}},
@@ -165,7 +167,8 @@ TEST(ReadConfiguration, MissingFileRaisesWithTheFileNamed) {
         ReadConfiguration("no-such-dir/k3dinit.conf");
         FAIL() << "no exception";
     } catch (const EngineException& e) {
-        EXPECT_EQ(e.Message(), "An error occured while initializing the 3D Engine\nReason: Could not open configuration file");
+        EXPECT_EQ(e.Message(),
+                  "An error occured while initializing the 3D Engine\nReason: Could not open configuration file");
         const auto& init = dynamic_cast<const EngineInitException&>(e);
         EXPECT_EQ(init.Reason(), "Could not open configuration file");
         EXPECT_NE(init.Detail().find("no-such-dir/k3dinit.conf"), std::string::npos);
@@ -209,20 +212,29 @@ TEST(ReadConfiguration, NotesLinesNotTakenAsWritten) {
         std::vector<std::string> notes;  // line number and a part of what is said, in order
     } cases[] = {
         {"canonical lines say nothing",
-         "; comment\n\nresolution = 800x600\r\nbpp = 32\ndontcareabout = bpp, refresh\nvsync = true", {}},
-        {"no space before =", "resolution=800x600\n", {"line 1 \"resolution=800x600\" sets nothing: there is no space"}},
+         "; comment\n\nresolution = 800x600\r\nbpp = 32\ndontcareabout = bpp, refresh\nvsync = true",
+         {}},
+        {"no space before =",
+         "resolution=800x600\n",
+         {"line 1 \"resolution=800x600\" sets nothing: there is no space"}},
         {"tab after the key", "bpp = 16\nbpp\t= 32\n", {"line 2 \"bpp\\t= 32\" sets nothing: a tab follows the key"}},
-        {"tab-indented", "\tfullscreen = true\n", {"line 1 \"\\tfullscreen = true\" sets nothing: it starts with a tab"}},
+        {"tab-indented",
+         "\tfullscreen = true\n",
+         {"line 1 \"\\tfullscreen = true\" sets nothing: it starts with a tab"}},
         {"space-indented", " fullscreen = true\n", {"line 1 \" fullscreen = true\" sets nothing: a line that starts"}},
         {"capitalised key", "Resolution = 800x600\n", {"sets nothing: keys are lower case (\"resolution\")"}},
-        {"unknown key", "windowed = true\nscreen 800x600\n",
+        {"unknown key",
+         "windowed = true\nscreen 800x600\n",
          {"line 1 \"windowed = true\" sets nothing: \"windowed\" is not a key",
           "line 2 \"screen 800x600\" sets nothing: \"screen\" is not a key"}},
         {"bare key", "vsync", {"line 1 \"vsync\" sets nothing: a key word must be followed by a space"}},
         {"no equals sign", "bpp 32\n", {"line 1 \"bpp 32\" has its value read as \"pp 32\""}},
-        {"value right after =", "resolution =800x600\n",
+        {"value right after =",
+         "resolution =800x600\n",
          {"line 1 \"resolution =800x600\" has its value read as \"00x600\": the character right after"}},
-        {"prose and other formats are no settings", "This is not a setting at all.\n\x89PNG\r\n\x1a\n\x00\x00IHDR\n", {}},
+        {"prose and other formats are no settings",
+         "This is not a setting at all.\n\x89PNG\r\n\x1a\n\x00\x00IHDR\n",
+         {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);

@@ -36,6 +36,8 @@ const ModestAdapter kAdapters[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Adapters, DefaultConfigurationTest, ::testing::ValuesIn(kAdapters),
-                         [](const ::testing::TestParamInfo<ModestAdapter>& info) { return std::string(info.param.label); });
+                         [](const ::testing::TestParamInfo<ModestAdapter>& info) {
+                             return std::string(info.param.label);
+                         });
 
 }  // namespace

@@ -15,9 +15,7 @@
 
 class RecordingTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        leaks.Start();
-    }
+    void SetUp() override { leaks.Start(); }
     void TearDown() override {
         contexts.clear();
         engine.reset();

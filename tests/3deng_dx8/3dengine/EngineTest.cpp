@@ -54,7 +54,11 @@ TEST_F(CreateContextTest, BuildsPresentationParametersFromTheSettings) {
         {"full screen", [](EngineSettings&) {}, D3DFMT_X8R8G8B8, FALSE, 60, D3DPRESENT_INTERVAL_IMMEDIATE},
         {"full screen with vsync", [](EngineSettings& s) { s.vsync = true; }, D3DFMT_X8R8G8B8, FALSE, 60,
          D3DPRESENT_INTERVAL_ONE},
-        {"windowed takes the desktop format", [](EngineSettings& s) { s.fullscreen = false; s.vsync = true; },
+        {"windowed takes the desktop format",
+         [](EngineSettings& s) {
+             s.fullscreen = false;
+             s.vsync = true;
+         },
          D3DFMT_R5G6B5, TRUE, 0, D3DPRESENT_INTERVAL_DEFAULT},
     };
     for (const auto& c : cases) {
@@ -121,9 +125,8 @@ TEST_F(CreateContextTest, EngineKeepsOnlyModesTheHardwareDeviceAccepts) {
 
 TEST_F(CreateContextTest, ChoosesTheDisplayMode) {
     const std::vector<D3DDISPLAYMODE> standard = {
-        Mode(640, 480, 60, D3DFMT_R5G6B5),   Mode(800, 600, 60, D3DFMT_R5G6B5),
-        Mode(800, 600, 85, D3DFMT_R5G6B5),   Mode(800, 600, 60, D3DFMT_X8R8G8B8),
-        Mode(800, 600, 85, D3DFMT_X8R8G8B8),
+        Mode(640, 480, 60, D3DFMT_R5G6B5),   Mode(800, 600, 60, D3DFMT_R5G6B5),   Mode(800, 600, 85, D3DFMT_R5G6B5),
+        Mode(800, 600, 60, D3DFMT_X8R8G8B8), Mode(800, 600, 85, D3DFMT_X8R8G8B8),
     };
     const struct {
         const char* label;
@@ -135,8 +138,8 @@ TEST_F(CreateContextTest, ChoosesTheDisplayMode) {
         {"exact mode", standard, [](EngineSettings&) {}, D3DFMT_X8R8G8B8, 60},
         {"16 bits", standard, [](EngineSettings& s) { s.bpp = 16; }, D3DFMT_R5G6B5, 60},
         {"refresh not offered", standard, [](EngineSettings& s) { s.refresh = 75; }, D3DFMT_UNKNOWN, 0},
-        {"no refresh line passes only refresh 0", standard, [](EngineSettings& s) { s.refresh = 0; },
-         D3DFMT_UNKNOWN, 0},
+        {"no refresh line passes only refresh 0", standard, [](EngineSettings& s) { s.refresh = 0; }, D3DFMT_UNKNOWN,
+         0},
         {"any refresh takes the highest", standard,
          [](EngineSettings& s) {
              s.refresh = 75;
@@ -150,9 +153,17 @@ TEST_F(CreateContextTest, ChoosesTheDisplayMode) {
          },
          D3DFMT_X8R8G8B8, 60},
         {"bpp not offered", standard, [](EngineSettings& s) { s.bpp = 24; }, D3DFMT_UNKNOWN, 0},
-        {"size not offered", standard, [](EngineSettings& s) { s.width = 1024; s.height = 768; }, D3DFMT_UNKNOWN, 0},
-        {"windowed still needs a full-screen mode of that size", {Mode(640, 480, 60, D3DFMT_X8R8G8B8)},
-         [](EngineSettings& s) { s.fullscreen = false; }, D3DFMT_UNKNOWN, 0},
+        {"size not offered", standard,
+         [](EngineSettings& s) {
+             s.width = 1024;
+             s.height = 768;
+         },
+         D3DFMT_UNKNOWN, 0},
+        {"windowed still needs a full-screen mode of that size",
+         {Mode(640, 480, 60, D3DFMT_X8R8G8B8)},
+         [](EngineSettings& s) { s.fullscreen = false; },
+         D3DFMT_UNKNOWN,
+         0},
         {"alpha required but none offered", standard, [](EngineSettings& s) { s.alpha = true; }, D3DFMT_UNKNOWN, 0},
         {"alpha not cared about", standard,
          [](EngineSettings& s) {
@@ -160,10 +171,16 @@ TEST_F(CreateContextTest, ChoosesTheDisplayMode) {
              s.dontcareabout = DontCareAlpha;
          },
          D3DFMT_X8R8G8B8, 60},
-        {"16-bit tie takes the first enumerated", {Mode(800, 600, 60, D3DFMT_X1R5G5B5), Mode(800, 600, 60, D3DFMT_R5G6B5)},
-         [](EngineSettings& s) { s.bpp = 16; }, D3DFMT_X1R5G5B5, 60},
-        {"16-bit tie, other order", {Mode(800, 600, 60, D3DFMT_R5G6B5), Mode(800, 600, 60, D3DFMT_X1R5G5B5)},
-         [](EngineSettings& s) { s.bpp = 16; }, D3DFMT_R5G6B5, 60},
+        {"16-bit tie takes the first enumerated",
+         {Mode(800, 600, 60, D3DFMT_X1R5G5B5), Mode(800, 600, 60, D3DFMT_R5G6B5)},
+         [](EngineSettings& s) { s.bpp = 16; },
+         D3DFMT_X1R5G5B5,
+         60},
+        {"16-bit tie, other order",
+         {Mode(800, 600, 60, D3DFMT_R5G6B5), Mode(800, 600, 60, D3DFMT_X1R5G5B5)},
+         [](EngineSettings& s) { s.bpp = 16; },
+         D3DFMT_R5G6B5,
+         60},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
@@ -197,26 +214,56 @@ TEST_F(CreateContextTest, ChoosesTheDepthFormat) {
         Formats available;
         std::int32_t depth;
         bool dontCare;
-        Formats checked;      // CheckDeviceFormat calls, in order
-        D3DFORMAT chosen;     // UNKNOWN: no context
+        Formats checked;   // CheckDeviceFormat calls, in order
+        D3DFORMAT chosen;  // UNKNOWN: no context
         std::int32_t depthAfter;
-        const char* thrown;   // when CreateContext raises
+        const char* thrown;  // when CreateContext raises
     } cases[] = {
         {"32 prefers D24S8 over D32", {D3DFMT_D32, D3DFMT_D24S8}, 32, false, {D3DFMT_D24S8}, D3DFMT_D24S8, 32, nullptr},
         {"32 without stencil", {D3DFMT_D32}, 32, false, {D3DFMT_D24S8, D3DFMT_D32}, D3DFMT_D32, 32, nullptr},
         {"0 means 32", {D3DFMT_D32}, 0, false, {D3DFMT_D24S8, D3DFMT_D32}, D3DFMT_D32, 32, nullptr},
         {"24 without stencil", {D3DFMT_D24X8}, 24, false, {D3DFMT_D24S8, D3DFMT_D24X8}, D3DFMT_D24X8, 24, nullptr},
         {"16 with stencil", {D3DFMT_D15S1, D3DFMT_D16}, 16, false, {D3DFMT_D15S1}, D3DFMT_D15S1, 16, nullptr},
-        {"24 falls back to 16 bits", {D3DFMT_D16, D3DFMT_D15S1}, 24, true,
-         {D3DFMT_D24S8, D3DFMT_D24X8, D3DFMT_D15S1}, D3DFMT_D15S1, 16, nullptr},
-        {"fallback to D16", {D3DFMT_D16}, 24, true, {D3DFMT_D24S8, D3DFMT_D24X8, D3DFMT_D15S1, D3DFMT_D16},
-         D3DFMT_D16, 16, nullptr},
-        {"no fallback without the dontcare bit", {D3DFMT_D16}, 24, false, {D3DFMT_D24S8, D3DFMT_D24X8},
-         D3DFMT_UNKNOWN, 24, nullptr},
-        {"16 unavailable has nothing to fall back to", {D3DFMT_D24S8}, 16, true, {D3DFMT_D15S1, D3DFMT_D16},
-         D3DFMT_UNKNOWN, 16, nullptr},
-        {"fallback unavailable too", {}, 24, true, {D3DFMT_D24S8, D3DFMT_D24X8, D3DFMT_D15S1, D3DFMT_D16},
-         D3DFMT_UNKNOWN, 16, "Requested ZBuffer depth not available"},
+        {"24 falls back to 16 bits",
+         {D3DFMT_D16, D3DFMT_D15S1},
+         24,
+         true,
+         {D3DFMT_D24S8, D3DFMT_D24X8, D3DFMT_D15S1},
+         D3DFMT_D15S1,
+         16,
+         nullptr},
+        {"fallback to D16",
+         {D3DFMT_D16},
+         24,
+         true,
+         {D3DFMT_D24S8, D3DFMT_D24X8, D3DFMT_D15S1, D3DFMT_D16},
+         D3DFMT_D16,
+         16,
+         nullptr},
+        {"no fallback without the dontcare bit",
+         {D3DFMT_D16},
+         24,
+         false,
+         {D3DFMT_D24S8, D3DFMT_D24X8},
+         D3DFMT_UNKNOWN,
+         24,
+         nullptr},
+        {"16 unavailable has nothing to fall back to",
+         {D3DFMT_D24S8},
+         16,
+         true,
+         {D3DFMT_D15S1, D3DFMT_D16},
+         D3DFMT_UNKNOWN,
+         16,
+         nullptr},
+        {"fallback unavailable too",
+         {},
+         24,
+         true,
+         {D3DFMT_D24S8, D3DFMT_D24X8, D3DFMT_D15S1, D3DFMT_D16},
+         D3DFMT_UNKNOWN,
+         16,
+         "Requested ZBuffer depth not available"},
         {"unknown depth", {D3DFMT_D24S8}, 20, false, {D3DFMT_UNKNOWN, D3DFMT_UNKNOWN}, D3DFMT_UNKNOWN, 20, nullptr},
     };
     for (const auto& c : cases) {
@@ -292,14 +339,36 @@ TEST_F(CreateContextTest, ChoosesTheSampleCount) {
         bool throws;
     } cases[] = {
         {"off", {2, 4}, false, false, false, true, {}, 0, false},
-        {"best takes the largest from 16 down", {2, 4}, true, true, false, true,
-         {16, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4}, 4, false},
+        {"best takes the largest from 16 down",
+         {2, 4},
+         true,
+         true,
+         false,
+         true,
+         {16, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4},
+         4,
+         false},
         {"speed takes exactly 2", {2, 4}, true, false, false, true, {2}, 2, false},
         {"2 refused", {4}, true, false, false, true, {2}, 0, true},
         {"2 refused, any mode will do", {4}, true, false, true, true, {2}, 0, false},
-        {"none accepted, any mode will do", {}, true, true, true, false,
-         {16, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1}, 0, false},
-        {"none accepted", {}, true, true, false, false, {16, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1}, 0, true},
+        {"none accepted, any mode will do",
+         {},
+         true,
+         true,
+         true,
+         false,
+         {16, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1},
+         0,
+         false},
+        {"none accepted",
+         {},
+         true,
+         true,
+         false,
+         false,
+         {16, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1},
+         0,
+         true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
@@ -316,9 +385,8 @@ TEST_F(CreateContextTest, ChoosesTheSampleCount) {
 
         RecordLog::List expectedChecks;
         for (DWORD n : c.tried) {
-            expectedChecks.push_back(rec::CheckDeviceMultiSampleType(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8,
-                                                                     c.fullscreen ? FALSE : TRUE,
-                                                                     static_cast<D3DMULTISAMPLE_TYPE>(n)));
+            expectedChecks.push_back(rec::CheckDeviceMultiSampleType(
+                0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, c.fullscreen ? FALSE : TRUE, static_cast<D3DMULTISAMPLE_TYPE>(n)));
         }
         EXPECT_EQ(RecordCalls().Only({RecordOp::CheckDeviceMultiSampleType}), expectedChecks);
         if (c.throws) {
@@ -383,8 +451,12 @@ TEST_F(CreateContextTest, FlipChainRetry) {
         {"triple buffering accepted", 2, std::nullopt, false, {2}, true},
         {"lowered count taken when allowed", 1, std::nullopt, true, {2, 1}, true},
         {"lowered count refused without the dontcare bit", 1, std::nullopt, false, {2}, false},
-        {"failure without a lowered count is not retried", 2, RecordFault{RecordOp::CreateDevice, 0, 1, D3DERR_NOTAVAILABLE},
-         true, {2}, false},
+        {"failure without a lowered count is not retried",
+         2,
+         RecordFault{RecordOp::CreateDevice, 0, 1, D3DERR_NOTAVAILABLE},
+         true,
+         {2},
+         false},
         {"retry fails too", 1, RecordFault{RecordOp::CreateDevice, 1, 1, D3DERR_NOTAVAILABLE}, true, {2, 1}, false},
     };
     for (const auto& c : cases) {

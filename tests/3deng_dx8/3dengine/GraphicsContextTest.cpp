@@ -49,15 +49,21 @@ void RunCases(GraphicsContext& context, std::size_t& mark, const std::vector<Cas
 
 TEST_F(ContextTest, RenderStatesAreSentEveryTime) {
     const std::vector<Case> cases = {
-        {"culling off", [](GraphicsContext& g) { g.SetCulling(false); }, {rec::RenderState(D3DRS_CULLMODE, D3DCULL_NONE)}},
-        {"culling off again is sent again", [](GraphicsContext& g) { g.SetCulling(false); },
+        {"culling off",
+         [](GraphicsContext& g) { g.SetCulling(false); },
+         {rec::RenderState(D3DRS_CULLMODE, D3DCULL_NONE)}},
+        {"culling off again is sent again",
+         [](GraphicsContext& g) { g.SetCulling(false); },
          {rec::RenderState(D3DRS_CULLMODE, D3DCULL_NONE)}},
         {"front face while culling is off sends nothing", [](GraphicsContext& g) { g.SetFrontFace(1); }, {}},
-        {"culling on sends the mode chosen last", [](GraphicsContext& g) { g.SetCulling(true); },
+        {"culling on sends the mode chosen last",
+         [](GraphicsContext& g) { g.SetCulling(true); },
          {rec::RenderState(D3DRS_CULLMODE, D3DCULL_CW)}},
-        {"front face 2 while culling is on", [](GraphicsContext& g) { g.SetFrontFace(2); },
+        {"front face 2 while culling is on",
+         [](GraphicsContext& g) { g.SetFrontFace(2); },
          {rec::RenderState(D3DRS_CULLMODE, D3DCULL_CCW)}},
-        {"front face 3 culls clockwise", [](GraphicsContext& g) { g.SetFrontFace(3); },
+        {"front face 3 culls clockwise",
+         [](GraphicsContext& g) { g.SetFrontFace(3); },
          {rec::RenderState(D3DRS_CULLMODE, D3DCULL_CW)}},
         {"off and on restores the last mode",
          [](GraphicsContext& g) {
@@ -65,31 +71,42 @@ TEST_F(ContextTest, RenderStatesAreSentEveryTime) {
              g.SetCulling(true);
          },
          {rec::RenderState(D3DRS_CULLMODE, D3DCULL_NONE), rec::RenderState(D3DRS_CULLMODE, D3DCULL_CW)}},
-        {"colour write mask", [](GraphicsContext& g) { g.SetColorWriteMask(true, false, true, true); },
+        {"colour write mask",
+         [](GraphicsContext& g) { g.SetColorWriteMask(true, false, true, true); },
          {rec::RenderState(D3DRS_COLORWRITEENABLE, 13)}},
-        {"no colour writes", [](GraphicsContext& g) { g.SetColorWriteMask(false, false, false, false); },
+        {"no colour writes",
+         [](GraphicsContext& g) { g.SetColorWriteMask(false, false, false, false); },
          {rec::RenderState(D3DRS_COLORWRITEENABLE, 0)}},
-        {"alpha blending", [](GraphicsContext& g) { g.SetAlphaBlending(true); },
+        {"alpha blending",
+         [](GraphicsContext& g) { g.SetAlphaBlending(true); },
          {rec::RenderState(D3DRS_ALPHABLENDENABLE, 1)}},
-        {"blend factors", [](GraphicsContext& g) { g.SetBlendFactors(D3DBLEND_SRCALPHA, D3DBLEND_ONE); },
+        {"blend factors",
+         [](GraphicsContext& g) { g.SetBlendFactors(D3DBLEND_SRCALPHA, D3DBLEND_ONE); },
          {rec::RenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA), rec::RenderState(D3DRS_DESTBLEND, D3DBLEND_ONE)}},
         {"depth test", [](GraphicsContext& g) { g.SetDepthTest(false); }, {rec::RenderState(D3DRS_ZENABLE, 0)}},
         {"depth write", [](GraphicsContext& g) { g.SetDepthWrite(true); }, {rec::RenderState(D3DRS_ZWRITEENABLE, 1)}},
-        {"stencil test", [](GraphicsContext& g) { g.SetStencilTest(true); }, {rec::RenderState(D3DRS_STENCILENABLE, 1)}},
+        {"stencil test",
+         [](GraphicsContext& g) { g.SetStencilTest(true); },
+         {rec::RenderState(D3DRS_STENCILENABLE, 1)}},
         {"stencil ops go pass, fail, depth-fail",
          [](GraphicsContext& g) { g.SetStencilOps(D3DSTENCILOP_ZERO, D3DSTENCILOP_INCR, D3DSTENCILOP_DECR); },
-         {rec::RenderState(D3DRS_STENCILPASS, D3DSTENCILOP_DECR), rec::RenderState(D3DRS_STENCILFAIL, D3DSTENCILOP_ZERO),
+         {rec::RenderState(D3DRS_STENCILPASS, D3DSTENCILOP_DECR),
+          rec::RenderState(D3DRS_STENCILFAIL, D3DSTENCILOP_ZERO),
           rec::RenderState(D3DRS_STENCILZFAIL, D3DSTENCILOP_INCR)}},
-        {"stencil func", [](GraphicsContext& g) { g.SetStencilFunc(D3DCMP_NOTEQUAL); },
+        {"stencil func",
+         [](GraphicsContext& g) { g.SetStencilFunc(D3DCMP_NOTEQUAL); },
          {rec::RenderState(D3DRS_STENCILFUNC, D3DCMP_NOTEQUAL)}},
         {"stencil ref", [](GraphicsContext& g) { g.SetStencilRef(7); }, {rec::RenderState(D3DRS_STENCILREF, 7)}},
-        {"texture factor", [](GraphicsContext& g) { g.SetTextureFactor(0x80FF4020u); },
+        {"texture factor",
+         [](GraphicsContext& g) { g.SetTextureFactor(0x80FF4020u); },
          {rec::RenderState(D3DRS_TEXTUREFACTOR, 0x80FF4020u)}},
         {"lighting", [](GraphicsContext& g) { g.SetLighting(false); }, {rec::RenderState(D3DRS_LIGHTING, 0)}},
         {"colour vertex", [](GraphicsContext& g) { g.SetColorVertex(true); }, {rec::RenderState(D3DRS_COLORVERTEX, 1)}},
-        {"ambient packs the colour", [](GraphicsContext& g) { g.SetAmbient(Color(1.0f, 0.5f, 0.0f, 1.0f)); },
+        {"ambient packs the colour",
+         [](GraphicsContext& g) { g.SetAmbient(Color(1.0f, 0.5f, 0.0f, 1.0f)); },
          {rec::RenderState(D3DRS_AMBIENT, 0xFFFF7F00u)}},
-        {"shade mode", [](GraphicsContext& g) { g.SetShadeMode(D3DSHADE_FLAT); },
+        {"shade mode",
+         [](GraphicsContext& g) { g.SetShadeMode(D3DSHADE_FLAT); },
          {rec::RenderState(D3DRS_SHADEMODE, D3DSHADE_FLAT)}},
         {"specular", [](GraphicsContext& g) { g.SetSpecular(false); }, {rec::RenderState(D3DRS_SPECULARENABLE, 0)}},
         {"shaders",
@@ -133,7 +150,8 @@ TEST_F(ContextTest, FiltersAndMipMapping) {
              g.SetTextureFilter(TextureFilter::Trilinear, 0);
          },
          join({{rec::StageState(0, D3DTSS_MIPFILTER, D3DTEXF_NONE)}, filters(0, D3DTEXF_LINEAR, D3DTEXF_NONE)})},
-        {"mip-mapping on sends the remembered filter", [](GraphicsContext& g) { g.SetMipmapping(true, 0); },
+        {"mip-mapping on sends the remembered filter",
+         [](GraphicsContext& g) { g.SetMipmapping(true, 0); },
          {rec::StageState(0, D3DTSS_MIPFILTER, D3DTEXF_LINEAR)}},
         {"the remembered filter is one for all stages",
          [](GraphicsContext& g) {
@@ -141,7 +159,8 @@ TEST_F(ContextTest, FiltersAndMipMapping) {
              g.SetMipmapping(true, 0);
          },
          join({filters(1, D3DTEXF_LINEAR, D3DTEXF_POINT), {rec::StageState(0, D3DTSS_MIPFILTER, D3DTEXF_POINT)}})},
-        {"mip-mapping on every stage", [](GraphicsContext& g) { g.SetMipmapping(false, AllTextureStages); },
+        {"mip-mapping on every stage",
+         [](GraphicsContext& g) { g.SetMipmapping(false, AllTextureStages); },
          {rec::StageState(0, D3DTSS_MIPFILTER, 0), rec::StageState(1, D3DTSS_MIPFILTER, 0),
           rec::StageState(2, D3DTSS_MIPFILTER, 0), rec::StageState(3, D3DTSS_MIPFILTER, 0)}},
     };
@@ -163,7 +182,9 @@ TEST_F(ContextTest, TextureStages) {
     const std::vector<Case> cases = {
         {"bind", [&](GraphicsContext& g) { g.SetTexture(1, texture); }, {rec::Texture(1, texture)}},
         {"unbind", [](GraphicsContext& g) { g.SetTexture(1, nullptr); }, {rec::Texture(1, nullptr)}},
-        {"disable", [](GraphicsContext& g) { g.DisableStage(2); }, {rec::StageState(2, D3DTSS_COLOROP, D3DTOP_DISABLE)}},
+        {"disable",
+         [](GraphicsContext& g) { g.DisableStage(2); },
+         {rec::StageState(2, D3DTSS_COLOROP, D3DTOP_DISABLE)}},
         {"colour op without argument 0",
          [](GraphicsContext& g) { g.SetColorOp(1, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_CURRENT, 0); },
          {rec::StageState(1, D3DTSS_COLOROP, D3DTOP_MODULATE), rec::StageState(1, D3DTSS_COLORARG1, D3DTA_TEXTURE),
@@ -180,7 +201,8 @@ TEST_F(ContextTest, TextureStages) {
          [](GraphicsContext& g) { g.SetAlphaOp(0, D3DTOP_MULTIPLYADD, D3DTA_TEXTURE, D3DTA_CURRENT, D3DTA_SPECULAR); },
          {rec::StageState(0, D3DTSS_ALPHAOP, D3DTOP_MULTIPLYADD), rec::StageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE),
           rec::StageState(0, D3DTSS_ALPHAARG2, D3DTA_CURRENT), rec::StageState(0, D3DTSS_ALPHAARG0, D3DTA_SPECULAR)}},
-        {"texture coordinate index", [](GraphicsContext& g) { g.SetTexCoordIndex(1, D3DTSS_TCI_CAMERASPACENORMAL | 1); },
+        {"texture coordinate index",
+         [](GraphicsContext& g) { g.SetTexCoordIndex(1, D3DTSS_TCI_CAMERASPACENORMAL | 1); },
          {rec::StageState(1, D3DTSS_TEXCOORDINDEX, 0x10001)}},
         {"texture transform flags",
          [](GraphicsContext& g) { g.SetTextureTransformFlags(2, D3DTTFF_COUNT2 | D3DTTFF_PROJECTED); },
@@ -225,11 +247,12 @@ TEST_F(ContextTest, DrawingCountsTrianglesAsAList) {
     EXPECT_TRUE(context->DrawPrimitives(vertices, 2));
     context->SetPrimitiveType(D3DPT_TRIANGLESTRIP);
     EXPECT_TRUE(context->DrawIndexedPrimitives(vertices, indices, 6, 9));
-    EXPECT_EQ(Sent(), (RecordLog::List{
-                          rec::DrawPrimitiveUP(D3DPT_TRIANGLELIST, 2, vertices, 68),
-                          rec::DrawPrimitiveUP(D3DPT_TRIANGLELIST, 0, vertices, 68),
-                          rec::DrawIndexedPrimitiveUP(D3DPT_TRIANGLESTRIP, 0, 6, 3, indices, D3DFMT_INDEX16, vertices, 68),
-                      }));
+    EXPECT_EQ(Sent(),
+              (RecordLog::List{
+                  rec::DrawPrimitiveUP(D3DPT_TRIANGLELIST, 2, vertices, 68),
+                  rec::DrawPrimitiveUP(D3DPT_TRIANGLELIST, 0, vertices, 68),
+                  rec::DrawIndexedPrimitiveUP(D3DPT_TRIANGLESTRIP, 0, 6, 3, indices, D3DFMT_INDEX16, vertices, 68),
+              }));
 
     RecordConfig().faults.push_back(RecordFault{RecordOp::DrawPrimitiveUP, 0, 1, D3DERR_INVALIDCALL});
     EXPECT_FALSE(context->DrawPrimitives(vertices, 3));
@@ -267,7 +290,8 @@ TEST_F(ContextTest, BuffersAreCreatedAndLockedByUsage) {
     IDirect3DIndexBuffer8* dynamicIndices = nullptr;
     ASSERT_TRUE(context->CreateVertexBuffer(4, D3DUSAGE_DYNAMIC, &dynamicBuffer));
     ASSERT_TRUE(context->CreateVertexBuffer(3, 0, &staticBuffer));
-    ASSERT_EQ(device->CreateIndexBuffer(12, D3DUSAGE_DYNAMIC, D3DFMT_INDEX16, D3DPOOL_DEFAULT, &dynamicIndices), D3D_OK);
+    ASSERT_EQ(device->CreateIndexBuffer(12, D3DUSAGE_DYNAMIC, D3DFMT_INDEX16, D3DPOOL_DEFAULT, &dynamicIndices),
+              D3D_OK);
     EXPECT_EQ(RecordCalls().Only({RecordOp::CreateVertexBuffer}, mark),
               (RecordLog::List{rec::CreateVertexBuffer(4 * 68, D3DUSAGE_DYNAMIC, 0x1458, D3DPOOL_DEFAULT),
                                rec::CreateVertexBuffer(3 * 68, 0, 0x1458, D3DPOOL_DEFAULT)}));
@@ -331,7 +355,8 @@ TEST_F(ContextTest, MaterialAndTransforms) {
 // --- Billboard mode ------------------------------------------------------------------------
 
 Vector3 MapDirection(const Matrix4x4& m, const Vector3& d) {
-    return Vector3(d.x * m.m[0][0] + d.y * m.m[1][0] + d.z * m.m[2][0], d.x * m.m[0][1] + d.y * m.m[1][1] + d.z * m.m[2][1],
+    return Vector3(d.x * m.m[0][0] + d.y * m.m[1][0] + d.z * m.m[2][0],
+                   d.x * m.m[0][1] + d.y * m.m[1][1] + d.z * m.m[2][1],
                    d.x * m.m[0][2] + d.y * m.m[1][2] + d.z * m.m[2][2]);
 }
 
@@ -343,7 +368,8 @@ Matrix4x4 ViewAlong(const Vector3& eye, const Vector3& direction) {
 
 void ExpectNear(const Matrix4x4& actual, const Matrix4x4& expected, float tolerance) {
     for (int r = 0; r < 4; ++r) {
-        for (int c = 0; c < 4; ++c) EXPECT_NEAR(actual.m[r][c], expected.m[r][c], tolerance) << "m[" << r << "][" << c << "]";
+        for (int c = 0; c < 4; ++c)
+            EXPECT_NEAR(actual.m[r][c], expected.m[r][c], tolerance) << "m[" << r << "][" << c << "]";
     }
 }
 
@@ -426,7 +452,7 @@ TEST_F(ContextTest, BillboardModeRedirectsWorldAndViewChanges) {
     context->SetBillboard(false);
     EXPECT_EQ(Sent(), (RecordLog::List{
                           rec::Transform(D3DTS_WORLD, ToD3D(firstBillboard)),
-                          rec::Transform(D3DTS_WORLD, ToD3D(turned)),         // not the view
+                          rec::Transform(D3DTS_WORLD, ToD3D(turned)),  // not the view
                           rec::Transform(D3DTS_WORLD, ToD3D(movedBillboard)),
                           rec::Transform(D3DTS_WORLD, ToD3D(movedBillboard)),  // any index: the billboard again
                           rec::Transform(D3DTS_WORLD, ToD3D(moved)),

@@ -60,7 +60,8 @@ TEST(PickBestMode, PrefersSizeThenAlphaThenBppThenRefreshThenFirst) {
         {"highest refresh", {k640x32a, k640x32at85}, k640x32at85},
         {"16-bit tie takes the first enumerated", {k640x15, k640x16}, k640x15},
         {"16-bit tie other order", {k640x16, k640x15}, k640x16},
-        {"largest width and height in different modes", {DisplayModeInfo{1024, 480, 60, 32, 24, 0}, DisplayModeInfo{640, 768, 60, 32, 24, 0}},
+        {"largest width and height in different modes",
+         {DisplayModeInfo{1024, 480, 60, 32, 24, 0}, DisplayModeInfo{640, 768, 60, 32, 24, 0}},
          DisplayModeInfo{}},
     };
     for (const auto& c : cases) {
@@ -75,9 +76,12 @@ TEST(Formats, BitsAndBack) {
         std::uint32_t bpp, colorBits, alphaBits;
         D3DFORMAT display;
     } rows[] = {
-        {D3DFMT_R8G8B8, 24, 24, 0, D3DFMT_R8G8B8},     {D3DFMT_A8R8G8B8, 32, 24, 8, D3DFMT_X8R8G8B8},
-        {D3DFMT_X8R8G8B8, 32, 24, 0, D3DFMT_X8R8G8B8}, {D3DFMT_R5G6B5, 16, 16, 0, D3DFMT_R5G6B5},
-        {D3DFMT_X1R5G5B5, 16, 15, 0, D3DFMT_X1R5G5B5}, {D3DFMT_A1R5G5B5, 16, 15, 1, D3DFMT_X1R5G5B5},
+        {D3DFMT_R8G8B8, 24, 24, 0, D3DFMT_R8G8B8},
+        {D3DFMT_A8R8G8B8, 32, 24, 8, D3DFMT_X8R8G8B8},
+        {D3DFMT_X8R8G8B8, 32, 24, 0, D3DFMT_X8R8G8B8},
+        {D3DFMT_R5G6B5, 16, 16, 0, D3DFMT_R5G6B5},
+        {D3DFMT_X1R5G5B5, 16, 15, 0, D3DFMT_X1R5G5B5},
+        {D3DFMT_A1R5G5B5, 16, 15, 1, D3DFMT_X1R5G5B5},
         {D3DFMT_P8, 8, 8, 0, D3DFMT_P8},
     };
     for (const auto& r : rows) {

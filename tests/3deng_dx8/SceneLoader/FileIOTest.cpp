@@ -203,7 +203,10 @@ TEST(FileIO, PercentSubChunks) {
         TempFile temp("percent");
         ChunkWriter w;
         w.Begin(c.id);
-        if (c.id == 0x0031) w.Float(c.floatValue); else w.Word(c.intValue);
+        if (c.id == 0x0031)
+            w.Float(c.floatValue);
+        else
+            w.Word(c.intValue);
         w.End();
         auto f = OpenBytes(temp, w);
         Percentage p = ReadPercentChunk(*f);

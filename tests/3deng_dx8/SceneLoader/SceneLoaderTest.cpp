@@ -265,10 +265,11 @@ TEST_F(LoaderTest, MapNamesStayBelowTheDataFolder) {
         bool safe;
     };
     const Case cases[] = {
-        {"WOOD.JPG", true},          {"maps/wood.jpg", true},  {"a..b.png", true},
-        {"../secret.png", false},    {"maps/../../x.png", false}, {"maps\\..\\..\\x.png", false},
-        {"/etc/passwd", false},      {"\\\\server\\x.png", false}, {"C:\\maps\\x.png", false},
-        {"", false},
+        {"WOOD.JPG", true},          {"maps/wood.jpg", true},
+        {"a..b.png", true},          {"../secret.png", false},
+        {"maps/../../x.png", false}, {"maps\\..\\..\\x.png", false},
+        {"/etc/passwd", false},      {"\\\\server\\x.png", false},
+        {"C:\\maps\\x.png", false},  {"", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -316,8 +317,8 @@ TEST_F(LoaderTest, BrokenFilesEndInAClearFatalError) {
         w.End();
         return w;
     };
-    cases.push_back({"chunk shorter than its header", scene([](ChunkWriter& w) { w.RawHeader(0x1234, 3); }),
-                     "chunk.length >= 6"});
+    cases.push_back(
+        {"chunk shorter than its header", scene([](ChunkWriter& w) { w.RawHeader(0x1234, 3); }), "chunk.length >= 6"});
     cases.push_back({"chunk longer than its parent", scene([](ChunkWriter& w) { w.RawHeader(0x1234, 5000); }),
                      "chunk fits inside its parent"});
     {
@@ -340,8 +341,7 @@ TEST_F(LoaderTest, BrokenFilesEndInAClearFatalError) {
     {
         MeshDesc bad = Quad("Bad");
         bad.faces = std::vector<std::array<std::uint16_t, 3>>{{0, 1, 4}};
-        cases.push_back({"face naming a missing vertex", WriteScene(OneMesh(bad)),
-                         "face index < VertexCount"});
+        cases.push_back({"face naming a missing vertex", WriteScene(OneMesh(bad)), "face index < VertexCount"});
         MeshDesc noVertices;
         noVertices.name = "NoVertices";
         noVertices.faces = std::vector<std::array<std::uint16_t, 3>>{{0, 0, 0}};

@@ -10,16 +10,14 @@ namespace {
 
 constexpr float k = 0.003921569f;
 
-void ExpectColor(const Color& c, float r, float g, float b, float a)
-{
+void ExpectColor(const Color& c, float r, float g, float b, float a) {
     EXPECT_FLOAT_EQ(c.r, r);
     EXPECT_FLOAT_EQ(c.g, g);
     EXPECT_FLOAT_EQ(c.b, b);
     EXPECT_FLOAT_EQ(c.a, a);
 }
 
-TEST(Color, ConstructorsClampEachChannel)
-{
+TEST(Color, ConstructorsClampEachChannel) {
     struct Case {
         const char* label;
         Color color;
@@ -39,8 +37,7 @@ TEST(Color, ConstructorsClampEachChannel)
     }
 }
 
-TEST(Color, BytesBecomeChannelsByMultiplyingWithTheConstant)
-{
+TEST(Color, BytesBecomeChannelsByMultiplyingWithTheConstant) {
     const Color c = Color::FromARGB(0x80FF0000u);
     EXPECT_EQ(c.r, 255.0f * k);
     EXPECT_EQ(c.g, 0.0f);
@@ -50,8 +47,7 @@ TEST(Color, BytesBecomeChannelsByMultiplyingWithTheConstant)
     EXPECT_EQ(Color::FromARGB(0x01020304u), Color(2, 3, 4, 1));
 }
 
-TEST(Color, ToArgbTruncates)
-{
+TEST(Color, ToArgbTruncates) {
     struct Case {
         const char* label;
         float r, g, b, a;
@@ -77,8 +73,7 @@ TEST(Color, ToArgbTruncates)
     }
 }
 
-TEST(Color, EveryByteSurvivesFromArgbThenToArgb)
-{
+TEST(Color, EveryByteSurvivesFromArgbThenToArgb) {
     // Truncation would lose a byte whose channel lands a hair below it; the constant is
     // slightly above 1/255, so none does.
     for (std::uint32_t v = 0; v < 256; ++v) {
@@ -88,14 +83,12 @@ TEST(Color, EveryByteSurvivesFromArgbThenToArgb)
     }
 }
 
-TEST(Color, ScaledClampsAndKeepsAlpha)
-{
+TEST(Color, ScaledClampsAndKeepsAlpha) {
     ExpectColor(Color(1.0f, 1.0f, 1.0f, 0.25f).Scaled(0.5f), 0.5f, 0.5f, 0.5f, 0.25f);
     ExpectColor(Color(0.5f, 0.1f, 0.0f, 1.0f).Scaled(3.0f), 1.0f, 0.3f, 0.0f, 1.0f);
 }
 
-TEST(Color, LerpIsAlwaysOpaque)
-{
+TEST(Color, LerpIsAlwaysOpaque) {
     const Color from(0.0f, 0.2f, 1.0f, 0.2f);
     const Color to(1.0f, 0.4f, 0.0f, 0.4f);
     for (float t : {0.0f, 0.25f, 1.0f, 2.0f}) {
@@ -107,8 +100,7 @@ TEST(Color, LerpIsAlwaysOpaque)
     }
 }
 
-TEST(Clamp, ReturnsAReferenceToTheChosenArgument)
-{
+TEST(Clamp, ReturnsAReferenceToTheChosenArgument) {
     const float lo = 0.0f, hi = 1.0f, above = 2.0f, below = -1.0f, inside = 0.5f;
     EXPECT_EQ(&Clamp(above, lo, hi), &hi);
     EXPECT_EQ(&Clamp(below, lo, hi), &lo);

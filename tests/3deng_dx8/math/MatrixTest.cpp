@@ -9,15 +9,13 @@ namespace {
 
 constexpr float kHalfPi = 1.5707964f;
 
-void ExpectNear(const Vector3& v, float x, float y, float z, float tol = 1e-5f)
-{
+void ExpectNear(const Vector3& v, float x, float y, float z, float tol = 1e-5f) {
     EXPECT_NEAR(v.x, x, tol);
     EXPECT_NEAR(v.y, y, tol);
     EXPECT_NEAR(v.z, z, tol);
 }
 
-void ExpectNear(const Matrix4x4& a, const Matrix4x4& b, float tol)
-{
+void ExpectNear(const Matrix4x4& a, const Matrix4x4& b, float tol) {
     for (int r = 0; r < 4; ++r) {
         for (int c = 0; c < 4; ++c) {
             EXPECT_NEAR(a.m[r][c], b.m[r][c], tol) << "element " << r << c;
@@ -25,14 +23,12 @@ void ExpectNear(const Matrix4x4& a, const Matrix4x4& b, float tol)
     }
 }
 
-Vector3 Apply(const Matrix4x4& m, Vector3 p)
-{
+Vector3 Apply(const Matrix4x4& m, Vector3 p) {
     p.TransformPoint(m);
     return p;
 }
 
-TEST(Matrix4x4, LayoutIsRowMajorWithTranslationInRowThree)
-{
+TEST(Matrix4x4, LayoutIsRowMajorWithTranslationInRowThree) {
     const Matrix4x4 m(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
     for (int i = 0; i < 16; ++i) {
         EXPECT_EQ(m.Data()[i], static_cast<float>(i));
@@ -50,8 +46,7 @@ TEST(Matrix4x4, LayoutIsRowMajorWithTranslationInRowThree)
     EXPECT_EQ(from3, Matrix4x4(1, 2, 3, 0, 4, 5, 6, 0, 7, 8, 9, 0, 0, 0, 0, 1));
 }
 
-TEST(Matrix4x4, ComposedOperationsApplyAfterWhatIsThere)
-{
+TEST(Matrix4x4, ComposedOperationsApplyAfterWhatIsThere) {
     struct Case {
         const char* label;
         Matrix4x4 m;
@@ -101,8 +96,7 @@ TEST(Matrix4x4, ComposedOperationsApplyAfterWhatIsThere)
     }
 }
 
-TEST(Matrix4x4, AxisRotationAboutATiltedAxisKeepsTheAxisAndLength)
-{
+TEST(Matrix4x4, AxisRotationAboutATiltedAxisKeepsTheAxisAndLength) {
     const float h = 0.57735026f;  // 1/sqrt(3)
     Matrix4x4 m;
     m.SetAxisRotation(Vector3(h, h, h), 2.0943952f);  // a third of a turn cycles the axes
@@ -111,8 +105,7 @@ TEST(Matrix4x4, AxisRotationAboutATiltedAxisKeepsTheAxisAndLength)
     ExpectNear(Apply(m, Vector3(0, 1, 0)), 1, 0, 0);
 }
 
-TEST(Matrix4x4, MultiplyInPlaceMayBeGivenItself)
-{
+TEST(Matrix4x4, MultiplyInPlaceMayBeGivenItself) {
     Matrix4x4 a(1, 2, 0, 0, 3, 4, 0, 0, 0, 0, 1, 0, 5, 6, 0, 1);
     const Matrix4x4 expected = a.Multiply(a);
     a.MultiplyInPlace(a);
@@ -120,8 +113,7 @@ TEST(Matrix4x4, MultiplyInPlaceMayBeGivenItself)
     EXPECT_EQ(expected, Matrix4x4(7, 10, 0, 0, 15, 22, 0, 0, 0, 0, 1, 0, 28, 40, 0, 1));
 }
 
-TEST(Matrix4x4, DeterminantAdjugateInverse)
-{
+TEST(Matrix4x4, DeterminantAdjugateInverse) {
     const Matrix4x4 diag(2, 0, 0, 0, 0, 3, 0, 0, 0, 0, 4, 0, 0, 0, 0, 5);
     EXPECT_EQ(diag.Determinant(), 120.0f);
     EXPECT_EQ(diag.Adjugate(), Matrix4x4(60, 0, 0, 0, 0, 40, 0, 0, 0, 0, 30, 0, 0, 0, 0, 24));
@@ -144,8 +136,7 @@ TEST(Matrix4x4, DeterminantAdjugateInverse)
     EXPECT_EQ(upper.Scaled(2.0f).GetRow(0), Vector4(2, 4, 0, 0));
 }
 
-TEST(Matrix3x3, OrthogonalizeFixesHandednessThroughColumnZero)
-{
+TEST(Matrix3x3, OrthogonalizeFixesHandednessThroughColumnZero) {
     struct Case {
         const char* label;
         Matrix3x3 in;
@@ -156,8 +147,7 @@ TEST(Matrix3x3, OrthogonalizeFixesHandednessThroughColumnZero)
         {"identity", Matrix3x3(), Matrix3x3()},
         {"rotation", Matrix3x3(c, s, 0, -s, c, 0, 0, 0, 1), Matrix3x3(c, s, 0, -s, c, 0, 0, 0, 1)},
         {"mirror in x", Matrix3x3(-1, 0, 0, 0, 1, 0, 0, 0, 1), Matrix3x3(1, 0, 0, 0, 1, 0, 0, 0, 1)},
-        {"rotation with mirrored z", Matrix3x3(c, s, 0, -s, c, 0, 0, 0, -1),
-         Matrix3x3(-c, s, 0, s, c, 0, 0, 0, -1)},
+        {"rotation with mirrored z", Matrix3x3(c, s, 0, -s, c, 0, 0, 0, -1), Matrix3x3(-c, s, 0, s, c, 0, 0, 0, -1)},
     };
     for (const Case& tc : cases) {
         SCOPED_TRACE(tc.label);
@@ -171,8 +161,7 @@ TEST(Matrix3x3, OrthogonalizeFixesHandednessThroughColumnZero)
     }
 }
 
-TEST(Matrix3x3, ColumnsBasisAndTranspose)
-{
+TEST(Matrix3x3, ColumnsBasisAndTranspose) {
     Matrix3x3 m;
     m.SetColumn(1, Vector3(7, 8, 9));
     EXPECT_EQ(m.GetColumn(1), Vector3(7, 8, 9));
@@ -186,8 +175,7 @@ TEST(Matrix3x3, ColumnsBasisAndTranspose)
     EXPECT_EQ(b.GetRow(1), Vector3(0, 1, 0));
 }
 
-TEST(CameraMatrices, LookAt)
-{
+TEST(CameraMatrices, LookAt) {
     Matrix4x4 view(9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9);
     LookAt(view, Vector3(0, 0, -5), Vector3(0, 0, 0), Vector3(0, 1, 0));
     EXPECT_EQ(view, Matrix4x4(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 5, 1));
@@ -199,8 +187,7 @@ TEST(CameraMatrices, LookAt)
     ExpectNear(Apply(view, Vector3(2, 3, 3)), 1, 0, 0);  // left-handed: -world z is view +x
 }
 
-TEST(CameraMatrices, Perspective)
-{
+TEST(CameraMatrices, Perspective) {
     Matrix4x4 p;
     Perspective(p, 0.7853982f, 1.0f, 1.0f, 10000.0f);
     const float q = 10000.0f / 9999.0f;

@@ -8,8 +8,7 @@
 
 namespace {
 
-TEST(Vector2, IndexZeroIsXAndEveryOtherIndexIsY)
-{
+TEST(Vector2, IndexZeroIsXAndEveryOtherIndexIsY) {
     Vector2 v(3.0f, 4.0f);
     EXPECT_EQ(v[0], 3.0f);
     EXPECT_EQ(v[1], 4.0f);
@@ -21,8 +20,7 @@ TEST(Vector2, IndexZeroIsXAndEveryOtherIndexIsY)
     EXPECT_EQ(Vector2(), Vector2(0.0f, 0.0f));
 }
 
-TEST(Vector3, ProductsAndNormalisation)
-{
+TEST(Vector3, ProductsAndNormalisation) {
     const Vector3 a(1.0f, 2.0f, 3.0f);
     const Vector3 b(4.0f, 5.0f, 6.0f);
     EXPECT_EQ(Dot(a, b), 32.0f);
@@ -43,16 +41,14 @@ TEST(Vector3, ProductsAndNormalisation)
     EXPECT_EQ(m, n);
 }
 
-TEST(Vector3, TransformPointIgnoresTheFourthColumn)
-{
+TEST(Vector3, TransformPointIgnoresTheFourthColumn) {
     const Matrix4x4 m(1, 0, 0, 7, 0, 1, 0, 8, 0, 0, 1, 9, 10, 20, 30, 1);
     Vector3 p(1.0f, 2.0f, 3.0f);
     p.TransformPoint(m);
     EXPECT_EQ(p, Vector3(11.0f, 22.0f, 33.0f));
 }
 
-TEST(Vector3, RotateAboutAxisTurnsLikeSetAxisRotation)
-{
+TEST(Vector3, RotateAboutAxisTurnsLikeSetAxisRotation) {
     Vector3 p(1.0f, 0.0f, 0.0f);
     p.RotateAboutAxis(Vector3(0.0f, 0.0f, 1.0f), 1.5707964f);
     EXPECT_NEAR(p.x, 0.0f, 1e-6f);
@@ -60,8 +56,7 @@ TEST(Vector3, RotateAboutAxisTurnsLikeSetAxisRotation)
     EXPECT_NEAR(p.z, 0.0f, 1e-6f);
 }
 
-TEST(Vector4, DotDivideTransform)
-{
+TEST(Vector4, DotDivideTransform) {
     Vector4 v(2.0f, 4.0f, 6.0f, 8.0f);
     EXPECT_EQ(v.Dot(Vector4(1.0f, 1.0f, 1.0f, 1.0f)), 20.0f);
     EXPECT_EQ(v.XYZ(), Vector3(2.0f, 4.0f, 6.0f));

@@ -30,7 +30,9 @@ struct Calls {
         return Stage(stage, D3DTSS_ALPHAOP, op).Stage(stage, D3DTSS_ALPHAARG1, a1).Stage(stage, D3DTSS_ALPHAARG2, a2);
     }
     Calls& Disable(DWORD stage) { return Stage(stage, D3DTSS_COLOROP, D3DTOP_DISABLE); }
-    Calls& Blend(DWORD source, DWORD destination) { return RS(D3DRS_SRCBLEND, source).RS(D3DRS_DESTBLEND, destination); }
+    Calls& Blend(DWORD source, DWORD destination) {
+        return RS(D3DRS_SRCBLEND, source).RS(D3DRS_DESTBLEND, destination);
+    }
     Calls& TextureMatrix(DWORD stage, const Matrix4x4& m) {
         list.push_back(rec::Transform(static_cast<D3DTRANSFORMSTATETYPE>(D3DTS_TEXTURE0 + stage), ToD3D(m)));
         return *this;
@@ -289,9 +291,7 @@ TEST_F(ObjectRender, CreatedVertexShaderIsDeletedWithTheObject) {
         Object object(context.get());
         object.vertexShader = 7;
     }
-    {
-        Object object(context.get());
-    }
+    { Object object(context.get()); }
     EXPECT_EQ(Sent(), (RecordLog::List{rec::DeleteVertexShader(7)}));
 }
 

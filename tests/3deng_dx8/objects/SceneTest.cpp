@@ -224,10 +224,9 @@ TEST_F(SceneTest, ShadowPassesCountVolumesInTheStencil) {
 
     // The shadow part of the frame, from the light being switched off to the stencil test
     // being left on for the lit draw.
-    const RecordLog::List calls =
-        RecordCalls().Only({RecordOp::LightEnable, RecordOp::SetRenderState, RecordOp::DrawPrimitiveUP,
-                            RecordOp::DrawIndexedPrimitive},
-                           mark);
+    const RecordLog::List calls = RecordCalls().Only(
+        {RecordOp::LightEnable, RecordOp::SetRenderState, RecordOp::DrawPrimitiveUP, RecordOp::DrawIndexedPrimitive},
+        mark);
     auto start = std::find(calls.begin(), calls.end(), rec::LightEnable(1, FALSE));
     ASSERT_NE(start, calls.end());
     // The objects' own texture-stage and material states are checked elsewhere: keep the draws

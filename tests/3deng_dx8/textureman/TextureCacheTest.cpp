@@ -26,9 +26,9 @@ TEST(NameHash, FirstThreeSignedCharacters) {
         {"ab", 94},
         {"a", 97},
         {"", 0},
-        {"\xFF\xFF\xFF", 65},          // -3 as unsigned is 4294967293
-        {"\xFF\xFF\xFFxyz", 65},       // only three characters count
-        {"a\x80", 37},                 // 97 - 128 = -31, taken as 4294967265
+        {"\xFF\xFF\xFF", 65},     // -3 as unsigned is 4294967293
+        {"\xFF\xFF\xFFxyz", 65},  // only three characters count
+        {"a\x80", 37},            // 97 - 128 = -31, taken as 4294967265
         {"\x7F\x7F\x7F", 381 % 101},
     };
     for (const Case& c : cases) {
@@ -138,8 +138,8 @@ TEST_F(TextureCache, StockNamesNeedNoFile) {
     const std::list<TextureTable::Entry>& bucket = manager.GetTable().Bucket(44);
     std::vector<std::string> names;
     for (const TextureTable::Entry& e : bucket) names.push_back(e.name);
-    EXPECT_EQ(names, (std::vector<std::string>{"STOCKTEX_BLOB", "STOCKTEX_CHESSBOARD", "STOCKTEX_GRID",
-                                               "STOCKTEX_BLOFM"}));
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"STOCKTEX_BLOB", "STOCKTEX_CHESSBOARD", "STOCKTEX_GRID", "STOCKTEX_BLOFM"}));
 }
 
 TEST_F(TextureCache, NullNameOrNoContextTouchesNothing) {

@@ -53,8 +53,8 @@ LevelPixels ReadLevel(IDirect3DTexture8* texture, UINT level) {
     out.width = desc.Width;
     out.height = desc.Height;
     for (UINT y = 0; y < desc.Height; ++y) {
-        const auto* row = reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(locked.pBits) +
-                                                                 std::size_t{y} * static_cast<std::size_t>(locked.Pitch));
+        const auto* row = reinterpret_cast<const std::uint32_t*>(
+            static_cast<const std::uint8_t*>(locked.pBits) + std::size_t{y} * static_cast<std::size_t>(locked.Pitch));
         out.pixels.insert(out.pixels.end(), row, row + desc.Width);
     }
     texture->UnlockRect(level);

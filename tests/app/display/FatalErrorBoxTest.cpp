@@ -14,7 +14,8 @@ using namespace std::chrono_literals;
 // The box's process, a child of the program.
 std::vector<pid_t> ChildrenOf(pid_t parent) {
     std::vector<pid_t> children;
-    std::istringstream list(ReadText("/proc/" + std::to_string(parent) + "/task/" + std::to_string(parent) + "/children"));
+    std::istringstream list(
+        ReadText("/proc/" + std::to_string(parent) + "/task/" + std::to_string(parent) + "/children"));
     for (pid_t pid = 0; list >> pid;) children.push_back(pid);
     return children;
 }
@@ -50,7 +51,8 @@ protected:
 
     // Starts the program in `folder` and waits for its box.
     std::optional<WindowSeen> OpenBox(Child& lumare, const fs::path& folder) {
-        if (!lumare.Start({ShowProgram()}, ShowEnvironment(server_.Name(), "dummy"), folder, Log())) return std::nullopt;
+        if (!lumare.Start({ShowProgram()}, ShowEnvironment(server_.Name(), "dummy"), folder, Log()))
+            return std::nullopt;
         return server_.AwaitWindow("Fatal Error", 120s);
     }
 
@@ -86,9 +88,10 @@ TEST_F(FatalErrorBox, ASceneErrorIsOnStandardErrorAndTheBoxIsOnTheScreen) {
     const std::optional<WindowSeen> box = OpenBox(lumare, folder);
     ASSERT_TRUE(box.has_value()) << ReadText(Log());
     // The box waits; everything it says is already on standard error.
-    EXPECT_NE(ReadText(Log()).find("Fatal Error: Fatal error in HeartPart: \"the file holds a scene (an editor chunk)\" "
-                                   "failed (file data/tourta.3ds)\n"),
-              std::string::npos)
+    EXPECT_NE(
+        ReadText(Log()).find("Fatal Error: Fatal error in HeartPart: \"the file holds a scene (an editor chunk)\" "
+                             "failed (file data/tourta.3ds)\n"),
+        std::string::npos)
         << ReadText(Log());
     // On one line that message is about 710 pixels wide in the box's font: the box fits only
     // with it wrapped.

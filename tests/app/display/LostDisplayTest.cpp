@@ -20,9 +20,7 @@ struct LossCase {
     const char* audio;  // SDL2's audio driver: "dummy" mixes as a sound device would
 };
 
-std::ostream& operator<<(std::ostream& out, const LossCase& c) {
-    return out << c.name;
-}
+std::ostream& operator<<(std::ostream& out, const LossCase& c) { return out << c.name; }
 
 class LostDisplay : public ::testing::TestWithParam<LossCase> {
 protected:
@@ -59,7 +57,8 @@ TEST_P(LostDisplay, EndsTheShowAtOnceSayingSo) {
     const double seconds = std::chrono::duration<double>(Clock::now() - lost).count();
     ASSERT_TRUE(status.has_value()) << "still running 2 s after its display went away:\n" << ReadText(log);
     EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) != 0)
-        << "status " << *status << " after " << seconds << " s:\n" << ReadText(log);
+        << "status " << *status << " after " << seconds << " s:\n"
+        << ReadText(log);
     const std::string err = ReadText(log);
     EXPECT_NE(err.find("lumare: lost the display " + server.Name() + " "), std::string::npos) << err;
     EXPECT_EQ(err.find("XIO"), std::string::npos) << "Xlib's own report: " << err;

@@ -34,8 +34,7 @@ TEST(Program, WithoutADisplaySaysSoAndFails) {
     const Outcome outcome =
         RunCommand("cd /tmp && env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER '" + program + "'");
     EXPECT_NE(outcome.status, 0) << outcome.output;
-    EXPECT_NE(outcome.output.find("lumare: cannot open a display for the show window"),
-              std::string::npos)
+    EXPECT_NE(outcome.output.find("lumare: cannot open a display for the show window"), std::string::npos)
         << outcome.output;
 }
 

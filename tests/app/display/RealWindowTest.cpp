@@ -91,8 +91,7 @@ void Frame() {
 [[noreturn]] void RunShow(Ending how) {
     ending = how;
     RegisterShellClass();
-    Show.window = OpenShellWindow("Lumare for Tarvosk & Imrel", CenterOnScreenX, CenterOnScreenY,
-                                  100, 50, 1);
+    Show.window = OpenShellWindow("Lumare for Tarvosk & Imrel", CenterOnScreenX, CenterOnScreenY, 100, 50, 1);
     if (Show.window == nullptr || XWindowOf(Show.window) == 0) {
         std::fprintf(stderr, "no X11 window: %s\n", SDL_GetError());
         std::exit(4);
@@ -101,8 +100,7 @@ void Frame() {
     SetEventHandler(EventKind::Key, OnKey);
     SetEventHandler(EventKind::Close, CountingClose);
     const int code = RunMessageLoop(1);
-    std::fprintf(stderr, "closed %d time(s), window %s\n", closes,
-                 IsWindow(Show.window) ? "still open" : "gone");
+    std::fprintf(stderr, "closed %d time(s), window %s\n", closes, IsWindow(Show.window) ? "still open" : "gone");
     std::exit(closes == 1 && !IsWindow(Show.window) ? code : 5);
 }
 
@@ -122,8 +120,7 @@ TEST_F(RealWindow, EscapeEndsTheShowWithStatusZero) {
 }
 
 TEST_F(RealWindow, CloseBoxEndsTheShowWithStatusZero) {
-    EXPECT_EXIT(RunShow(Ending::CloseBox), ::testing::ExitedWithCode(0),
-                "closed 1 time\\(s\\), window gone");
+    EXPECT_EXIT(RunShow(Ending::CloseBox), ::testing::ExitedWithCode(0), "closed 1 time\\(s\\), window gone");
 }
 
 }  // namespace

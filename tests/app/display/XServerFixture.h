@@ -115,8 +115,9 @@ public:
         const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
         std::vector<std::string> env;
         for (char** e = environ; *e != nullptr; ++e) env.emplace_back(*e);
-        const bool started = server_.Start({kXvfb, "-displayfd", "3", "-screen", "0", screen, "-nolisten", "tcp", "-noreset"},
-                                           env, "/", log, ready[1]);
+        const bool started =
+            server_.Start({kXvfb, "-displayfd", "3", "-screen", "0", screen, "-nolisten", "tcp", "-noreset"}, env, "/",
+                          log, ready[1]);
         close(ready[1]);
         std::string number;
         if (started) {
@@ -164,8 +165,8 @@ public:
             for (unsigned i = 0; i < count; ++i) {
                 XWindowAttributes attributes;
                 if (XGetWindowAttributes(display, children[i], &attributes) && attributes.map_state == IsViewable)
-                    seen.push_back({Title(display, children[i]), attributes.x, attributes.y, attributes.width,
-                                    attributes.height});
+                    seen.push_back(
+                        {Title(display, children[i]), attributes.x, attributes.y, attributes.width, attributes.height});
             }
             if (children != nullptr) XFree(children);
         }
@@ -237,9 +238,7 @@ inline std::vector<std::string> ShowEnvironment(const std::string& display, cons
     return env;
 }
 
-inline std::string ShowProgram() {
-    return std::string(LUMARE_BUILD_DIR) + "/app/lumare";
-}
+inline std::string ShowProgram() { return std::string(LUMARE_BUILD_DIR) + "/app/lumare"; }
 
 // Waits until `text` is in the file, or `limit` has passed.
 inline bool AwaitText(const fs::path& path, const std::string& text, Clock::duration limit) {

@@ -42,14 +42,24 @@ namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
 
 enum class Break {
-    Missing, Empty, CutInHalf, RandomBytes, OtherFormat, AbsurdSize,
+    Missing,
+    Empty,
+    CutInHalf,
+    RandomBytes,
+    OtherFormat,
+    AbsurdSize,
     // Not a regular file: a reader that opens one blocks (a pipe), reads forever (a device) or
     // fails later (a directory).
-    NamedPipe, DeviceFile, Directory,
+    NamedPipe,
+    DeviceFile,
+    Directory,
     // For the data folder itself.
-    FolderMissing, FolderIsAFile, FolderLoop,
+    FolderMissing,
+    FolderIsAFile,
+    FolderLoop,
     // For the configuration: settings as a user might mistype them.
-    KeyWithoutSpace, SizeTooLarge,
+    KeyWithoutSpace,
+    SizeTooLarge,
 };
 enum class Outcome { Stops, GoesOn };
 
@@ -80,16 +90,17 @@ struct Row {
     // Stops: texts standard error must hold (the file's name is always required as well).
     // GoesOn: texts the one line must hold.
     std::vector<std::string> says;
-    int lines = 1;  // GoesOn: lines on standard error besides start-up's timings
+    int lines = 1;                            // GoesOn: lines on standard error besides start-up's timings
     std::vector<std::string> neverSays = {};  // texts standard error must not hold
 };
 
 std::ostream& operator<<(std::ostream& out, const Row& row) { return out << row.file << " " << BreakName(row.how); }
 
 const std::vector<std::string> kPictures = {
-    "data/loading.jpg", "data/names.png",   "data/scroller.png", "data/scroller_falloff.png", "data/star.jpg",
-    "data/frosting.jpg", "data/marble.jpg", "data/meadow.jpg",   "data/hills.jpg",            "data/env_day.jpg",
-    "data/env_night.jpg", "data/gold.jpg",  "data/stars.jpg"};
+    "data/loading.jpg", "data/names.png",    "data/scroller.png",  "data/scroller_falloff.png",
+    "data/star.jpg",    "data/frosting.jpg", "data/marble.jpg",    "data/meadow.jpg",
+    "data/hills.jpg",   "data/env_day.jpg",  "data/env_night.jpg", "data/gold.jpg",
+    "data/stars.jpg"};
 
 Row Stops(std::string file, Break how, std::vector<std::string> says) {
     return Row{std::move(file), how, Outcome::Stops, std::move(says), 0};
@@ -135,8 +146,9 @@ std::vector<Row> Table() {
                    {Break::FolderIsAFile, "its folder data/ is not a folder but a file"},
                    {Break::FolderLoop, "its folder data/ is a loop of symbolic links"}};
     for (const auto& folder : folders) {
-        Row row = Stops("data", folder.how, {sceneFatal, std::string("data/tourta.3ds: ") + folder.is,
-                                             std::string("image: data/loading.jpg: ") + folder.is});
+        Row row = Stops("data", folder.how,
+                        {sceneFatal, std::string("data/tourta.3ds: ") + folder.is,
+                         std::string("image: data/loading.jpg: ") + folder.is});
         row.neverSays = {"no such file"};
         rows.push_back(row);
     }
@@ -153,8 +165,9 @@ std::vector<Row> Table() {
         rows.push_back(Stops(scene.file, Break::OtherFormat, {fatal + scene.effect}));
         rows.push_back(Stops(scene.file, Break::AbsurdSize, {fatal + "SceneLoader", "chunk fits inside its parent"}));
         for (const auto& special : specials)
-            rows.push_back(Stops(scene.file, special.how,
-                                 {fatal + "SceneLoader", "\"file != NULL\" failed", scene.file + std::string(": ") + special.is}));
+            rows.push_back(
+                Stops(scene.file, special.how,
+                      {fatal + "SceneLoader", "\"file != NULL\" failed", scene.file + std::string(": ") + special.is}));
     }
     // The day scene reads its cache; an unusable one costs a line and the normals are computed.
     // The night scene's objects are loaded one by one, which reads no cache at all.
@@ -165,14 +178,15 @@ std::vector<Row> Table() {
     rows.push_back(GoesOn(day, Break::RandomBytes, {"normals: ", "the normals are computed"}));
     rows.push_back(GoesOn(day, Break::OtherFormat, {"normals: ", "objects, the scene has", "computed"}));
     rows.push_back(GoesOn(day, Break::AbsurdSize, {"normals: ", "gives 4294967280 normals", "computed"}));
-    for (const auto& special : specials) rows.push_back(GoesOn(day, special.how, {"normals: ", special.is, "computed"}));
+    for (const auto& special : specials)
+        rows.push_back(GoesOn(day, special.how, {"normals: ", special.is, "computed"}));
     for (Break how : {Break::Missing, Break::Empty, Break::CutInHalf, Break::RandomBytes, Break::OtherFormat,
                       Break::AbsurdSize, Break::NamedPipe, Break::DeviceFile, Break::Directory})
         rows.push_back(GoesOn("data/orvennia.3ds.normals", how, {}, 0));
 
-    // Under the sanitizers the program runs several times slower: one picture of each format
-    // and the firework sprite (asked for seven times) stand for the rest, whose rows the plain
-    // build runs through the same code.
+        // Under the sanitizers the program runs several times slower: one picture of each format
+        // and the firework sprite (asked for seven times) stand for the rest, whose rows the plain
+        // build runs through the same code.
 #if defined(__SANITIZE_ADDRESS__)
     const std::vector<std::string> pictures = {"data/loading.jpg", "data/scroller.png", "data/star.jpg"};
 #else
@@ -296,9 +310,7 @@ void BreakFile(const fs::path& folder, const Row& row) {
     const std::string ext = fs::path(row.file).extension().string();
     ASSERT_TRUE(row.how == Break::Missing || fs::exists(path)) << path;
     switch (row.how) {
-        case Break::Missing:
-            fs::remove(path);
-            return;
+        case Break::Missing: fs::remove(path); return;
         case Break::NamedPipe:
             fs::remove(path);
             ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0) << path;
@@ -311,9 +323,7 @@ void BreakFile(const fs::path& folder, const Row& row) {
             fs::remove(path);
             fs::create_directory(path);
             return;
-        case Break::FolderMissing:
-            fs::remove_all(path);
-            return;
+        case Break::FolderMissing: fs::remove_all(path); return;
         case Break::FolderIsAFile:
             fs::remove_all(path);
             WriteBytes(path, {'d', 'a', 't', 'a'});
@@ -322,17 +332,12 @@ void BreakFile(const fs::path& folder, const Row& row) {
             fs::remove_all(path);
             fs::create_symlink(row.file, path);
             return;
-        default:
-            break;
+        default: break;
     }
     Bytes bytes = ReadBytes(path);
     switch (row.how) {
-        case Break::Empty:
-            bytes.clear();
-            break;
-        case Break::CutInHalf:
-            bytes.resize(bytes.size() / 2);
-            break;
+        case Break::Empty: bytes.clear(); break;
+        case Break::CutInHalf: bytes.resize(bytes.size() / 2); break;
         case Break::RandomBytes: {
             std::mt19937 random(static_cast<std::uint32_t>(std::hash<std::string>{}(row.file)));
             for (std::uint8_t& byte : bytes) byte = static_cast<std::uint8_t>(random());
@@ -381,8 +386,7 @@ void BreakFile(const fs::path& folder, const Row& row) {
             bytes.assign(text.begin(), text.end());
             break;
         }
-        default:
-            break;
+        default: break;
     }
     WriteBytes(path, bytes);
 }
@@ -538,8 +542,8 @@ TEST_P(BrokenShowFile, SaysWhatIsWrongAndNeverCrashesOrHangs) {
     const std::vector<std::string> said = Said(run.err);
     // What the user sees, for the log.
     for (const std::string& line : said) std::printf("[ says     ] %s\n", line.c_str());
-    std::printf("[ status   ] %d%s after %.1f s\n", run.status, run.started ? " (the show ran until asked to close)" : "",
-                run.seconds);
+    std::printf("[ status   ] %d%s after %.1f s\n", run.status,
+                run.started ? " (the show ran until asked to close)" : "", run.seconds);
     ASSERT_FALSE(run.hung) << "no end within the time limit\n" << run.err;
     ASSERT_FALSE(run.signalled) << "ended by signal " << run.signal << "\n" << run.err;
     if (row.outcome == Outcome::Stops) {
@@ -547,7 +551,8 @@ TEST_P(BrokenShowFile, SaysWhatIsWrongAndNeverCrashesOrHangs) {
         EXPECT_NE(run.status, 0) << run.err;
         const std::string shown = fs::path(row.file).filename().string();
         EXPECT_NE(run.err.find(shown), std::string::npos) << "the message does not name " << shown << "\n" << run.err;
-        for (const std::string& text : row.says) EXPECT_NE(run.err.find(text), std::string::npos) << text << "\n" << run.err;
+        for (const std::string& text : row.says)
+            EXPECT_NE(run.err.find(text), std::string::npos) << text << "\n" << run.err;
         for (const std::string& text : row.neverSays)
             EXPECT_EQ(run.err.find(text), std::string::npos) << text << "\n" << run.err;
     } else {
@@ -556,7 +561,8 @@ TEST_P(BrokenShowFile, SaysWhatIsWrongAndNeverCrashesOrHangs) {
         ASSERT_EQ(static_cast<int>(said.size()), row.lines) << run.err;
         for (const std::string& line : said) {
             EXPECT_NE(line.find(row.file), std::string::npos) << line;
-            for (const std::string& text : row.says) EXPECT_NE(line.find(text), std::string::npos) << text << "\n" << line;
+            for (const std::string& text : row.says)
+                EXPECT_NE(line.find(text), std::string::npos) << text << "\n" << line;
         }
     }
 }

@@ -114,8 +114,9 @@ TEST(NoiseVolume, WarpReadsDisplacedVoxelsAndWraps) {
 }
 
 TEST(FrameStack, FromVolumeBlendsEveryChannelAndTruncates) {
-    NoiseVolume v = VolumeOf(4, 2, 2, {0.0f, 0.5f, 1.0f, 0.999f, 0.2f, 0.0f, 0.0f, 0.0f,  //
-                                       1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 0.25f});
+    NoiseVolume v = VolumeOf(4, 2, 2,
+                             {0.0f, 0.5f, 1.0f, 0.999f, 0.2f, 0.0f, 0.0f, 0.0f,  //
+                              1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 0.25f});
     FrameStack s;
     ASSERT_TRUE(s.FromVolume(v, 0xFFFFFFFFu, 0xFF000000u));
     EXPECT_EQ(s.log2Width, 2);

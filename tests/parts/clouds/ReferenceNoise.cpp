@@ -8,17 +8,11 @@
 
 namespace {
 
-int Wrap(int i, int n) {
-    return ((i % n) + n) % n;
-}
+int Wrap(int i, int n) { return ((i % n) + n) % n; }
 
-float Fade(float t) {
-    return ((6.0f * t - 15.0f) * t + 10.0f) * t * t * t;
-}
+float Fade(float t) { return ((6.0f * t - 15.0f) * t + 10.0f) * t * t * t; }
 
-float Lerp(float a, float b, float w) {
-    return a + w * (b - a);
-}
+float Lerp(float a, float b, float w) { return a + w * (b - a); }
 
 float Cubic(float a0, float a1, float a2, float a3, float t) {
     const float p = (a3 - a2) - (a0 - a1);
@@ -105,9 +99,9 @@ void ReferenceFillValueNoise(NoiseVolume& volume, float a, float b, float c, flo
             float alongY[4];
             for (int xo = 0; xo < 4; ++xo) {
                 const int i = Wrap(s.cx - 1 + xo, s.nx);
-                alongY[xo] = Cubic(LatticeValue(i, Wrap(s.cy - 1, s.ny), slice), LatticeValue(i, Wrap(s.cy, s.ny), slice),
-                                   LatticeValue(i, Wrap(s.cy + 1, s.ny), slice),
-                                   LatticeValue(i, Wrap(s.cy + 2, s.ny), slice), s.fy);
+                alongY[xo] = Cubic(
+                    LatticeValue(i, Wrap(s.cy - 1, s.ny), slice), LatticeValue(i, Wrap(s.cy, s.ny), slice),
+                    LatticeValue(i, Wrap(s.cy + 1, s.ny), slice), LatticeValue(i, Wrap(s.cy + 2, s.ny), slice), s.fy);
             }
             alongX[sl] = Cubic(alongY[0], alongY[1], alongY[2], alongY[3], s.fx);
         }

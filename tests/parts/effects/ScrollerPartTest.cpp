@@ -71,7 +71,8 @@ TEST_F(ScrollerPartTest, DrawsTheScrollerAddedThroughItsMask) {
     const auto calls = RecordCalls().Since(mark);
     for (const RecordedCall& call : calls) {
         if (call.op == RecordOp::SetTransform && call.args[0] == D3DTS_TEXTURE0) matrix = &call;
-        if (call.op == RecordOp::SetTextureStageState && call.args[0] == 0 && call.args[1] == D3DTSS_TEXTURETRANSFORMFLAGS)
+        if (call.op == RecordOp::SetTextureStageState && call.args[0] == 0 &&
+            call.args[1] == D3DTSS_TEXTURETRANSFORMFLAGS)
             flags = &call;
         if (call.op == RecordOp::DrawIndexedPrimitive) {
             if (flags != nullptr && flags->args[2] == D3DTTFF_COUNT2) break;

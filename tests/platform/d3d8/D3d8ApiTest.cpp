@@ -65,8 +65,8 @@ TEST(D3d8Api, FvfLayouts) {
         {"engine vertex 0x1458", 0x1458, 68, 20, 32, 36},
         {"XYZ|DIFFUSE|TEX1", D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1, 24, -1, 12, 16},
         {"XYZRHW|DIFFUSE", D3DFVF_XYZRHW | D3DFVF_DIFFUSE, 20, -1, 16, -1},
-        {"XYZ|NORMAL|TEX2 with a 3-float set 0", D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_TEX2 | D3DFVF_TEXCOORDSIZE3(0),
-         44, 12, -1, 24},
+        {"XYZ|NORMAL|TEX2 with a 3-float set 0", D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_TEX2 | D3DFVF_TEXCOORDSIZE3(0), 44,
+         12, -1, 24},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

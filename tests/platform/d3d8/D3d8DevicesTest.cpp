@@ -106,7 +106,8 @@ TEST_F(DeviceTable, OnlyTheOpenGlDeviceAnswersTheExtrasQuery) {
         ASSERT_NE(d3d, nullptr);
         D3DPRESENT_PARAMETERS pp = WindowedPresentation(16, 16);
         IDirect3DDevice8* device = nullptr;
-        if (d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &device) != D3D_OK) {
+        if (d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &device) !=
+            D3D_OK) {
             d3d->Release();
             GTEST_SKIP() << backend.name << ": no device on this machine";
         }

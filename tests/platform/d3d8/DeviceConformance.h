@@ -317,47 +317,64 @@ TYPED_TEST_P(DeviceConformance, ValidationAndResultCodes) {
     };
     const Case cases[] = {
         // Creation
-        {"texture of width 0", [&] { return d->CreateTexture(0, 16, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &outTexture); },
+        {"texture of width 0",
+         [&] { return d->CreateTexture(0, 16, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &outTexture); },
          D3DERR_INVALIDCALL},
-        {"texture wider than the caps", [&] {
+        {"texture wider than the caps",
+         [&] {
              return d->CreateTexture(this->caps_.MaxTextureWidth + 1, 1, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED,
                                      &outTexture);
-         }, D3DERR_INVALIDCALL},
-        {"more levels than the chain", [&] { return d->CreateTexture(16, 16, 6, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &outTexture); },
+         },
          D3DERR_INVALIDCALL},
-        {"render target outside the default pool", [&] {
+        {"more levels than the chain",
+         [&] { return d->CreateTexture(16, 16, 6, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &outTexture); },
+         D3DERR_INVALIDCALL},
+        {"render target outside the default pool",
+         [&] {
              return d->CreateTexture(16, 16, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &outTexture);
-         }, D3DERR_INVALIDCALL},
-        {"texture of no format", [&] { return d->CreateTexture(16, 16, 1, 0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED, &outTexture); },
+         },
          D3DERR_INVALIDCALL},
-        {"texture with no out pointer", [&] { return d->CreateTexture(16, 16, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, nullptr); },
+        {"texture of no format",
+         [&] { return d->CreateTexture(16, 16, 1, 0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED, &outTexture); },
          D3DERR_INVALIDCALL},
-        {"vertex buffer of length 0", [&] { return d->CreateVertexBuffer(0, 0, conformance::kVertexFormat, D3DPOOL_DEFAULT, &outVb); },
+        {"texture with no out pointer",
+         [&] { return d->CreateTexture(16, 16, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, nullptr); }, D3DERR_INVALIDCALL},
+        {"vertex buffer of length 0",
+         [&] { return d->CreateVertexBuffer(0, 0, conformance::kVertexFormat, D3DPOOL_DEFAULT, &outVb); },
          D3DERR_INVALIDCALL},
-        {"vertex buffer shorter than a vertex", [&] {
-             return d->CreateVertexBuffer(conformance::kStride - 1, 0, conformance::kVertexFormat, D3DPOOL_DEFAULT, &outVb);
-         }, D3DERR_INVALIDCALL},
-        {"vertex buffer in scratch memory", [&] {
+        {"vertex buffer shorter than a vertex",
+         [&] {
+             return d->CreateVertexBuffer(conformance::kStride - 1, 0, conformance::kVertexFormat, D3DPOOL_DEFAULT,
+                                          &outVb);
+         },
+         D3DERR_INVALIDCALL},
+        {"vertex buffer in scratch memory",
+         [&] {
              return d->CreateVertexBuffer(conformance::kStride, 0, conformance::kVertexFormat, D3DPOOL_SCRATCH, &outVb);
-         }, D3DERR_INVALIDCALL},
-        {"index buffer of a vertex format", [&] { return d->CreateIndexBuffer(12, 0, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &outIb); },
+         },
          D3DERR_INVALIDCALL},
-        {"index buffer in scratch memory", [&] { return d->CreateIndexBuffer(12, 0, D3DFMT_INDEX16, D3DPOOL_SCRATCH, &outIb); },
+        {"index buffer of a vertex format",
+         [&] { return d->CreateIndexBuffer(12, 0, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &outIb); }, D3DERR_INVALIDCALL},
+        {"index buffer in scratch memory",
+         [&] { return d->CreateIndexBuffer(12, 0, D3DFMT_INDEX16, D3DPOOL_SCRATCH, &outIb); }, D3DERR_INVALIDCALL},
+        {"render target of a depth format",
+         [&] { return d->CreateRenderTarget(16, 16, D3DFMT_D24S8, D3DMULTISAMPLE_NONE, TRUE, &outSurface); },
          D3DERR_INVALIDCALL},
-        {"render target of a depth format", [&] {
-             return d->CreateRenderTarget(16, 16, D3DFMT_D24S8, D3DMULTISAMPLE_NONE, TRUE, &outSurface);
-         }, D3DERR_INVALIDCALL},
-        {"one sample is no sample count", [&] {
-             return d->CreateRenderTarget(16, 16, D3DFMT_A8R8G8B8, static_cast<D3DMULTISAMPLE_TYPE>(1), FALSE, &outSurface);
-         }, D3DERR_INVALIDCALL},
-        {"depth surface of a colour format", [&] {
-             return d->CreateDepthStencilSurface(16, 16, D3DFMT_A8R8G8B8, D3DMULTISAMPLE_NONE, &outSurface);
-         }, D3DERR_INVALIDCALL},
+        {"one sample is no sample count",
+         [&] {
+             return d->CreateRenderTarget(16, 16, D3DFMT_A8R8G8B8, static_cast<D3DMULTISAMPLE_TYPE>(1), FALSE,
+                                          &outSurface);
+         },
+         D3DERR_INVALIDCALL},
+        {"depth surface of a colour format",
+         [&] { return d->CreateDepthStencilSurface(16, 16, D3DFMT_A8R8G8B8, D3DMULTISAMPLE_NONE, &outSurface); },
+         D3DERR_INVALIDCALL},
         {"image surface of a depth format", [&] { return d->CreateImageSurface(16, 16, D3DFMT_D16, &outSurface); },
          D3DERR_INVALIDCALL},
         // Copies
         {"update from a default-pool texture", [&] { return d->UpdateTexture(sampled, sampled); }, D3DERR_INVALIDCALL},
-        {"update into a system-memory texture", [&] { return d->UpdateTexture(systemCopy, systemCopy); }, D3DERR_INVALIDCALL},
+        {"update into a system-memory texture", [&] { return d->UpdateTexture(systemCopy, systemCopy); },
+         D3DERR_INVALIDCALL},
         {"copy between formats", [&] { return d->CopyRects(imageA, nullptr, 0, imageB, nullptr); }, D3DERR_INVALIDCALL},
         {"copy of a rectangle past the source", [&] { return d->CopyRects(imageA, &beyond, 1, imageB, nullptr); },
          D3DERR_INVALIDCALL},
@@ -366,7 +383,8 @@ TYPED_TEST_P(DeviceConformance, ValidationAndResultCodes) {
          D3DERR_INVALIDCALL},
         {"depth surface smaller than the target", [&] { return d->SetRenderTarget(targetLevel, smallDepth); },
          D3DERR_INVALIDCALL},
-        {"a depth surface as the colour target", [&] { return d->SetRenderTarget(smallDepth, nullptr); }, D3DERR_INVALIDCALL},
+        {"a depth surface as the colour target", [&] { return d->SetRenderTarget(smallDepth, nullptr); },
+         D3DERR_INVALIDCALL},
         {"clear of nothing", [&] { return d->Clear(0, nullptr, 0, 0, 1.0f, 0); }, D3DERR_INVALIDCALL},
         {"clear of an unknown buffer", [&] { return d->Clear(0, nullptr, 0x100, 0, 1.0f, 0); }, D3DERR_INVALIDCALL},
         // State
@@ -391,26 +409,33 @@ TYPED_TEST_P(DeviceConformance, ValidationAndResultCodes) {
         {"programmable vertex shader", [&] { return d->SetVertexShader(3); }, D3DERR_INVALIDCALL},
         {"deleting a shader never made", [&] { return d->DeleteVertexShader(3); }, D3DERR_INVALIDCALL},
         {"pixel shader", [&] { return d->SetPixelShader(1); }, D3DERR_INVALIDCALL},
-        {"stream past the device's", [&] { return d->SetStreamSource(this->caps_.MaxStreams, vb, conformance::kStride); },
-         D3DERR_INVALIDCALL},
+        {"stream past the device's",
+         [&] { return d->SetStreamSource(this->caps_.MaxStreams, vb, conformance::kStride); }, D3DERR_INVALIDCALL},
         // Draws
         {"draw with nothing bound", [&] { return d->DrawPrimitive(D3DPT_TRIANGLELIST, 0, 1); }, D3DERR_INVALIDCALL},
         {"indexed draw with nothing bound", [&] { return d->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 6, 0, 1); },
          D3DERR_INVALIDCALL},
-        {"draw of an unknown primitive", [&] { return d->DrawPrimitiveUP(static_cast<D3DPRIMITIVETYPE>(7), 1, quad.data(), conformance::kStride); },
+        {"draw of an unknown primitive",
+         [&] { return d->DrawPrimitiveUP(static_cast<D3DPRIMITIVETYPE>(7), 1, quad.data(), conformance::kStride); },
          D3DERR_INVALIDCALL},
         {"draw from memory of stride 0", [&] { return d->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, quad.data(), 0); },
          D3DERR_INVALIDCALL},
-        {"draw from no memory", [&] { return d->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, nullptr, conformance::kStride); },
+        {"draw from no memory",
+         [&] { return d->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, nullptr, conformance::kStride); }, D3DERR_INVALIDCALL},
+        {"indices past the vertices given",
+         [&] {
+             return d->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, 6, 1, wild, D3DFMT_INDEX16, quad.data(),
+                                              conformance::kStride);
+         },
          D3DERR_INVALIDCALL},
-        {"indices past the vertices given", [&] {
-             return d->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, 6, 1, wild, D3DFMT_INDEX16, quad.data(), conformance::kStride);
-         }, D3DERR_INVALIDCALL},
-        {"indices of a vertex format", [&] {
-             return d->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, 6, 1, wild, D3DFMT_A8R8G8B8, quad.data(), conformance::kStride);
-         }, D3DERR_INVALIDCALL},
-        {"a draw of no primitives from memory", [&] { return d->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 0, nullptr, conformance::kStride); },
-         D3D_OK},
+        {"indices of a vertex format",
+         [&] {
+             return d->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, 6, 1, wild, D3DFMT_A8R8G8B8, quad.data(),
+                                              conformance::kStride);
+         },
+         D3DERR_INVALIDCALL},
+        {"a draw of no primitives from memory",
+         [&] { return d->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 0, nullptr, conformance::kStride); }, D3D_OK},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -509,9 +534,9 @@ TYPED_TEST_P(DeviceConformance, ReferenceCountsAcrossSetAndRelease) {
     IDirect3DSurface8* automatic = nullptr;
     IDirect3DSurface8* depth = nullptr;
     ASSERT_EQ(d->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &backBuffer), D3D_OK);
-    ASSERT_EQ(d->CreateDepthStencilSurface(conformance::kSize, conformance::kSize, D3DFMT_D24S8, D3DMULTISAMPLE_NONE,
-                                           &depth),
-              D3D_OK);
+    ASSERT_EQ(
+        d->CreateDepthStencilSurface(conformance::kSize, conformance::kSize, D3DFMT_D24S8, D3DMULTISAMPLE_NONE, &depth),
+        D3D_OK);
     ASSERT_EQ(d->SetRenderTarget(backBuffer, depth), D3D_OK);
     EXPECT_EQ(depth->AddRef(), 3u) << "the caller's, the binding's, and this one";
     depth->Release();
@@ -825,7 +850,6 @@ TYPED_TEST_P(DeviceConformance, AdapterQueries) {
               D3DERR_INVALIDCALL);
 }
 
-
 // The caps name what the fixed-function pipeline does, and nothing it does not: a caller that
 // checks a cap before using an operation finds each one it can use.
 TYPED_TEST_P(DeviceConformance, CapsNameWhatTheDeviceDoes) {
@@ -1025,9 +1049,9 @@ TYPED_TEST_P(DeviceConformance, ObjectsOfAnotherDeviceAreRefused) {
     ASSERT_EQ(other->CreateTexture(8, 8, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &theirs), D3D_OK);
     ASSERT_EQ(other->CreateTexture(8, 8, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, &theirStaging), D3D_OK);
     ASSERT_EQ(d->CreateTexture(8, 8, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &ours), D3D_OK);
-    ASSERT_EQ(other->CreateVertexBuffer(3 * conformance::kStride, 0, conformance::kVertexFormat, D3DPOOL_DEFAULT,
-                                        &vertices),
-              D3D_OK);
+    ASSERT_EQ(
+        other->CreateVertexBuffer(3 * conformance::kStride, 0, conformance::kVertexFormat, D3DPOOL_DEFAULT, &vertices),
+        D3D_OK);
     ASSERT_EQ(other->CreateIndexBuffer(6, 0, D3DFMT_INDEX16, D3DPOOL_DEFAULT, &indices), D3D_OK);
     ASSERT_EQ(other->CreateRenderTarget(8, 8, D3DFMT_X8R8G8B8, D3DMULTISAMPLE_NONE, TRUE, &target), D3D_OK);
     ASSERT_EQ(other->CreateImageSurface(8, 8, D3DFMT_X8R8G8B8, &image), D3D_OK);
@@ -1048,8 +1072,8 @@ TYPED_TEST_P(DeviceConformance, ObjectsOfAnotherDeviceAreRefused) {
     ASSERT_EQ(d->GetStreamSource(0, &stream, &stride), D3D_OK);
     EXPECT_EQ(stream, nullptr);
 
-    for (IUnknown* object : std::initializer_list<IUnknown*>{theirs, theirStaging, ours, vertices, indices, target,
-                                                              image, ourImage}) {
+    for (IUnknown* object :
+         std::initializer_list<IUnknown*>{theirs, theirStaging, ours, vertices, indices, target, image, ourImage}) {
         object->Release();
     }
     EXPECT_EQ(other->Release(), 0u);

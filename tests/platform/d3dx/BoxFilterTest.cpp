@@ -27,18 +27,23 @@ TEST(BoxFilter, AveragesEachChannelWithRounding) {
         std::uint32_t expected;
     };
     const Case cases[] = {
-        {"one-pixel chessboard of opaque white and black", {0xFFFFFFFF, 0xFF000000, 0xFF000000, 0xFFFFFFFF}, 0xFF808080},
+        {"one-pixel chessboard of opaque white and black",
+         {0xFFFFFFFF, 0xFF000000, 0xFF000000, 0xFFFFFFFF},
+         0xFF808080},
         {"a sum of 1 rounds down, sums of 2 and 3 round up",
-         {0x00010101, 0x00000101, 0x00000001, 0x00000000}, 0x00000101},
+         {0x00010101, 0x00000101, 0x00000001, 0x00000000},
+         0x00000101},
         {"full-scale channels never carry into their neighbours",
-         {0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF}, 0xFFFFFFFF},
+         {0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF},
+         0xFFFFFFFF},
         {"alpha alone", {0x10000000, 0x20000000, 0x30000000, 0x41000000}, 0x28000000},
         {"distinct values per channel", {0x01020304, 0x05060708, 0x090A0B0C, 0x0D0E0F10}, 0x0708090A},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         std::uint32_t out = 0xDEADBEEF;
-        BoxFilterLevel(reinterpret_cast<const std::uint8_t*>(c.block), 2, 2, 8, reinterpret_cast<std::uint8_t*>(&out), 4);
+        BoxFilterLevel(reinterpret_cast<const std::uint8_t*>(c.block), 2, 2, 8, reinterpret_cast<std::uint8_t*>(&out),
+                       4);
         EXPECT_EQ(out, c.expected) << std::hex << out;
     }
 }
@@ -70,10 +75,9 @@ TEST(BoxFilter, ShapesAndPitches) {
                 const std::uint32_t x0 = c.width > 1 ? 2 * x : x, x1 = c.width > 1 ? x0 + 1 : x0;
                 const std::uint32_t y0 = c.height > 1 ? 2 * y : y, y1 = c.height > 1 ? y0 + 1 : y0;
                 for (int shift = 0; shift < 32; shift += 8) {
-                    const std::uint32_t sum = Channel(src[y0 * srcStride + x0], shift) +
-                                              Channel(src[y0 * srcStride + x1], shift) +
-                                              Channel(src[y1 * srcStride + x0], shift) +
-                                              Channel(src[y1 * srcStride + x1], shift);
+                    const std::uint32_t sum =
+                        Channel(src[y0 * srcStride + x0], shift) + Channel(src[y0 * srcStride + x1], shift) +
+                        Channel(src[y1 * srcStride + x0], shift) + Channel(src[y1 * srcStride + x1], shift);
                     ASSERT_EQ(Channel(got, shift), (sum + 2) / 4) << "pixel " << x << ", " << y << " shift " << shift;
                 }
             }

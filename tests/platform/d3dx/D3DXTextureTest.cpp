@@ -125,9 +125,15 @@ TEST_F(D3DXTexture, FromFileFailures) {
     const Case cases[] = {
         {"missing file", "data/none.png", {}, D3DERR_NOTFOUND, "data/none.png: no such file"},
         {"not an image", "data/text.png", {}, D3DXERR_INVALIDDATA, "data/text.png: not a PNG or JPEG image"},
-        {"device refuses the texture", "data/big.png", {RecordOp::CreateTexture, 0, 1, D3DERR_OUTOFVIDEOMEMORY},
-         D3DERR_OUTOFVIDEOMEMORY, "data/big.png: the device refused a 64 x 64 texture"},
-        {"level cannot be locked", "data/big.png", {RecordOp::LockRect, 0, 1, D3DERR_INVALIDCALL}, D3DERR_INVALIDCALL,
+        {"device refuses the texture",
+         "data/big.png",
+         {RecordOp::CreateTexture, 0, 1, D3DERR_OUTOFVIDEOMEMORY},
+         D3DERR_OUTOFVIDEOMEMORY,
+         "data/big.png: the device refused a 64 x 64 texture"},
+        {"level cannot be locked",
+         "data/big.png",
+         {RecordOp::LockRect, 0, 1, D3DERR_INVALIDCALL},
+         D3DERR_INVALIDCALL,
          "data/big.png: cannot fill the texture's levels"},
     };
     for (const Case& c : cases) {

@@ -143,9 +143,10 @@ TEST_F(SoundLayerTest, BadFilesFailWithOneLineNamingTheFile) {
         const char* file;
         const char* reason;
     };
-    for (const Case& c : {Case{"missing.xm", "No such file"}, Case{"cut-in-patterns.xm", "truncated in pattern 0"},
-                          Case{"cut-in-sample.xm", "truncated in the samples of instrument 1"}, Case{"empty.xm", "empty"},
-                          Case{"notes.xm", "not a music module"}, Case{"folder.xm", "directory"}}) {
+    for (const Case& c :
+         {Case{"missing.xm", "No such file"}, Case{"cut-in-patterns.xm", "truncated in pattern 0"},
+          Case{"cut-in-sample.xm", "truncated in the samples of instrument 1"}, Case{"empty.xm", "empty"},
+          Case{"notes.xm", "not a music module"}, Case{"folder.xm", "directory"}}) {
         SCOPED_TRACE(c.file);
         testing::internal::CaptureStderr();
         FMUSIC_MODULE* song = FMUSIC_LoadSong(c.file);

@@ -42,8 +42,8 @@ protected:
             return RegisterClassEx(&windowClass) != 0;
         }();
         ASSERT_TRUE(registered);
-        window = CreateWindowEx(0, "LayerTest", "test", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 20, 100,
-                                50, nullptr, nullptr, GetModuleHandle(nullptr), nullptr);
+        window = CreateWindowEx(0, "LayerTest", "test", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 20, 100, 50, nullptr,
+                                nullptr, GetModuleHandle(nullptr), nullptr);
         ASSERT_NE(window, nullptr);
         Drain();
         received.clear();
@@ -123,23 +123,19 @@ TEST_F(WindowLayer, DisplayInputBecomesMessagesWithWin32Values) {
         {"Escape", key(SDLK_ESCAPE, SDL_SCANCODE_ESCAPE, 0, true), WM_KEYDOWN, 27, 1},
         {"letter as upper case", key(SDLK_q, SDL_SCANCODE_Q, 0, true), WM_KEYDOWN, 'Q', 1},
         {"digit", key(SDLK_7, SDL_SCANCODE_7, 0, true), WM_KEYDOWN, '7', 1},
-        {"F4 with Alt", key(SDLK_F4, SDL_SCANCODE_F4, KMOD_LALT, true), WM_SYSKEYDOWN, VK_F4,
-         1 | (LPARAM{1} << 29)},
+        {"F4 with Alt", key(SDLK_F4, SDL_SCANCODE_F4, KMOD_LALT, true), WM_SYSKEYDOWN, VK_F4, 1 | (LPARAM{1} << 29)},
         {"keypad 5", key(SDLK_KP_5, SDL_SCANCODE_KP_5, 0, true), WM_KEYDOWN, VK_NUMPAD0 + 5, 1},
         {"key up", key(SDLK_SPACE, SDL_SCANCODE_SPACE, 0, false), WM_KEYUP, VK_SPACE, 1 | up},
-        {"left down", button(SDL_BUTTON_LEFT, true, 3, 4), WM_LBUTTONDOWN, MK_LBUTTON,
+        {"left down", button(SDL_BUTTON_LEFT, true, 3, 4), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(3, 4)},
+        {"right down while left held", button(SDL_BUTTON_RIGHT, true, 3, 4), WM_RBUTTONDOWN, MK_LBUTTON | MK_RBUTTON,
          MAKELPARAM(3, 4)},
-        {"right down while left held", button(SDL_BUTTON_RIGHT, true, 3, 4), WM_RBUTTONDOWN,
-         MK_LBUTTON | MK_RBUTTON, MAKELPARAM(3, 4)},
         {"left up", button(SDL_BUTTON_LEFT, false, 3, 4), WM_LBUTTONUP, MK_RBUTTON, MAKELPARAM(3, 4)},
-        {"middle down", button(SDL_BUTTON_MIDDLE, true, 1, 2), WM_MBUTTONDOWN,
-         MK_RBUTTON | MK_MBUTTON, MAKELPARAM(1, 2)},
-        {"motion with buttons", motion, WM_MOUSEMOVE, MK_LBUTTON | MK_RBUTTON,
-         MAKELPARAM(70, 65533)},
+        {"middle down", button(SDL_BUTTON_MIDDLE, true, 1, 2), WM_MBUTTONDOWN, MK_RBUTTON | MK_MBUTTON,
+         MAKELPARAM(1, 2)},
+        {"motion with buttons", motion, WM_MOUSEMOVE, MK_LBUTTON | MK_RBUTTON, MAKELPARAM(70, 65533)},
         // Wheel: delta in the high word (two notches toward the user), screen position in lParam
         // (client origin 14,43 after the classic 4 + 19 frame and caption).
-        {"wheel", wheel, WM_MOUSEWHEEL, (MK_LBUTTON | MK_RBUTTON) | (WPARAM{0xFF10} << 16),
-         MAKELPARAM(14 + 5, 43 + 6)},
+        {"wheel", wheel, WM_MOUSEWHEEL, (MK_LBUTTON | MK_RBUTTON) | (WPARAM{0xFF10} << 16), MAKELPARAM(14 + 5, 43 + 6)},
         {"moved", moved, WM_MOVE, 0, MAKELPARAM(300, 200)},
         {"close box", close, WM_CLOSE, 0, 0},
     };
@@ -222,8 +218,7 @@ TEST_F(WindowLayer, AltF4ReachesTheProcedureAsClose) {
     for (const Received& r : received) {
         messages.push_back(r.message);
     }
-    EXPECT_EQ(messages, (std::vector<UINT>{WM_SYSKEYDOWN, WM_SYSCOMMAND, WM_CLOSE, WM_DESTROY,
-                                           WM_NCDESTROY}));
+    EXPECT_EQ(messages, (std::vector<UINT>{WM_SYSKEYDOWN, WM_SYSCOMMAND, WM_CLOSE, WM_DESTROY, WM_NCDESTROY}));
     EXPECT_FALSE(IsWindow(window));
 }
 
@@ -273,8 +268,7 @@ TEST(WindowLayerFunctions, RegistrationRefusesWrongRecordsAndDuplicates) {
     windowClass.lpszClassName = "WrongSize";
     windowClass.cbSize = 48;
     EXPECT_EQ(RegisterClassEx(&windowClass), 0);
-    EXPECT_EQ(CreateWindowEx(0, "WrongSize", "", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr),
-              nullptr);
+    EXPECT_EQ(CreateWindowEx(0, "WrongSize", "", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr), nullptr);
 }
 
 TEST_F(WindowLayer, GetMessageWaitsForAPostFromAnotherThread) {

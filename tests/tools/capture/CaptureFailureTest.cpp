@@ -62,8 +62,7 @@ int StatusOf(int wait) { return WIFEXITED(wait) ? WEXITSTATUS(wait) : 128 + WTER
 // `path` in front of PATH (or PATH replaced when `replacePath`), and `inChild` run in the new
 // process before the program starts.
 pid_t Launch(const std::vector<std::string>& args, const fs::path& log, const fs::path& tmp,
-             const std::string& path = "", bool replacePath = false,
-             const std::function<void()>& inChild = nullptr) {
+             const std::string& path = "", bool replacePath = false, const std::function<void()>& inChild = nullptr) {
     std::vector<std::string> env;
     for (char** e = environ; *e != nullptr; ++e) {
         const std::string entry = *e;
@@ -101,8 +100,7 @@ pid_t Launch(const std::vector<std::string>& args, const fs::path& log, const fs
 
 int Wait(pid_t pid) {
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
     return StatusOf(status);
 }
 
@@ -140,7 +138,8 @@ protected:
     void ExpectNothingLeft() {
         EXPECT_EQ(Joined(Listing("tmp")), "") << "temporary folders left behind";
         // Every program the capture starts is given a path in the output folder.
-        EXPECT_EQ(Joined(ProcessesMentioning((Here() / "out").string())), "") << "a program the capture started runs on";
+        EXPECT_EQ(Joined(ProcessesMentioning((Here() / "out").string())), "")
+            << "a program the capture started runs on";
     }
 
     ScratchDirectory scratch;
@@ -214,8 +213,8 @@ TEST_F(CaptureFailure, AnEncoderThatFailsOrWritesNothingIsAnError) {
             path = (Here() / "bin").string();
         }
         const fs::path video = Here() / "out" / "v.mp4";
-        const std::vector<std::string> args = {"--show", kShow.string(), "--size", "160x120", "--fps", "10", "--to",
-                                               "1", "--video", video.string()};
+        const std::vector<std::string> args = {"--show", kShow.string(), "--size", "160x120", "--fps",
+                                               "10",     "--to",         "1",      "--video", video.string()};
         EXPECT_EQ(Wait(Launch(args, "run.log", "tmp", path, replace)), c.status);
         const std::string log = Text("run.log");
         EXPECT_NE(log.find(c.says), std::string::npos) << log;
@@ -247,7 +246,11 @@ TEST_F(CaptureFailure, AFullDiskLeavesNoPartialFile) {
     };
     const std::vector<Case> cases = {
         {"a still", {"--out", "OUT", "--from", "0", "--to", "0", "--stills", "0.5"}, "still-000.500.png", true, ""},
-        {"the report's picture", {"--out", "OUT", "--to", "1"}, "report.png", false, "frames.csv report.gp report.json"},
+        {"the report's picture",
+         {"--out", "OUT", "--to", "1"},
+         "report.png",
+         false,
+         "frames.csv report.gp report.json"},
         {"the sound", {"--wav", "OUT/a.wav", "--to", "1"}, "a.wav", true, ""},
         {"the video", {"--video", "OUT/a.mp4", "--to", "3"}, "a.mp4", false, ""},
     };
@@ -263,7 +266,8 @@ TEST_F(CaptureFailure, AFullDiskLeavesNoPartialFile) {
         // capture (the mount ends with the process), or a file size limit of 32 KiB.
         const pid_t runner = fork();
         if (runner == 0) {
-            const bool tmpfs = unshare(CLONE_NEWNS) == 0 && mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+            const bool tmpfs = unshare(CLONE_NEWNS) == 0 &&
+                               mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
                                mount("tmpfs", out.c_str(), "tmpfs", 0, "size=32k") == 0;
             std::ofstream("mode") << (tmpfs ? "tmpfs" : "limit");
             const pid_t capture = Launch(args, "run.log", "tmp", "", false, [tmpfs] {
@@ -311,8 +315,9 @@ TEST_F(CaptureFailure, AnInterruptionEndsTheRunWithNothingHalfMade) {
     const fs::path out = Here() / "out";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.says);
-        const std::vector<std::string> args = {"--show", kShow.string(), "--size", "160x120", "--fps", "30",
-                                               "--video", (out / "a.mp4").string(), "--wav", (out / "a.wav").string()};
+        const std::vector<std::string> args = {
+            "--show", kShow.string(),          "--size", "160x120", "--fps", "30", "--video", (out / "a.mp4").string(),
+            "--wav",  (out / "a.wav").string()};
         const pid_t pid = Launch(args, "run.log", "tmp");
         // The encoder has started once its temporary file is there; frames are running once
         // the first progress line (10 s of the show) is out.

@@ -40,7 +40,8 @@ bool ShowHasData() { return fs::exists(kShow / "data/tourta.3ds") && fs::exists(
 
 // The exit status; the output goes to `log` and is printed when the run fails.
 int Capture(const std::string& args, const fs::path& log) {
-    const std::string command = std::string("\"") + LUMARE_CAPTURE_EXE + "\" " + args + " > \"" + log.string() + "\" 2>&1";
+    const std::string command =
+        std::string("\"") + LUMARE_CAPTURE_EXE + "\" " + args + " > \"" + log.string() + "\" 2>&1";
     const int status = std::system(command.c_str());
     const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     if (code != 0) {
@@ -181,9 +182,9 @@ TEST_F(Capture_, CaptureGoldenFramesMatchTheReferences) {
             const fs::path stem = failures / fs::path(name).stem();
             WritePng(stem.string() + "-new.png", now, error);
             WritePng(stem.string() + "-diff.png", diff, error);
-            ADD_FAILURE() << name << ": " << share * 100 << "% of the pixels differ by more than "
-                          << kChannelTolerance << ", mean difference " << mean << "; new frame and difference in "
-                          << stem.string() << "-new.png and -diff.png. If the change is meant, remake the "
+            ADD_FAILURE() << name << ": " << share * 100 << "% of the pixels differ by more than " << kChannelTolerance
+                          << ", mean difference " << mean << "; new frame and difference in " << stem.string()
+                          << "-new.png and -diff.png. If the change is meant, remake the "
                           << "references with LUMARE_UPDATE_GOLDEN=1 ctest --test-dir build -R CaptureGolden "
                           << "and look at them before committing.";
         }

@@ -70,9 +70,10 @@ TEST(CaptureOptions, RefusesBadArgumentsNamingThem) {
 TEST(CaptureOptions, ReadsEveryOption) {
     CaptureOptions o;
     std::string error;
-    ASSERT_TRUE(Parse({"--show", "s", "--size", "800x600", "--fps", "30", "--from", "44.5", "--to", "46",
-                       "--stills", "44.5,45,0", "--out", "o", "--video", "v.mp4", "--wav", "w.wav", "--gpu", "--aa", "3"},
-                      o, error))
+    ASSERT_TRUE(
+        Parse({"--show",    "s",     "--size", "800x600", "--fps", "30",    "--from", "44.5",  "--to", "46", "--stills",
+               "44.5,45,0", "--out", "o",      "--video", "v.mp4", "--wav", "w.wav",  "--gpu", "--aa", "3"},
+              o, error))
         << error;
     EXPECT_EQ(o.showFolder, "s");
     EXPECT_EQ(o.width, 800);
@@ -255,10 +256,10 @@ TEST(CaptureOutputFile, IsCompleteUnderItsNameOrNotThere) {
     struct Case {
         const char* label;
         const char* name;
-        const char* before;     // the file's contents before the write; null: no file
-        rlim_t limit;           // 0: none
-        bool png;               // WritePng of the picture, else WriteWholeFile of `big`
-        const char* reason;     // null: the write succeeds
+        const char* before;  // the file's contents before the write; null: no file
+        rlim_t limit;        // 0: none
+        bool png;            // WritePng of the picture, else WriteWholeFile of `big`
+        const char* reason;  // null: the write succeeds
     };
     const Case cases[] = {
         {"a new file", "new.bin", nullptr, 0, false, nullptr},
@@ -306,7 +307,8 @@ TEST(CaptureOutputFile, IsCompleteUnderItsNameOrNotThere) {
         }
     }
     EXPECT_TRUE(std::filesystem::is_directory("folder"));
-    EXPECT_EQ(Listing("."), (std::vector<std::string>{"cut.png", "folder", "kept.bin", "new.bin", "new.png", "old.bin"}))
+    EXPECT_EQ(Listing("."),
+              (std::vector<std::string>{"cut.png", "folder", "kept.bin", "new.bin", "new.png", "old.bin"}))
         << "a temporary file was left behind";
     scratch.Leave();
 }

@@ -13,8 +13,10 @@ namespace {
 lumare::cli::Arguments Read(const std::vector<std::string>& words) {
     std::vector<const char*> argv{"listenmusic"};
     for (const std::string& w : words) argv.push_back(w.c_str());
-    return lumare::cli::Arguments({"listenmusic", "usage: listenmusic MODULE\n",
-                                   {{"--wav", true}, {"--curve", true}, {"--quiet", false}}, {"MODULE"}},
+    return lumare::cli::Arguments({"listenmusic",
+                                   "usage: listenmusic MODULE\n",
+                                   {{"--wav", true}, {"--curve", true}, {"--quiet", false}},
+                                   {"MODULE"}},
                                   static_cast<int>(argv.size()), argv.data());
 }
 

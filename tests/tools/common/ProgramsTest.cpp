@@ -121,7 +121,10 @@ TEST_F(Programs, BadOperandsAndValuesAreAMessageAndAStatus) {
         {"listenmusic", {"--curve", "/nonexistent/x.csv", music}, 1, "cannot write /nonexistent/x.csv"},
         {"listenmusic", {"--curve", "folder", music}, 1, "cannot write folder: it is a folder"},
         {"listenmusic", {"missing.xm"}, 1, "missing.xm"},
-        {"inspect3ds", {"--check", "heart", "--data", "/nonexistent", day}, 2, "data folder /nonexistent: no such folder"},
+        {"inspect3ds",
+         {"--check", "heart", "--data", "/nonexistent", day},
+         2,
+         "data folder /nonexistent: no such folder"},
         {"inspect3ds", {"--data", "file.txt", day}, 2, "data folder file.txt: not a folder"},
         {"inspect3ds", {"--check", "nothing", day}, 2, "unknown effect \"nothing\""},
         {"inspect3ds", {"missing.3ds"}, 2, "missing.3ds"},
@@ -152,9 +155,12 @@ TEST_F(Programs, AFullDiskIsAMessageAndLeavesNoFile) {
         std::string says;
     } rows[] = {
         {"mkmusic", {"out.xm"}, "mkmusic: cannot write out.xm: File too large"},
-        {"listenmusic", {"--wav", "out.wav", kShowData + "ZEP-MOON.XM"}, "listenmusic: cannot write out.wav: File too large"},
+        {"listenmusic",
+         {"--wav", "out.wav", kShowData + "ZEP-MOON.XM"},
+         "listenmusic: cannot write out.wav: File too large"},
         {"mkdata", {"folder"}, "mkdata: cannot write folder/tourta.3ds: File too large"},
-        {"view3ds", {"--out", "out.png", "--size", "640x480", "--orbit", "30", kShowData + "tourta.3ds"},
+        {"view3ds",
+         {"--out", "out.png", "--size", "640x480", "--orbit", "30", kShowData + "tourta.3ds"},
          "view3ds: out.png: File too large"},
     };
     for (const auto& row : rows) {

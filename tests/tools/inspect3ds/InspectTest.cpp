@@ -152,7 +152,9 @@ TEST_F(Inspect, EffectChecksNameEachMissingItem) {
         const char* without;
         const char* expected;
     } cases[] = {
-        {"Heart", "object \"Heart\""}, {"PPath03", "path \"PPath03\""}, {"camera", "a camera"},
+        {"Heart", "object \"Heart\""},
+        {"PPath03", "path \"PPath03\""},
+        {"camera", "a camera"},
         {"CTarg2", "path \"CTarg2\""},
     };
     for (const auto& c : cases) {

@@ -27,8 +27,8 @@ constexpr float kWidth = 640.0f, kHeight = 480.0f;
 
 struct Frame {
     std::uint32_t ms;
-    float x, y;       // the heart's middle on screen, in pixels
-    bool cleft;       // the dip between the lobes shows in the outline
+    float x, y;  // the heart's middle on screen, in pixels
+    bool cleft;  // the dip between the lobes shows in the outline
 };
 
 class Flight : public ::testing::Test {
@@ -46,7 +46,8 @@ protected:
         heart_ = scene_->FindObject("Heart");
         ASSERT_NE(camera_, nullptr);
         ASSERT_NE(heart_, nullptr);
-        for (const char* name : {"Path01", "TargPath", "CPath2", "CTarg2"}) ASSERT_NE(scene_->FindPath(name), nullptr) << name;
+        for (const char* name : {"Path01", "TargPath", "CPath2", "CTarg2"})
+            ASSERT_NE(scene_->FindPath(name), nullptr) << name;
         scene_->FindPath("Path01")->SetArcLength(true);
         saved_ = heart_->rotation;
     }
@@ -94,7 +95,8 @@ protected:
             p.TransformPoint(camera_->ViewMatrix());
             p = Vector3(p.x / p.z, p.y / p.z, 1.0f);
             points.push_back(p);
-            left = std::min(left, p.x), right = std::max(right, p.x), low = std::min(low, p.y), high = std::max(high, p.y);
+            left = std::min(left, p.x), right = std::max(right, p.x), low = std::min(low, p.y),
+            high = std::max(high, p.y);
         }
         const float middle = 0.5f * (left + right), width = right - left, height = high - low;
         float top = -1e9f;
@@ -140,9 +142,10 @@ TEST_F(Flight, SwoopCarriesOnFromTheFlight) {
         float& worst = cut ? largestChange : nearbyChange;
         worst = std::max(worst, change);
     }
-    std::printf("heart on screen: median step of the flight %.2f px, largest step 42.5-43.2 s %.2f px; "
-                "velocity change at 42.8 s %.3f px/frame, elsewhere in 42.5-43.2 s at most %.3f\n",
-                Median(steps), largest, largestChange, nearbyChange);
+    std::printf(
+        "heart on screen: median step of the flight %.2f px, largest step 42.5-43.2 s %.2f px; "
+        "velocity change at 42.8 s %.3f px/frame, elsewhere in 42.5-43.2 s at most %.3f\n",
+        Median(steps), largest, largestChange, nearbyChange);
     EXPECT_LT(largestChange, std::max(2.0f * nearbyChange, 0.1f));
 }
 

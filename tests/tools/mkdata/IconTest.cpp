@@ -15,8 +15,10 @@ TEST(Icon, IsTheRedHeartOnATransparentGround) {
 
     int opaque = 0, partial = 0;
     for (const Rgba& p : icon.pixels) {
-        if (p.a == 1.0f) ++opaque;
-        else if (p.a > 0.0f) ++partial;
+        if (p.a == 1.0f)
+            ++opaque;
+        else if (p.a > 0.0f)
+            ++partial;
     }
     const float filled = static_cast<float>(opaque) / (64.0f * 64.0f);
     EXPECT_GT(filled, 0.4f);

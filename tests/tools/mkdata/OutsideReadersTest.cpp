@@ -80,6 +80,8 @@ TEST_P(OutsideReaders, Lib3dsFindsANodePerObject) {
 }
 
 INSTANTIATE_TEST_SUITE_P(ShowScenes, OutsideReaders, ::testing::Values("tourta.3ds", "orvennia.3ds"),
-                         [](const auto& info) { return std::string(info.param).substr(0, std::string(info.param).find('.')); });
+                         [](const auto& info) {
+                             return std::string(info.param).substr(0, std::string(info.param).find('.'));
+                         });
 
 }  // namespace

@@ -94,7 +94,8 @@ TEST_F(SceneData, DaySurfacesFaceTheirViewers) {
         const Object* object = scene->FindObject(c.object);
         ASSERT_NE(object, nullptr);
         // The heart's dip and point are creases where a few normals lean either way.
-        EXPECT_GT(ShareFacing(*object, [&](const Vector3& p, const Vector3& n) { return c.faces(*object, p, n); }), 0.97f);
+        EXPECT_GT(ShareFacing(*object, [&](const Vector3& p, const Vector3& n) { return c.faces(*object, p, n); }),
+                  0.97f);
     }
 }
 
@@ -156,8 +157,8 @@ TEST_F(SceneData, NightSurfacesFaceTheFixedCamera) {
         const bool ornament = std::string(name) == "Orvennia";
         // The planes face the camera behind them at z = -1; the ornament is convex, every facet
         // facing away from its middle, so it draws right without depth writes.
-        EXPECT_EQ(ShareFacing(*object,
-                              [&](const Vector3& p, const Vector3& n) { return ornament ? n.Dot(p) > 0.0f : n.z < -0.99f; }),
+        EXPECT_EQ(ShareFacing(*object, [&](const Vector3& p,
+                                           const Vector3& n) { return ornament ? n.Dot(p) > 0.0f : n.z < -0.99f; }),
                   1.0f);
     }
 }

@@ -159,7 +159,7 @@ TEST_F(ShowMusicTest, LouderAndCalmerWhereTheShowSays) {
 TEST(ShowClockTest, HearsThePlayersWholeFrameTicks) {
     lumare::xm::Module m = lumare::test::FixtureModule(32);
     m.bpm = 120;
-    m.instruments[0].volume.points.clear();  // each note at full volume from its first frame
+    m.instruments[0].volume.points.clear();              // each note at full volume from its first frame
     m.patterns[0].At(20, 0).note = lumare::xm::kKeyOff;  // and silence before it
     const std::vector<std::uint8_t> bytes = lumare::xm::WriteXm(m);
     const std::vector<lumare::music::Landmark> marks = {{"row 24", 3000, 24, -1}, {"note on row 24", 3000, 24, 0}};

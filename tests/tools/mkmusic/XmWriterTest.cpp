@@ -53,11 +53,11 @@ TEST(XmWriterTest, PatternsArePackedCellByCell) {
     const std::size_t pattern = 60 + 276;
     EXPECT_EQ(U32(bytes, pattern), 9u);
     const std::vector<std::uint8_t> expected = {
-        NoteC4, 1, 0x10 + 40, 0x08, 0x80,  // row 0, channel 0: all five, no flag byte
-        0x80,                              // row 0, channel 1: empty
-        0x80, 0x81, kKeyOff,               // row 1
-        0x84, 0x10 + 10, 0x80,             // row 2
-        0x80, 0x80,                        // row 3
+        NoteC4, 1,         0x10 + 40, 0x08, 0x80,  // row 0, channel 0: all five, no flag byte
+        0x80,                                      // row 0, channel 1: empty
+        0x80,   0x81,      kKeyOff,                // row 1
+        0x84,   0x10 + 10, 0x80,                   // row 2
+        0x80,   0x80,                              // row 3
     };
     ASSERT_EQ(bytes.at(pattern + 7) | bytes.at(pattern + 8) << 8, static_cast<int>(expected.size()));
     EXPECT_EQ(std::vector<std::uint8_t>(bytes.begin() + pattern + 9, bytes.begin() + pattern + 9 + expected.size()),

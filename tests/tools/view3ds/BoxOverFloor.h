@@ -43,8 +43,7 @@ inline SceneDesc Fixture() {
     MeshDesc boxMesh;
     boxMesh.name = "Box";
     const float h = kBoxHalf, b = kBoxBottom, t = kBoxTop;
-    boxMesh.vertices = {{-h, -h, b}, {h, -h, b}, {h, h, b}, {-h, h, b},
-                        {-h, -h, t}, {h, -h, t}, {h, h, t}, {-h, h, t}};
+    boxMesh.vertices = {{-h, -h, b}, {h, -h, b}, {h, h, b}, {-h, h, b}, {-h, -h, t}, {h, -h, t}, {h, h, t}, {-h, h, t}};
     boxMesh.faces = std::vector<std::array<std::uint16_t, 3>>{
         {0, 2, 1}, {0, 3, 2},  // bottom
         {4, 5, 6}, {4, 6, 7},  // top

@@ -73,8 +73,9 @@ protected:
 
     void Load(const SceneDesc& desc) {
         static const ScratchFolder scratch("shadow");
-        file_ = (scratch.Path() / (std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + ".3ds"))
-                    .string();
+        file_ =
+            (scratch.Path() / (std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + ".3ds"))
+                .string();
         ASSERT_TRUE(WriteScene(desc).Save(file_));
         ASSERT_TRUE(LoadScene(file_, scene_));
     }

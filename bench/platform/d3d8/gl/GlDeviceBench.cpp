@@ -63,7 +63,8 @@ struct Fixture {
             for (UINT y = 0; y < size; ++y) {
                 for (UINT x = 0; x < size; ++x) {
                     const int dx = int(x) - int(size / 2), dy = int(y) - int(size / 2);
-                    const int v = std::max(0, 255 - int(std::sqrt(float(dx * dx + dy * dy)) * 512 / std::max(1u, size)));
+                    const int v =
+                        std::max(0, 255 - int(std::sqrt(float(dx * dx + dy * dy)) * 512 / std::max(1u, size)));
                     static_cast<DWORD*>(lr.pBits)[y * lr.Pitch / 4 + x] = D3DCOLOR_ARGB(v, v, v, v);
                 }
             }
@@ -219,8 +220,8 @@ void BM_SmallDrawsWithRedundantStates(benchmark::State& state) {
     }
     Vertex quad[6]{};
     const float xy[6][2] = {{-0.1f, 0.1f}, {0.1f, 0.1f}, {0.1f, -0.1f}, {-0.1f, 0.1f}, {0.1f, -0.1f}, {-0.1f, -0.1f}};
-    for (int i = 0; i < 6; ++i) quad[i].x = xy[i][0], quad[i].y = xy[i][1], quad[i].z = 5.0f, quad[i].nz = -1.0f,
-                                quad[i].diffuse = 0xFFFFFFFF;
+    for (int i = 0; i < 6; ++i)
+        quad[i].x = xy[i][0], quad[i].y = xy[i][1], quad[i].z = 5.0f, quad[i].nz = -1.0f, quad[i].diffuse = 0xFFFFFFFF;
     D3DMATERIAL8 material{{1, 1, 1, 1}, {1, 1, 1, 1}, {0, 0, 0, 0}, {0, 0, 0, 0}, 0};
     const D3DMATRIX id = Identity();
     const int draws = 200;
@@ -251,15 +252,17 @@ void BM_SmallDrawsWithRedundantStates(benchmark::State& state) {
     D3D8GlStats after{};
     D3D8GlGetStats(f.device, &after);
     state.counters["draws_per_s"] = benchmark::Counter(double(draws), benchmark::Counter::kIsIterationInvariantRate);
-    state.counters["device_calls_dropped_pct"] =
-        100.0 * double(after.stateCallsUnchanged - before.stateCallsUnchanged) / double(after.stateCalls - before.stateCalls);
-    state.counters["ms_per_program_build"] = after.programCompiles ? after.programCompileMs / double(after.programCompiles) : 0.0;
+    state.counters["device_calls_dropped_pct"] = 100.0 *
+                                                 double(after.stateCallsUnchanged - before.stateCallsUnchanged) /
+                                                 double(after.stateCalls - before.stateCalls);
+    state.counters["ms_per_program_build"] =
+        after.programCompiles ? after.programCompileMs / double(after.programCompiles) : 0.0;
     state.counters["gl_calls_skipped_pct"] =
         100.0 * double(after.glStateSkipped - before.glStateSkipped) /
         double((after.glStateSkipped - before.glStateSkipped) + (after.glStateIssued - before.glStateIssued));
 }
 BENCHMARK(BM_SmallDrawsWithRedundantStates)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-} // namespace
+}  // namespace
 
 LUMARE_BENCHMARK_MAIN("bench_d3d8_gl", "  Draw throughput of the OpenGL device at 800 x 600, offscreen.\n")

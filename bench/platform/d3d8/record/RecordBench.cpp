@@ -88,4 +88,5 @@ BENCHMARK(BM_SetRenderState)->Arg(0)->Arg(1);
 
 }  // namespace
 
-LUMARE_BENCHMARK_MAIN("bench_d3d8_record", "  What a typical engine call costs on the recording device, with the log on and off.\n")
+LUMARE_BENCHMARK_MAIN("bench_d3d8_record",
+                      "  What a typical engine call costs on the recording device, with the log on and off.\n")

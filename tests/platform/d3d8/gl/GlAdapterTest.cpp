@@ -32,7 +32,10 @@ void ExpectDeviceAnswers(IDirect3D8* d3d) {
     struct DepthCase {
         D3DFORMAT format;
         HRESULT expected;
-    } depths[] = {{D3DFMT_D24S8, D3D_OK}, {D3DFMT_D24X8, D3D_OK}, {D3DFMT_D16, D3D_OK}, {D3DFMT_D32, D3D_OK},
+    } depths[] = {{D3DFMT_D24S8, D3D_OK},
+                  {D3DFMT_D24X8, D3D_OK},
+                  {D3DFMT_D16, D3D_OK},
+                  {D3DFMT_D32, D3D_OK},
                   {D3DFMT_D15S1, D3DERR_NOTAVAILABLE}};
     for (const DepthCase& c : depths) {
         SCOPED_TRACE(c.format);
@@ -90,4 +93,4 @@ TEST(GlAdapter, DisplayAdapterOffersTheDesktopAndSmallerCommonSizes) {
     d3d->Release();
 }
 
-} // namespace
+}  // namespace

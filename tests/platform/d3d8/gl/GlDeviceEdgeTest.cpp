@@ -230,5 +230,5 @@ TEST_F(DeviceEdgeTest, CapsOfferExactlyTheTextureOperationsTheDeviceDraws) {
     EXPECT_TRUE(Near(Pixel(64, 64), 0x20 / 255.0f, 0xC0 / 255.0f, 0x50 / 255.0f, 1));
 }
 
-} // namespace
-} // namespace gltest
+}  // namespace
+}  // namespace gltest

@@ -36,8 +36,10 @@ Result Light(const D3DLIGHT8& l, const D3DMATERIAL8& m, Vec p, Vec n, bool specu
         if (l.Type == D3DLIGHT_SPOT) {
             const float rho = Dot(toLight * -1.0f, Normalize({l.Direction.x, l.Direction.y, l.Direction.z}));
             const float cosTheta = std::cos(l.Theta / 2), cosPhi = std::cos(l.Phi / 2);
-            if (rho <= cosPhi) factor = 0.0f;
-            else if (rho <= cosTheta) factor *= std::pow((rho - cosPhi) / (cosTheta - cosPhi), l.Falloff);
+            if (rho <= cosPhi)
+                factor = 0.0f;
+            else if (rho <= cosTheta)
+                factor *= std::pow((rho - cosPhi) / (cosTheta - cosPhi), l.Falloff);
         }
     }
     const float nDotL = Dot(n, toLight);
@@ -49,7 +51,8 @@ Result Light(const D3DLIGHT8& l, const D3DMATERIAL8& m, Vec p, Vec n, bool specu
     }
     const float diffuse = std::max(nDotL, 0.0f) * factor;
     auto channel = [&](float me, float ma, float la, float md, float ld, float ms, float ls) {
-        return std::clamp(me + ma * la * factor + md * ld * diffuse, 0.0f, 1.0f) + std::clamp(ms * ls * specularTerm, 0.0f, 1.0f);
+        return std::clamp(me + ma * la * factor + md * ld * diffuse, 0.0f, 1.0f) +
+               std::clamp(ms * ls * specularTerm, 0.0f, 1.0f);
     };
     return {channel(m.Emissive.r, m.Ambient.r, l.Ambient.r, m.Diffuse.r, l.Diffuse.r, m.Specular.r, l.Specular.r),
             channel(m.Emissive.g, m.Ambient.g, l.Ambient.g, m.Diffuse.g, l.Diffuse.g, m.Specular.g, l.Specular.g),
@@ -134,7 +137,8 @@ TEST_F(LightingTest, LightKindsMatchTheDeviceFormulas) {
 
 TEST_F(LightingTest, SpotBetweenThetaAndPhiIsNeitherFullNorDark) {
     const float deg = 3.14159265f / 180.0f;
-    const Result inside = Light(Positional(D3DLIGHT_SPOT, 10, 120 * deg, 140 * deg), material_, {1, 1, 0.5f}, {0, 0, -1}, false, false);
+    const Result inside =
+        Light(Positional(D3DLIGHT_SPOT, 10, 120 * deg, 140 * deg), material_, {1, 1, 0.5f}, {0, 0, -1}, false, false);
     const Rgba between = DrawLit(Positional(D3DLIGHT_SPOT, 10.0f, 60 * deg, 120 * deg));
     EXPECT_LT(between.r, int(inside.r * 255) - 20);
     EXPECT_GT(between.r, 20);
@@ -192,10 +196,12 @@ TEST_F(LightingTest, FlatShadingTakesTheFirstVertexColour) {
         device_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
         device_->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, tri, sizeof(Vertex));
         const Rgba p = Pixel(40, 40);
-        if (mode == D3DSHADE_FLAT) EXPECT_TRUE(Near(p, 1, 0, 0, 0));
-        else EXPECT_TRUE(p.g > 40 && p.b > 40 && p.r < 200);
+        if (mode == D3DSHADE_FLAT)
+            EXPECT_TRUE(Near(p, 1, 0, 0, 0));
+        else
+            EXPECT_TRUE(p.g > 40 && p.b > 40 && p.r < 200);
     }
 }
 
-} // namespace
-} // namespace gltest
+}  // namespace
+}  // namespace gltest

@@ -29,9 +29,9 @@ TEST_F(RasterTest, IndexedDrawFromUserMemoryUnbindsTheStreams) {
     IDirect3DVertexBuffer8* vb = nullptr;
     device_->CreateVertexBuffer(68, 0, kVertexFormat, D3DPOOL_DEFAULT, &vb);
     device_->SetStreamSource(0, vb, 68);
-    ASSERT_EQ(device_->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, 4, 2, indices, D3DFMT_INDEX16, corners,
-                                              sizeof(Vertex)),
-              D3D_OK);
+    ASSERT_EQ(
+        device_->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, 4, 2, indices, D3DFMT_INDEX16, corners, sizeof(Vertex)),
+        D3D_OK);
     EXPECT_TRUE(Near(Pixel(64, 64), 0, 1, 1, 0));
     EXPECT_TRUE(Near(Pixel(10, 10), 0, 0, 0, 0));
     IDirect3DVertexBuffer8* bound = nullptr;
@@ -105,8 +105,7 @@ TEST_F(RasterTest, BlendFactorsCombineSourceAndFrame) {
         float r, g, b;
     } cases[] = {
         {"one_one", D3DBLEND_ONE, D3DBLEND_ONE, 0xFF402010, 0xFF303030, 0x70 / 255.0f, 0x50 / 255.0f, 0x40 / 255.0f},
-        {"srcalpha", D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA, 0xFF0000FF, 0x80FF0000, 128 / 255.0f, 0,
-         127 / 255.0f},
+        {"srcalpha", D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA, 0xFF0000FF, 0x80FF0000, 128 / 255.0f, 0, 127 / 255.0f},
         {"destcolor_zero", D3DBLEND_DESTCOLOR, D3DBLEND_ZERO, 0xFF808080, 0xFFFF8000, 128 / 255.0f, 64 / 255.0f, 0},
     };
     device_->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
@@ -124,12 +123,12 @@ TEST_F(RasterTest, DepthTestAndWritesFollowTheirStates) {
     UseClipSpace();
     device_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
     Draw(Quad(-1, -1, 1, 1, 0.3f, 0xFFFF0000));
-    Draw(Quad(-1, -1, 0, 1, 0.6f, 0xFF00FF00)); // behind: hidden on the left
+    Draw(Quad(-1, -1, 0, 1, 0.6f, 0xFF00FF00));  // behind: hidden on the left
     EXPECT_TRUE(Near(Pixel(32, 64), 1, 0, 0, 0));
     device_->SetRenderState(D3DRS_ZWRITEENABLE, FALSE);
-    Draw(Quad(-1, -1, 1, 1, 0.1f, 0xFF0000FF)); // in front, not written
+    Draw(Quad(-1, -1, 1, 1, 0.1f, 0xFF0000FF));  // in front, not written
     device_->SetRenderState(D3DRS_ZWRITEENABLE, TRUE);
-    Draw(Quad(0, -1, 1, 1, 0.2f, 0xFFFFFF00)); // passes against 0.3 left in depth
+    Draw(Quad(0, -1, 1, 1, 0.2f, 0xFFFFFF00));  // passes against 0.3 left in depth
     EXPECT_TRUE(Near(Pixel(32, 64), 0, 0, 1, 0));
     EXPECT_TRUE(Near(Pixel(96, 64), 1, 1, 0, 0));
     device_->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
@@ -150,7 +149,7 @@ TEST_F(RasterTest, StencilIncrementAndDecrementCountOverlaps) {
     Draw(Quad(0, -1, 1, 1, 0.5f));
     device_->SetRenderState(D3DRS_STENCILPASS, D3DSTENCILOP_DECR);
     Draw(Quad(-1, -1, 1, 1, 0.5f));
-    Draw(Quad(0, -1, 1, 1, 0.5f)); // right: 1 - 1 - 1 wraps to 255
+    Draw(Quad(0, -1, 1, 1, 0.5f));  // right: 1 - 1 - 1 wraps to 255
     device_->SetRenderState(D3DRS_COLORWRITEENABLE, 0xF);
     device_->SetRenderState(D3DRS_STENCILPASS, D3DSTENCILOP_KEEP);
     device_->SetRenderState(D3DRS_STENCILFUNC, D3DCMP_EQUAL);
@@ -197,7 +196,7 @@ TEST_F(RasterTest, RenderToTextureAndBack) {
     // The timeline clears depth right after switching; that fails without a depth surface.
     EXPECT_EQ(device_->Clear(0, nullptr, D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, 0, 1.0f, 0), D3DERR_INVALIDCALL);
     device_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFFFF0000, 1.0f, 0);
-    Draw(Quad(-1, 0, 0, 1, 0.5f, 0xFF00FF00)); // top-left quarter green
+    Draw(Quad(-1, 0, 0, 1, 0.5f, 0xFF00FF00));  // top-left quarter green
 
     ASSERT_EQ(device_->SetRenderTarget(backBuffer, depth), D3D_OK);
     device_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
@@ -248,8 +247,8 @@ TEST_F(RasterTest, RedundantStatesAreFilteredAndCounted) {
     EXPECT_GT(after.glStateSkipped, before.glStateSkipped);
 }
 
-} // namespace
-} // namespace gltest
+}  // namespace
+}  // namespace gltest
 
 namespace gltest {
 namespace {
@@ -268,7 +267,7 @@ protected:
 TEST_F(NoClipControlTest, OrientationCullingDepthAndRenderToTextureHold) {
     UseClipSpace();
     device_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
-    Draw(Quad(-1, 0, 1, 1, 0.5f, 0xFFFF0000)); // upper half of clip space: the first rows
+    Draw(Quad(-1, 0, 1, 1, 0.5f, 0xFFFF0000));  // upper half of clip space: the first rows
     EXPECT_TRUE(Near(Pixel(64, 10), 1, 0, 0, 0));
     EXPECT_TRUE(Near(Pixel(64, 118), 0, 0, 0, 0));
     EXPECT_TRUE(Near(Pixel(0, 0), 1, 0, 0, 0)) << "the top-left pixel is covered";
@@ -338,5 +337,5 @@ TEST_F(NoClipControlTest, OrientationCullingDepthAndRenderToTextureHold) {
     depth->Release();
 }
 
-} // namespace
-} // namespace gltest
+}  // namespace
+}  // namespace gltest

@@ -75,7 +75,8 @@ TEST_F(ResourceTest, DynamicVertexBufferRefilledEveryDraw) {
         ASSERT_EQ(vb->Unlock(), D3D_OK);
         device_->SetStreamSource(0, vb, sizeof(Vertex));
         ASSERT_EQ(device_->DrawPrimitive(D3DPT_TRIANGLELIST, 0, 2), D3D_OK);
-        EXPECT_TRUE(Near(Pixel(64, 64), ((c >> 16) & 0xFF) / 255.0f, ((c >> 8) & 0xFF) / 255.0f, (c & 0xFF) / 255.0f, 0));
+        EXPECT_TRUE(
+            Near(Pixel(64, 64), ((c >> 16) & 0xFF) / 255.0f, ((c >> 8) & 0xFF) / 255.0f, (c & 0xFF) / 255.0f, 0));
     }
     EXPECT_EQ(device_->DrawPrimitive(D3DPT_TRIANGLELIST, 1, 2), D3DERR_INVALIDCALL) << "past the buffer's end";
     device_->SetStreamSource(0, nullptr, 0);
@@ -84,10 +85,12 @@ TEST_F(ResourceTest, DynamicVertexBufferRefilledEveryDraw) {
 
 TEST_F(ResourceTest, ImpossibleSizesAreRefusedNotAllocated) {
     IDirect3DVertexBuffer8* vb = nullptr;
-    EXPECT_EQ(device_->CreateVertexBuffer(0xFFFFFF00u, 0, kVertexFormat, D3DPOOL_DEFAULT, &vb), D3DERR_OUTOFVIDEOMEMORY);
+    EXPECT_EQ(device_->CreateVertexBuffer(0xFFFFFF00u, 0, kVertexFormat, D3DPOOL_DEFAULT, &vb),
+              D3DERR_OUTOFVIDEOMEMORY);
     EXPECT_EQ(vb, nullptr);
     IDirect3DIndexBuffer8* ib = nullptr;
-    EXPECT_EQ(device_->CreateIndexBuffer(0xFFFFFF00u, 0, D3DFMT_INDEX16, D3DPOOL_DEFAULT, &ib), D3DERR_OUTOFVIDEOMEMORY);
+    EXPECT_EQ(device_->CreateIndexBuffer(0xFFFFFF00u, 0, D3DFMT_INDEX16, D3DPOOL_DEFAULT, &ib),
+              D3DERR_OUTOFVIDEOMEMORY);
     IDirect3DTexture8* t = nullptr;
     EXPECT_EQ(device_->CreateTexture(1u << 20, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &t), D3DERR_INVALIDCALL);
     EXPECT_EQ(t, nullptr);
@@ -96,7 +99,7 @@ TEST_F(ResourceTest, ImpossibleSizesAreRefusedNotAllocated) {
 TEST_F(ResourceTest, WarmUpBuildsProgramsWithoutDrawing) {
     UseClipSpace();
     device_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
-    device_->SetRenderState(D3DRS_SPECULARENABLE, TRUE); // a combination not drawn before
+    device_->SetRenderState(D3DRS_SPECULARENABLE, TRUE);  // a combination not drawn before
     D3D8GlStats before{};
     ASSERT_TRUE(D3D8GlGetStats(device_, &before));
     ASSERT_TRUE(D3D8GlSetWarmUp(device_, true));
@@ -211,7 +214,7 @@ TEST(GlDeviceCreation, MultisampledBackBufferResolvesEdges) {
     device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
     device->SetVertexShader(kVertexFormat);
     device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
-    const Vertex tri[3] = {{-1, 1, 0.5f}, {1, 1, 0.5f}, {-1, -1, 0.5f}}; // the diagonal crosses pixel centres' rows
+    const Vertex tri[3] = {{-1, 1, 0.5f}, {1, 1, 0.5f}, {-1, -1, 0.5f}};  // the diagonal crosses pixel centres' rows
     device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, tri, sizeof(Vertex));
     IDirect3DSurface8* bb = nullptr;
     device->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &bb);
@@ -231,5 +234,5 @@ TEST(GlDeviceCreation, MultisampledBackBufferResolvesEdges) {
     d3d->Release();
 }
 
-} // namespace
-} // namespace gltest
+}  // namespace
+}  // namespace gltest

@@ -44,7 +44,8 @@ D3DMATRIX LookAt(V3 eye, V3 at, V3 up) {
 void Face(std::vector<Vertex>& out, V3 centre, V3 n, V3 u, float s) {
     const V3 v = Cross(n, u);
     auto corner = [&](float a, float b, float tu, float tv) {
-        Vertex r{centre.x + s * (a * u.x + b * v.x), centre.y + s * (a * u.y + b * v.y), centre.z + s * (a * u.z + b * v.z)};
+        Vertex r{centre.x + s * (a * u.x + b * v.x), centre.y + s * (a * u.y + b * v.y),
+                 centre.z + s * (a * u.z + b * v.z)};
         r.nx = n.x, r.ny = n.y, r.nz = n.z;
         for (auto& set : r.uv) set[0] = tu, set[1] = tv;
         return r;
@@ -90,8 +91,8 @@ void RenderScene(IDirect3DDevice8* device, IDirect3DTexture8* checker, IDirect3D
     device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 2, plane.data(), sizeof(Vertex));
 
     std::vector<Vertex> cube;
-    const V3 axes[6][2] = {{{1, 0, 0}, {0, 0, 1}}, {{-1, 0, 0}, {0, 0, -1}}, {{0, 1, 0}, {1, 0, 0}},
-                           {{0, -1, 0}, {1, 0, 0}}, {{0, 0, 1}, {-1, 0, 0}}, {{0, 0, -1}, {1, 0, 0}}};
+    const V3 axes[6][2] = {{{1, 0, 0}, {0, 0, 1}},  {{-1, 0, 0}, {0, 0, -1}}, {{0, 1, 0}, {1, 0, 0}},
+                           {{0, -1, 0}, {1, 0, 0}}, {{0, 0, 1}, {-1, 0, 0}},  {{0, 0, -1}, {1, 0, 0}}};
     for (const auto& a : axes) Face(cube, a[0], a[0], a[1], 1.0f);
     // Indexed, from buffers: the engine's own way of drawing meshes.
     IDirect3DVertexBuffer8* vb = nullptr;
@@ -187,7 +188,8 @@ TEST(GlScene, WindowAndOffscreenAgree) {
         ASSERT_NE(d3d, nullptr);
         D3DPRESENT_PARAMETERS pp = Presentation(nullptr);
         IDirect3DDevice8* device = nullptr;
-        if (d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &device) != D3D_OK) {
+        if (d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &device) !=
+            D3D_OK) {
             d3d->Release();
             GTEST_SKIP() << "no offscreen OpenGL device";
         }
@@ -248,8 +250,8 @@ TEST(GlScene, WindowAndOffscreenAgree) {
                 while (mask && !(mask & 1)) mask >>= 1, ++shift;
                 return DWORD(((v >> shift) & mask) * 255 / (mask ? mask : 1));
             };
-            shown[y * kWidth + x] = (channel(image->red_mask) << 16) | (channel(image->green_mask) << 8) |
-                                    channel(image->blue_mask);
+            shown[y * kWidth + x] =
+                (channel(image->red_mask) << 16) | (channel(image->green_mask) << 8) | channel(image->blue_mask);
         }
     }
     XDestroyImage(image);
@@ -265,5 +267,5 @@ TEST(GlScene, WindowAndOffscreenAgree) {
     DestroyWindow(window);
 }
 
-} // namespace
-} // namespace gltest
+}  // namespace
+}  // namespace gltest

@@ -54,7 +54,8 @@ void GlDeviceTest::SetUp() {
         GTEST_SKIP() << "no Direct3D 8 object";
     }
     D3DPRESENT_PARAMETERS pp = WindowedPresentation(kSize, kSize);
-    const HRESULT hr = d3d_->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &device_);
+    const HRESULT hr =
+        d3d_->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &device_);
     if (hr != D3D_OK) {
         GTEST_SKIP() << "no offscreen OpenGL device (EGL unavailable on this machine)";
     }
@@ -101,7 +102,8 @@ void GlDeviceTest::Save(const std::string& name) {
     bb->LockRect(&lr, nullptr, D3DLOCK_READONLY);
     std::vector<DWORD> pixels(kSize * kSize);
     for (UINT y = 0; y < kSize; ++y) {
-        for (UINT x = 0; x < kSize; ++x) pixels[y * kSize + x] = static_cast<const DWORD*>(lr.pBits)[y * lr.Pitch / 4 + x];
+        for (UINT x = 0; x < kSize; ++x)
+            pixels[y * kSize + x] = static_cast<const DWORD*>(lr.pBits)[y * lr.Pitch / 4 + x];
     }
     bb->UnlockRect();
     bb->Release();
@@ -168,4 +170,4 @@ IDirect3DTexture8* GlDeviceTest::MakeTexture(UINT w, UINT h, const std::vector<D
                                          << ", " << eg << ", " << eb << ") within " << tolerance;
 }
 
-} // namespace gltest
+}  // namespace gltest

@@ -60,4 +60,4 @@ void SavePng(const std::vector<DWORD>& pixels, UINT width, UINT height, const st
 // (in 0..255 steps).
 ::testing::AssertionResult Near(const Rgba& got, float r, float g, float b, int tolerance = 2);
 
-} // namespace gltest
+}  // namespace gltest

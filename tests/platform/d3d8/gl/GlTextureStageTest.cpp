@@ -55,12 +55,17 @@ TEST_F(StageTest, TheEngineStageCombinations) {
     struct Case {
         const char* name;
         std::function<void()> setup;
-        Color want; // colour before blending; the test blends it over black by its alpha
+        Color want;  // colour before blending; the test blends it over black by its alpha
     } cases[] = {
-        {"untextured_opaque", [&] { Stage(0, D3DTOP_SELECTARG1, D3DTA_DIFFUSE, D3DTA_TEXTURE, D3DTOP_SELECTARG1, D3DTA_CURRENT, D3DTA_TEXTURE); },
+        {"untextured_opaque",
+         [&] {
+             Stage(0, D3DTOP_SELECTARG1, D3DTA_DIFFUSE, D3DTA_TEXTURE, D3DTOP_SELECTARG1, D3DTA_CURRENT, D3DTA_TEXTURE);
+         },
          {d.r, d.g, d.b, d.a}},
         {"untextured_tfactor_alpha",
-         [&] { Stage(0, D3DTOP_SELECTARG1, D3DTA_DIFFUSE, D3DTA_TEXTURE, D3DTOP_SELECTARG1, D3DTA_TFACTOR, D3DTA_DIFFUSE); },
+         [&] {
+             Stage(0, D3DTOP_SELECTARG1, D3DTA_DIFFUSE, D3DTA_TEXTURE, D3DTOP_SELECTARG1, D3DTA_TFACTOR, D3DTA_DIFFUSE);
+         },
          {d.r, d.g, d.b, f.a}},
         {"texture_map",
          [&] {
@@ -104,7 +109,9 @@ TEST_F(StageTest, TheEngineStageCombinations) {
          },
          {d.r * t.r * t2.r, d.g * t.g * t2.g, d.b * t.b * t2.b, t.a}},
         {"alpha_of_a_stage_without_texture_is_zero",
-         [&] { Stage(0, D3DTOP_SELECTARG1, D3DTA_DIFFUSE, D3DTA_TEXTURE, D3DTOP_SELECTARG1, D3DTA_TEXTURE, D3DTA_DIFFUSE); },
+         [&] {
+             Stage(0, D3DTOP_SELECTARG1, D3DTA_DIFFUSE, D3DTA_TEXTURE, D3DTOP_SELECTARG1, D3DTA_TEXTURE, D3DTA_DIFFUSE);
+         },
          {d.r, d.g, d.b, 0.0f}},
         {"disabled_stage_0_shows_diffuse",
          [&] {
@@ -160,14 +167,14 @@ TEST_F(StageTest, TextureTransformOfTwoComponentCoordinatesScrolls) {
     };
     D3DMATRIX thirdRow = Identity();
     thirdRow._32 = 0.25f;
-    thirdRow._42 = 0.5f; // the fourth row is not used for (u, v) coordinates
+    thirdRow._42 = 0.5f;  // the fourth row is not used for (u, v) coordinates
     D3DMATRIX wrapped = thirdRow;
     wrapped._32 = 1.25f;
     struct Case {
         const char* name;
         DWORD flags;
         D3DMATRIX matrix;
-        D3DCOLOR row8, row100; // v = 0.066 and v = 0.785 before the transform
+        D3DCOLOR row8, row100;  // v = 0.066 and v = 0.785 before the transform
     } cases[] = {
         {"disabled", D3DTTFF_DISABLE, thirdRow, 0xFF0000, 0xFFFFFF},
         {"count1_is_not_transformed", D3DTTFF_COUNT1, thirdRow, 0xFF0000, 0xFFFFFF},
@@ -197,7 +204,7 @@ TEST_F(StageTest, SphereMapFromCameraSpaceNormals) {
     device_->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
     device_->SetTextureStageState(0, D3DTSS_TEXCOORDINDEX, D3DTSS_TCI_CAMERASPACENORMAL);
     device_->SetTextureStageState(0, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_COUNT2);
-    D3DMATRIX r = Identity(); // the engine's sphere-map matrix
+    D3DMATRIX r = Identity();  // the engine's sphere-map matrix
     r._11 = 0.5f, r._22 = -0.5f, r._41 = 0.5f, r._42 = 0.5f;
     device_->SetTransform(D3DTS_TEXTURE0, &r);
     struct Case {
@@ -323,7 +330,7 @@ TEST_F(PointSpriteTest, SpriteWithItsCentreOffScreenStillShowsItsVisiblePart) {
     device_->SetRenderState(D3DRS_POINTSPRITEENABLE, TRUE);
     device_->SetRenderState(D3DRS_POINTSIZE, FloatBits(32.0f));
     device_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
-    Vertex v{-1.0625f, 0.0f, 0.5f}; // centre 4 pixels left of the picture
+    Vertex v{-1.0625f, 0.0f, 0.5f};  // centre 4 pixels left of the picture
     v.diffuse = 0xFF00FF00;
     ASSERT_EQ(device_->DrawPrimitiveUP(D3DPT_POINTLIST, 1, &v, sizeof v), D3D_OK);
     EXPECT_NEAR(LitWidth(64), 12, 1);
@@ -346,5 +353,5 @@ TEST_F(PointSpriteTest, SpriteCoordinatesRunLeftToRightAndTopToBottom) {
     quads->Release();
 }
 
-} // namespace
-} // namespace gltest
+}  // namespace
+}  // namespace gltest

@@ -18,26 +18,30 @@ TEST_F(RecordTest, AdapterAnswersFollowTheConfiguration) {
         HRESULT expected;
     };
     const Case cases[] = {
-        {"D32 listed", d3d_->CheckDeviceFormat(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, D3DUSAGE_DEPTHSTENCIL,
-                                               D3DRTYPE_SURFACE, D3DFMT_D32),
+        {"D32 listed",
+         d3d_->CheckDeviceFormat(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, D3DUSAGE_DEPTHSTENCIL, D3DRTYPE_SURFACE,
+                                 D3DFMT_D32),
          D3D_OK},
-        {"D24S8 not listed", d3d_->CheckDeviceFormat(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, D3DUSAGE_DEPTHSTENCIL,
-                                                     D3DRTYPE_SURFACE, D3DFMT_D24S8),
+        {"D24S8 not listed",
+         d3d_->CheckDeviceFormat(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, D3DUSAGE_DEPTHSTENCIL, D3DRTYPE_SURFACE,
+                                 D3DFMT_D24S8),
          D3DERR_NOTAVAILABLE},
-        {"4 samples", d3d_->CheckDeviceMultiSampleType(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, TRUE, D3DMULTISAMPLE_4_SAMPLES),
-         D3D_OK},
-        {"2 samples", d3d_->CheckDeviceMultiSampleType(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, TRUE, D3DMULTISAMPLE_2_SAMPLES),
+        {"4 samples",
+         d3d_->CheckDeviceMultiSampleType(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, TRUE, D3DMULTISAMPLE_4_SAMPLES), D3D_OK},
+        {"2 samples",
+         d3d_->CheckDeviceMultiSampleType(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, TRUE, D3DMULTISAMPLE_2_SAMPLES),
          D3DERR_NOTAVAILABLE},
-        {"no multisampling", d3d_->CheckDeviceMultiSampleType(0, D3DDEVTYPE_HAL, D3DFMT_R5G6B5, FALSE, D3DMULTISAMPLE_NONE),
-         D3D_OK},
+        {"no multisampling",
+         d3d_->CheckDeviceMultiSampleType(0, D3DDEVTYPE_HAL, D3DFMT_R5G6B5, FALSE, D3DMULTISAMPLE_NONE), D3D_OK},
         {"A8R8G8B8 on X8R8G8B8", d3d_->CheckDeviceType(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, D3DFMT_A8R8G8B8, FALSE),
          D3D_OK},
         {"R5G6B5 on X8R8G8B8", d3d_->CheckDeviceType(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, D3DFMT_R5G6B5, FALSE),
          D3DERR_NOTAVAILABLE},
         {"no such adapter", d3d_->CheckDeviceType(1, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, D3DFMT_X8R8G8B8, FALSE),
          D3DERR_INVALIDCALL},
-        {"device type 0", d3d_->CheckDeviceFormat(0, static_cast<D3DDEVTYPE>(0), D3DFMT_X8R8G8B8,
-                                                  D3DUSAGE_DEPTHSTENCIL, D3DRTYPE_SURFACE, D3DFMT_D16),
+        {"device type 0",
+         d3d_->CheckDeviceFormat(0, static_cast<D3DDEVTYPE>(0), D3DFMT_X8R8G8B8, D3DUSAGE_DEPTHSTENCIL,
+                                 D3DRTYPE_SURFACE, D3DFMT_D16),
          D3DERR_INVALIDDEVICE},
     };
     for (const Case& c : cases) {
@@ -106,10 +110,9 @@ TEST_F(RecordTest, CreateDeviceChecksTheRequestAgainstTheAdapter) {
     const Case cases[] = {
         {"software vertex processing", [](D3DPRESENT_PARAMETERS&, DWORD&) {}, D3D_OK},
         {"hardware vertex processing without it",
-         [](D3DPRESENT_PARAMETERS&, DWORD& flags) { flags = D3DCREATE_HARDWARE_VERTEXPROCESSING; },
+         [](D3DPRESENT_PARAMETERS&, DWORD& flags) { flags = D3DCREATE_HARDWARE_VERTEXPROCESSING; }, D3DERR_INVALIDCALL},
+        {"full screen in a mode the adapter lacks", [](D3DPRESENT_PARAMETERS& pp, DWORD&) { pp.Windowed = FALSE; },
          D3DERR_INVALIDCALL},
-        {"full screen in a mode the adapter lacks",
-         [](D3DPRESENT_PARAMETERS& pp, DWORD&) { pp.Windowed = FALSE; }, D3DERR_INVALIDCALL},
         {"full screen 640x480 at 60 Hz",
          [](D3DPRESENT_PARAMETERS& pp, DWORD&) {
              pp.Windowed = FALSE;
@@ -121,8 +124,8 @@ TEST_F(RecordTest, CreateDeviceChecksTheRequestAgainstTheAdapter) {
          D3D_OK},
         {"8 samples", [](D3DPRESENT_PARAMETERS& pp, DWORD&) { pp.MultiSampleType = D3DMULTISAMPLE_8_SAMPLES; },
          D3DERR_INVALIDCALL},
-        {"depth format not offered",
-         [](D3DPRESENT_PARAMETERS& pp, DWORD&) { pp.AutoDepthStencilFormat = D3DFMT_D32; }, D3DERR_INVALIDCALL},
+        {"depth format not offered", [](D3DPRESENT_PARAMETERS& pp, DWORD&) { pp.AutoDepthStencilFormat = D3DFMT_D32; },
+         D3DERR_INVALIDCALL},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -8,9 +8,7 @@
 
 class RecordTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        leaks_.Start();
-    }
+    void SetUp() override { leaks_.Start(); }
 
     void TearDown() override {
         if (device_) {
