@@ -34,8 +34,8 @@ play=(
 # Everything else the test command uses.
 full=(
   "${play[@]}"
-  # the fuzzers' compiler and runtimes
-  clang clang-14 libclang-rt-14-dev
+  # the fuzzers' compiler and runtimes, and the layout check
+  clang clang-14 libclang-rt-14-dev clang-format
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   # the music's spectrogram

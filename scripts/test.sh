@@ -11,6 +11,8 @@ phase_started=$SECONDS
 phase() { echo "test: $1 took $(( SECONDS - phase_started )) s"; phase_started=$SECONDS; }
 scripts/install-deps.sh
 phase "installing packages"
+# The layout first: it takes seconds, and names every file that is off and the command that mends it.
+scripts/check-format.sh
 # Tests and benchmarks on explicitly: the play script may have configured build/ without them.
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMARE_WERROR=ON -DLUMARE_TESTS=ON -DLUMARE_BENCH=ON
 cmake --build build
