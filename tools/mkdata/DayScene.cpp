@@ -308,111 +308,33 @@ std::vector<MeshDesc> Paths() {
 
 std::vector<MaterialDesc> Materials() {
     auto colour = [](float r, float g, float b) { return Rgb{r, g, b}; };
+    // One material a line or two reads as a table.
+    // clang-format off
     std::vector<MaterialDesc> m;
-    m.push_back({"HeartRed",
-                 colour(0.22f, 0.01f, 0.03f),
-                 colour(0.78f, 0.05f, 0.11f),
-                 colour(1, 0.92f, 0.92f),
-                 false,
-                 62,
-                 100,
-                 std::nullopt,
-                 std::nullopt,
-                 {{0xA220, "env_day.jpg", 100}}});
-    m.push_back({"FrostingCream",
-                 colour(0.42f, 0.4f, 0.38f),
-                 colour(0.78f, 0.76f, 0.72f),
-                 colour(0.5f, 0.5f, 0.5f),
-                 false,
-                 14,
-                 30,
-                 std::nullopt,
-                 std::nullopt,
-                 {{0xA200, "frosting.jpg", 100}}});
-    m.push_back({"FrostingBlush",
-                 colour(0.44f, 0.36f, 0.37f),
-                 colour(0.8f, 0.66f, 0.68f),
-                 colour(0.5f, 0.5f, 0.5f),
-                 false,
-                 14,
-                 30,
-                 std::nullopt,
-                 std::nullopt,
-                 {{0xA200, "frosting.jpg", 100}}});
-    m.push_back({"Piping",
-                 colour(0.42f, 0.4f, 0.38f),
-                 colour(0.74f, 0.72f, 0.68f),
-                 colour(0.6f, 0.6f, 0.6f),
-                 false,
-                 24,
-                 40,
-                 std::nullopt,
-                 std::nullopt,
-                 {}});
-    m.push_back({"Pearl",
-                 colour(0.28f, 0.2f, 0.08f),
-                 colour(0.85f, 0.66f, 0.3f),
-                 colour(1, 0.95f, 0.8f),
-                 false,
-                 58,
-                 100,
-                 std::nullopt,
-                 std::nullopt,
-                 {{0xA220, "env_day.jpg", 100}}});
-    m.push_back({"Gold",
-                 colour(0.3f, 0.22f, 0.1f),
-                 colour(0.7f, 0.56f, 0.3f),
-                 colour(1, 0.92f, 0.75f),
-                 false,
-                 45,
-                 90,
-                 std::nullopt,
-                 std::nullopt,
-                 {{0xA200, "gold.jpg", 100}, {0xA220, "env_day.jpg", 100}}});
-    m.push_back({"Marble",
-                 colour(0.55f, 0.55f, 0.55f),
-                 colour(0.5f, 0.5f, 0.5f),
-                 colour(0.4f, 0.4f, 0.4f),
-                 false,
-                 30,
-                 30,
-                 std::nullopt,
-                 std::nullopt,
-                 {{0xA200, "marble.jpg", 100}}});
+    m.push_back({"HeartRed", colour(0.22f, 0.01f, 0.03f), colour(0.78f, 0.05f, 0.11f), colour(1, 0.92f, 0.92f), false, 62,
+                 100, std::nullopt, std::nullopt, {{0xA220, "env_day.jpg", 100}}});
+    m.push_back({"FrostingCream", colour(0.42f, 0.4f, 0.38f), colour(0.78f, 0.76f, 0.72f), colour(0.5f, 0.5f, 0.5f), false,
+                 14, 30, std::nullopt, std::nullopt, {{0xA200, "frosting.jpg", 100}}});
+    m.push_back({"FrostingBlush", colour(0.44f, 0.36f, 0.37f), colour(0.8f, 0.66f, 0.68f), colour(0.5f, 0.5f, 0.5f), false,
+                 14, 30, std::nullopt, std::nullopt, {{0xA200, "frosting.jpg", 100}}});
+    m.push_back({"Piping", colour(0.42f, 0.4f, 0.38f), colour(0.74f, 0.72f, 0.68f), colour(0.6f, 0.6f, 0.6f), false, 24,
+                 40, std::nullopt, std::nullopt, {}});
+    m.push_back({"Pearl", colour(0.28f, 0.2f, 0.08f), colour(0.85f, 0.66f, 0.3f), colour(1, 0.95f, 0.8f), false, 58, 100,
+                 std::nullopt, std::nullopt, {{0xA220, "env_day.jpg", 100}}});
+    m.push_back({"Gold", colour(0.3f, 0.22f, 0.1f), colour(0.7f, 0.56f, 0.3f), colour(1, 0.92f, 0.75f), false, 45, 90,
+                 std::nullopt, std::nullopt, {{0xA200, "gold.jpg", 100}, {0xA220, "env_day.jpg", 100}}});
+    m.push_back({"Marble", colour(0.55f, 0.55f, 0.55f), colour(0.5f, 0.5f, 0.5f), colour(0.4f, 0.4f, 0.4f), false, 30, 30,
+                 std::nullopt, std::nullopt, {{0xA200, "marble.jpg", 100}}});
     // Far beyond the lights' reach: lit by the scene's white ambient light alone.
-    m.push_back({"Meadow",
-                 colour(0.92f, 0.92f, 0.92f),
-                 colour(0, 0, 0),
-                 std::nullopt,
-                 false,
-                 std::nullopt,
-                 std::nullopt,
-                 std::nullopt,
-                 std::nullopt,
-                 {{0xA200, "meadow.jpg", 100}}});
-    m.push_back({"Hills",
-                 colour(0.95f, 0.95f, 0.95f),
-                 colour(0, 0, 0),
-                 std::nullopt,
-                 false,
-                 std::nullopt,
-                 std::nullopt,
-                 std::nullopt,
-                 std::nullopt,
-                 {{0xA200, "hills.jpg", 100}}});
+    m.push_back({"Meadow", colour(0.92f, 0.92f, 0.92f), colour(0, 0, 0), std::nullopt, false, std::nullopt, std::nullopt,
+                 std::nullopt, std::nullopt, {{0xA200, "meadow.jpg", 100}}});
+    m.push_back({"Hills", colour(0.95f, 0.95f, 0.95f), colour(0, 0, 0), std::nullopt, false, std::nullopt, std::nullopt,
+                 std::nullopt, std::nullopt, {{0xA200, "hills.jpg", 100}}});
     // Drawn after the opaque objects (1% transparency), at full brightness whatever the light.
-    m.push_back(
-        {"SkyClouds", colour(0, 0, 0), colour(1, 1, 1), std::nullopt, false, std::nullopt, std::nullopt, 1, 100, {}});
-    m.push_back({"Names",
-                 colour(0, 0, 0),
-                 colour(1, 1, 1),
-                 std::nullopt,
-                 false,
-                 std::nullopt,
-                 std::nullopt,
-                 1,
-                 100,
+    m.push_back({"SkyClouds", colour(0, 0, 0), colour(1, 1, 1), std::nullopt, false, std::nullopt, std::nullopt, 1, 100, {}});
+    m.push_back({"Names", colour(0, 0, 0), colour(1, 1, 1), std::nullopt, false, std::nullopt, std::nullopt, 1, 100,
                  {{0xA200, "names.png", 100}}});
+    // clang-format on
     return m;
 }
 

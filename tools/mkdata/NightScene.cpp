@@ -66,37 +66,16 @@ SceneDesc NightScene() {
     // not brighten it. Dark against the dusk sky of the first seconds, lighter than the night
     // sky from halfway through the fade, and dim enough that the scroller added over it stays
     // below full white.
-    scene.materials.push_back({"CloudLayer",
-                               colour(0.2f, 0.26f, 0.5f),
-                               colour(0, 0, 0),
-                               std::nullopt,
-                               false,
-                               std::nullopt,
-                               std::nullopt,
-                               std::nullopt,
-                               std::nullopt,
-                               {}});
+    // One material a line or two reads as a table.
+    // clang-format off
+    scene.materials.push_back({"CloudLayer", colour(0.2f, 0.26f, 0.5f), colour(0, 0, 0), std::nullopt, false,
+                               std::nullopt, std::nullopt, std::nullopt, std::nullopt, {}});
     // Lit by the day's lights, which stay on; a little glow of its own keeps it out of the dark.
-    scene.materials.push_back({"Citrine",
-                               colour(0.1f, 0.07f, 0.03f),
-                               colour(0.7f, 0.48f, 0.16f),
-                               colour(1, 0.95f, 0.85f),
-                               false,
-                               80,
-                               70,
-                               std::nullopt,
-                               8,
-                               {{0xA200, "gold.jpg", 100}, {0xA220, "env_night.jpg", 100}}});
-    scene.materials.push_back({"Stars",
-                               colour(0, 0, 0),
-                               colour(1, 1, 1),
-                               std::nullopt,
-                               false,
-                               std::nullopt,
-                               std::nullopt,
-                               std::nullopt,
-                               100,
-                               {{0xA200, "stars.jpg", 100}}});
+    scene.materials.push_back({"Citrine", colour(0.1f, 0.07f, 0.03f), colour(0.7f, 0.48f, 0.16f), colour(1, 0.95f, 0.85f),
+                               false, 80, 70, std::nullopt, 8, {{0xA200, "gold.jpg", 100}, {0xA220, "env_night.jpg", 100}}});
+    scene.materials.push_back({"Stars", colour(0, 0, 0), colour(1, 1, 1), std::nullopt, false, std::nullopt, std::nullopt,
+                               std::nullopt, 100, {{0xA200, "stars.jpg", 100}}});
+    // clang-format on
     // Drawn at depths 1 to 13 from the camera: 18 x 13.5 covers the view at the far end.
     scene.meshes.push_back(Upright("Plane01", "CloudLayer", 0.0f, 18.0f, 13.5f, 3.0f, 2.25f));
     scene.meshes.push_back(Gem());
