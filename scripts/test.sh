@@ -26,7 +26,10 @@ phase "the sanitizer build"
 # The libraries below our code (the GL driver, X, SDL) keep allocations of their own to the end:
 # tests/sanitizers/lsan.supp names them (the sanitizer builds keep every library loaded to the
 # end, so that the leak check can still name the ones that would have been unloaded).
-export ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:detect_stack_use_after_return=0
+# intercept_tls_get_addr=0: with every library kept loaded, the leak check's own thread now and
+# then crashed walking another thread's dynamic TLS at exit ("Tracer caught signal 11"), failing a
+# test that had no fault; the dynamic TLS it skips belongs to the system's libraries.
+export ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:detect_stack_use_after_return=0:intercept_tls_get_addr=0
 export LSAN_OPTIONS=suppressions=$PWD/tests/sanitizers/lsan.supp:print_suppressions=0
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 xvfb-run -a -s "-screen 0 1280x1024x24" ctest --test-dir build-asan --output-on-failure -j2
