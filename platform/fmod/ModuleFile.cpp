@@ -52,6 +52,9 @@ std::string CheckExtendedModuleLength(const unsigned char* data, std::size_t siz
         if (samples > 0) {
             if (!need(at + 33)) return "truncated in instrument " + std::to_string(i + 1);
             sampleHeaderSize = Le(data + at + 29, 4);
+            // Each sample header starts with the sample's length: a smaller one is broken, and one
+            // of no size would keep this walk in place.
+            if (sampleHeaderSize < 4) return "instrument " + std::to_string(i + 1) + " has a broken sample header";
         }
         at += headerSize;
         std::uint64_t sampleBytes = 0;
