@@ -5,7 +5,7 @@
 #include <string>
 
 #include "platform/d3d8/d3d8extras.h"
-#include "platform/d3d8/devices/Backends.h"
+#include "platform/d3d8/d3d8backends.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // subsystem (the show), otherwise one offscreen adapter through EGL (tests, capture).
 #include "platform/d3d8/d3d8.h"
 #include "platform/d3d8/d3d8front.h"
-#include "platform/d3d8/devices/Backends.h"
+#include "platform/d3d8/d3d8backends.h"
 #include "platform/d3d8/gl/GlDevice.h"
 #include "platform/d3d8/gl/GlFormats.h"
 #include "platform/win32/SdlWindow.h"
