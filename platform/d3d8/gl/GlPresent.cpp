@@ -30,7 +30,10 @@ HRESULT GlDevice::ClearTargets(DWORD count, const D3DRECT* rects, DWORD flags, D
         bits |= GL_COLOR_BUFFER_BIT;
     }
     if (flags & D3DCLEAR_ZBUFFER) {
-        glClearDepth(std::clamp(z, 0.0f, 1.0f));
+        if (Dialect().doubleDepth)
+            glClearDepth(std::clamp(z, 0.0f, 1.0f));
+        else
+            glClearDepthf(std::clamp(z, 0.0f, 1.0f));
         bits |= GL_DEPTH_BUFFER_BIT;
     }
     if (flags & D3DCLEAR_STENCIL) {
@@ -93,7 +96,7 @@ HRESULT GlDevice::PresentToSurface(const RECT* sourceRect, const RECT* destRect)
     if (!BindForRead(bb)) return D3DERR_INVALIDCALL;
     presentPixels_.resize(static_cast<std::size_t>(w) * h * 4);
     // Row 0 is the top of the picture, as in SDL surfaces; the bytes are B, G, R, A.
-    glReadPixels(0, 0, w, h, GL_BGRA, GL_UNSIGNED_BYTE, presentPixels_.data());
+    ReadPixels(Dialect(), D3DFMT_A8R8G8B8, static_cast<UINT>(w), static_cast<UINT>(h), presentPixels_.data());
     dirty_ |= kDirtyTarget;
     D3D8GL_CHECK("reading a frame for the window");
     // The window's own pixel memory, not a GL-backed stand-in that would fight our context.
