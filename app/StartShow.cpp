@@ -18,6 +18,7 @@
 #include "app/ShowState.h"
 #include "parts/Programme.h"
 #include "parts/StartUpPhases.h"
+#include "parts/clouds/NoiseFrames.h"
 #include "parts/heart/HeartPart.h"
 #include "parts/scroller/ScrollerPart.h"
 #include "platform/fmod/fmod.h"
@@ -105,6 +106,9 @@ void ReportStartUpPhases() {
 
 bool StartShow() {
     BeginStartUpPhases();
+    // The cloud frames take the longest and need no device: they are made on other threads
+    // while this one opens the device, shows the loading picture and loads the day scene.
+    PrepareNoiseFrames();
     static const char* const configurationFile = "k3dinit.conf";
     EngineSettings settings;
     ConfigurationNotes notes;
