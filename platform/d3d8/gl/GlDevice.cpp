@@ -84,9 +84,13 @@ bool GlDevice::Initialise(std::string& error) {
     }
     GLint extensionCount = 0;
     glGetIntegerv(GL_NUM_EXTENSIONS, &extensionCount);
+    // Lets OpenGL ES without extensions (a browser that lacks them) be exercised natively.
+    const char* esCore = std::getenv("LUMARE_GL_ES_CORE");
+    const bool extensionsIgnored = dialect.es && esCore != nullptr && esCore[0] == '1';
     bool clipControlExtension = false;
     for (GLint i = 0; i < extensionCount; ++i) {
         const char* name = reinterpret_cast<const char*>(glGetStringi(GL_EXTENSIONS, static_cast<GLuint>(i)));
+        if (extensionsIgnored) continue;
         if (std::strcmp(name, dialect.clipControlExtension) == 0) clipControlExtension = true;
         if (dialect.depthClampExtension != nullptr && std::strcmp(name, dialect.depthClampExtension) == 0)
             dialect.depthClamp = true;
