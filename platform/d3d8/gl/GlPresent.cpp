@@ -75,7 +75,9 @@ HRESULT GlDevice::PresentFrame(const RECT* sourceRect, const RECT* destRect) {
     GLint dx0 = 0, dy0 = 0, dx1 = windowW, dy1 = windowH;
     if (destRect) dx0 = destRect->left, dy0 = destRect->top, dx1 = destRect->right, dy1 = destRect->bottom;
     if (!BindForRead(bb)) return D3DERR_INVALIDCALL;
-    gl_.BindDrawFramebuffer(0);
+    // On a software rasteriser the context shows frames from its own thread: the frame is
+    // copied into a framebuffer it hands out and finished there while this thread goes on.
+    gl_.BindDrawFramebuffer(context_->HandoverFramebuffer(windowW, windowH));
     gl_.Enable(GL_SCISSOR_TEST, false);
     gl_.ColorMask(true, true, true, true);
     glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
