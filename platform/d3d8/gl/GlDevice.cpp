@@ -6,6 +6,7 @@
 #include "platform/d3d8/d3d8format.h"
 #include "platform/d3d8/d3d8front.h"
 #include "platform/d3d8/gl/GlFormats.h"
+#include "platform/d3d8/gl/ShaderGenerator.h"
 
 #include <SDL.h>
 
@@ -28,7 +29,12 @@ void ForgetCurrentContext() { currentDevice = nullptr; }
 
 GlDevice::GlDevice(IDirect3D8* direct3d, std::unique_ptr<GlContext> context, const D3DPRESENT_PARAMETERS& presentation,
                    D3DDEVTYPE type, const D3DCAPS8& caps, SDL_Window* window)
-    : FrontDevice(direct3d), context_(std::move(context)), type_(type), caps_(caps), window_(window) {
+    : FrontDevice(direct3d),
+      context_(std::move(context)),
+      dialect_(&DialectOf(*context_)),
+      type_(type),
+      caps_(caps),
+      window_(window) {
     ResetState(presentation, caps_);
 }
 
@@ -46,6 +52,7 @@ GlDevice::~GlDevice() {
     if (resolveRenderbuffer_) glDeleteRenderbuffers(1, &resolveRenderbuffer_);
     glDeleteSamplers(kMaxStages, samplers_);
     glDeleteBuffers(1, &uniformBuffer_);
+    if (stageBuffer_) glDeleteBuffers(1, &stageBuffer_);
     glDeleteBuffers(1, &streamVertices_);
     glDeleteBuffers(1, &streamIndices_);
     glDeleteVertexArrays(1, &vao_);
@@ -67,8 +74,9 @@ bool GlDevice::Initialise(std::string& error) {
     GLint major = 0, minor = 0;
     glGetIntegerv(GL_MAJOR_VERSION, &major);
     glGetIntegerv(GL_MINOR_VERSION, &minor);
-    if (major * 10 + minor < 33) {
-        error = "OpenGL 3.3 or newer is needed";
+    const GlDialect& dialect = Dialect();
+    if (major * 10 + minor < (dialect.es ? 30 : 33)) {
+        error = dialect.es ? "OpenGL ES 3.0 or newer is needed" : "OpenGL 3.3 or newer is needed";
         return false;
     }
     GLint extensionCount = 0;
@@ -81,7 +89,7 @@ bool GlDevice::Initialise(std::string& error) {
             std::strcmp(name, "GL_ARB_texture_filter_anisotropic") == 0)
             limits_.anisotropic = true;
     }
-    limits_.clipControl = major * 10 + minor >= 45 || clipControlExtension;
+    limits_.clipControl = dialect.clipControl && (major * 10 + minor >= 45 || clipControlExtension);
     // Lets the path for drivers without clip control be exercised where clip control exists.
     const char* noClipControl = std::getenv("LUMARE_GL_NO_CLIP_CONTROL");
     if (noClipControl != nullptr && noClipControl[0] == '1') limits_.clipControl = false;
@@ -94,17 +102,17 @@ bool GlDevice::Initialise(std::string& error) {
     if (limits_.anisotropic) glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY, &limits_.maxAnisotropy);
     glGetError();  // queries above may be unknown to older drivers; nothing depends on them failing
 
-    gl_.Reset();
+    gl_.Reset(dialect.es);
     if (limits_.clipControl) glClipControl(GL_UPPER_LEFT, GL_ZERO_TO_ONE);
-    // The device's flat shading takes the first vertex's colour.
-    glProvokingVertex(GL_FIRST_VERTEX_CONVENTION);
+    // The device's flat shading takes the first vertex's colour (ES: the draw is rebuilt).
+    if (dialect.provokingVertex) glProvokingVertex(GL_FIRST_VERTEX_CONVENTION);
     // Clockwise on screen is the device's front. Clip control's upper-left origin also turns
     // GL's facing around, so with it GL's clockwise is the device's; the shader's own y flip
     // (no clip control) does not, and there GL sees the device's clockwise as counter-clockwise.
     glFrontFace(limits_.clipControl ? GL_CW : GL_CCW);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    programs_ = std::make_unique<ProgramCache>(limits_.clipControl);
+    programs_ = std::make_unique<ProgramCache>(dialect, limits_.clipControl);
 
     glGenVertexArrays(1, &vao_);
     gl_.BindVertexArray(vao_);
@@ -112,6 +120,12 @@ bool GlDevice::Initialise(std::string& error) {
     glBindBuffer(GL_UNIFORM_BUFFER, uniformBuffer_);
     glBufferData(GL_UNIFORM_BUFFER, sizeof(FixedFunctionBlock), nullptr, GL_DYNAMIC_DRAW);
     glBindBufferBase(GL_UNIFORM_BUFFER, 0, uniformBuffer_);
+    if (!dialect.samplerLodBias) {
+        glGenBuffers(1, &stageBuffer_);
+        glBindBuffer(GL_UNIFORM_BUFFER, stageBuffer_);
+        glBufferData(GL_UNIFORM_BUFFER, kStageBlockBytes, nullptr, GL_DYNAMIC_DRAW);
+        glBindBufferBase(GL_UNIFORM_BUFFER, kStageBlockBinding, stageBuffer_);
+    }
     glGenBuffers(1, &streamVertices_);
     gl_.BindArrayBuffer(streamVertices_);
     glBufferData(GL_ARRAY_BUFFER, kStreamVertexBytes, nullptr, GL_STREAM_DRAW);

@@ -16,7 +16,9 @@ struct GlStateCounters {
 class GlStateCache {
 public:
     // Puts GL into the cache's known initial state (GL defaults plus the device's fixed choices).
-    void Reset();
+    // `es`: an OpenGL ES context, where GL_MULTISAMPLE, GL_PROGRAM_POINT_SIZE and GL_DEPTH_CLAMP
+    // are no switches (Enable ignores them) and depth ranges are floats.
+    void Reset(bool es = false);
 
     void UseProgram(GLuint program);
     void BindVertexArray(GLuint vao);
@@ -62,6 +64,7 @@ private:
     int CapIndex(GLenum cap) const;
 
     GlStateCounters counters_;
+    bool es_ = false;
     GLuint program_ = 0, vao_ = 0, arrayBuffer_ = 0, drawFbo_ = 0, readFbo_ = 0;
     unsigned activeUnit_ = 0;
     GLuint textures_[16] = {};

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
@@ -49,7 +50,9 @@ std::vector<Vertex> Quad(float x0, float y0, float x1, float y1, float z, D3DCOL
 }
 
 void GlDeviceTest::SetUp() {
-    d3d_ = Direct3DCreate8ByName("gl", D3D_SDK_VERSION);
+    // The same pixel tests run on the OpenGL ES dialect of the device (its own ctest entries).
+    const char* name = std::getenv("LUMARE_GL_TEST_DEVICE");
+    d3d_ = Direct3DCreate8ByName(name && *name ? name : "gl", D3D_SDK_VERSION);
     if (!d3d_) {
         GTEST_SKIP() << "no Direct3D 8 object";
     }
