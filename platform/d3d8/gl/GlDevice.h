@@ -75,7 +75,7 @@ public:
     void Activate();
     GlStateCache& State() { return gl_; }
     const GlLimits& Limits() const { return limits_; }
-    const GlDialect& Dialect() const { return *dialect_; }
+    const GlDialect& Dialect() const { return dialect_; }
     // Binds a framebuffer with `surface` as its colour attachment for reading; returns false
     // for surfaces GL does not hold.
     bool BindForRead(GlSurface* surface);
@@ -147,7 +147,7 @@ private:
     std::size_t StreamUpload(GLuint buffer, std::size_t& head, std::size_t capacity, const void* data, std::size_t size,
                              GLenum target);
     std::unique_ptr<GlContext> context_;
-    const GlDialect* dialect_;
+    GlDialect dialect_;  // the context's, with the rows its extensions bring
     D3DDEVTYPE type_;
     D3DCAPS8 caps_;
     SDL_Window* window_;

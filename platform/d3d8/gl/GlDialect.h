@@ -27,12 +27,16 @@ struct GlDialect {
     bool samplerLodBias;
     // Depth clamping of pre-transformed vertices by GL; otherwise z is clamped per vertex.
     bool depthClamp;
+    // The extension that brings depth clamping where it is not core (the same GL_DEPTH_CLAMP).
+    const char* depthClampExtension;
     // glDrawElementsBaseVertex; otherwise the attribute pointers start at the base vertex.
     bool baseVertexDraws;
     // glProvokingVertex (flat shading takes the first vertex); otherwise the last, reported.
     bool provokingVertex;
-    // glClipControl may be there (asked at run time); otherwise never.
-    bool clipControl;
+    // The extension that brings clip control below desktop GL 4.5 (its entry point: the core
+    // glClipControl on desktop, glClipControlEXT from the context on ES). Without it the
+    // shader rewrites depth and flips y, which rounds depth a little differently.
+    const char* clipControlExtension;
     // GL_MULTISAMPLE can be switched off; otherwise multisampled targets always are.
     bool multisampleSwitch;
     // GL_PROGRAM_POINT_SIZE and GL_DEPTH_CLAMP exist as switches.
@@ -51,9 +55,10 @@ inline constexpr GlDialect kDesktopGl33{
     .mirrorClampToEdge = true,
     .samplerLodBias = true,
     .depthClamp = true,
+    .depthClampExtension = nullptr,
     .baseVertexDraws = true,
     .provokingVertex = true,
-    .clipControl = true,
+    .clipControlExtension = "GL_ARB_clip_control",
     .multisampleSwitch = true,
     .pointAndClampSwitches = true,
     .doubleDepth = true,
@@ -69,9 +74,10 @@ inline constexpr GlDialect kGles30{
     .mirrorClampToEdge = false,
     .samplerLodBias = false,
     .depthClamp = false,
+    .depthClampExtension = "GL_EXT_depth_clamp",
     .baseVertexDraws = false,
     .provokingVertex = false,
-    .clipControl = false,
+    .clipControlExtension = "GL_EXT_clip_control",
     .multisampleSwitch = false,
     .pointAndClampSwitches = false,
     .doubleDepth = false,
