@@ -215,6 +215,10 @@ public:
         c.DevCaps = D3DDEVCAPS_HWTRANSFORMANDLIGHT;
         c.PrimitiveMiscCaps = d3d8front::kPrimitiveMiscCaps;
         c.TextureOpCaps = d3d8front::kTextureOpCaps;
+        // OpenGL ES has neither a border colour nor mirror-once: those stages fall back (GlDraw.cpp).
+        c.TextureAddressCaps =
+            D3DPTADDRESSCAPS_WRAP | D3DPTADDRESSCAPS_MIRROR | D3DPTADDRESSCAPS_CLAMP | D3DPTADDRESSCAPS_INDEPENDENTUV;
+        if (profile_ != GlProfile::Es30) c.TextureAddressCaps |= D3DPTADDRESSCAPS_BORDER | D3DPTADDRESSCAPS_MIRRORONCE;
         c.MaxTextureWidth = c.MaxTextureHeight = static_cast<DWORD>(limits.maxTextureSize);
         c.MaxTextureRepeat = 8192;
         c.MaxTextureAspectRatio = static_cast<DWORD>(limits.maxTextureSize);
