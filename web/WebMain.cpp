@@ -67,7 +67,7 @@ void Finish(int code) {
     StopBrowserFrames();
     EM_ASM(
         {
-            if (typeof Module["lumareEnded"] == = "function") Module["lumareEnded"]($0);
+            if (typeof Module["lumareEnded"] == "function") Module["lumareEnded"]($0);
         },
         code);
     std::exit(code);
@@ -183,7 +183,7 @@ void CaptureFrame() {
     const unsigned ms = static_cast<unsigned>(static_cast<std::int64_t>(n) * 1000 / c.settings.fps);
     EM_ASM(
         {
-            if (typeof Module["lumareStill"] == = "function")
+            if (typeof Module["lumareStill"] == "function")
                 Module["lumareStill"]($0, $1, HEAPU8.slice($2, $2 + $3), $4, $5);
         },
         n, ms, c.rgba.data(), c.rgba.size(), w, h);
@@ -263,7 +263,7 @@ void EnterCaptureFolder(const CaptureSettings& s) {
 void ShowDataError(const std::string& message) {
     MessageBox(Show.window, message.c_str(), "Fatal Error", MB_ICONERROR);
     EM_ASM({
-        if (typeof Module["lumareEnded"] == = "function") Module["lumareEnded"](1);
+        if (typeof Module["lumareEnded"] == "function") Module["lumareEnded"](1);
     });
 }
 

@@ -25,7 +25,7 @@ const char* Kind(UINT type) {
 // Shown through the page's own lumareMessage when it has one, else in a plain box over it.
 EM_JS(void, ShowInPage, (const char* captionText, const char* bodyText, const char* kindText), {
     var caption = UTF8ToString(captionText), text = UTF8ToString(bodyText), kind = UTF8ToString(kindText);
-    if (typeof Module["lumareMessage"] == = "function") {
+    if (typeof Module["lumareMessage"] == "function") {
         Module["lumareMessage"](caption, text, kind);
         return;
     }
