@@ -27,9 +27,10 @@ EMSCRIPTEN_WEBGL_CONTEXT_HANDLE PageContext(std::string& error) {
     attributes.stencil = EM_FALSE;
     attributes.antialias = EM_FALSE;
     attributes.premultipliedAlpha = EM_FALSE;
-    // Kept after the frame is shown, so that a screenshot or a read of the canvas between
-    // frames sees the last one.
-    attributes.preserveDrawingBuffer = EM_TRUE;
+    // Not kept after the frame is shown: every frame is drawn whole anyway, and Chromium's copy
+    // of a kept canvas leaves the read framebuffer unbound behind the device's back, so that the
+    // next frame's present and read-back see the canvas instead of the device's back buffer.
+    attributes.preserveDrawingBuffer = EM_FALSE;
     attributes.enableExtensionsByDefault = EM_TRUE;
     context = emscripten_webgl_create_context(kCanvas, &attributes);
     if (context <= 0) {
