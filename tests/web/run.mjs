@@ -192,12 +192,13 @@ const cases = {
     const folder = path.join(out, 'broken-show');
     rmSync(folder, { recursive: true, force: true });
     cpSync(path.join(options.native, 'show'), folder, { recursive: true, dereference: true });
-    for (const [file, kind] of brokenPictures) {
-      const target = path.join(folder, file);
-      const broken = breakBytes(kind, readFileSync(target), readFileSync(path.join(folder, otherFormatOf(file))));
-      rmSync(target);
-      if (broken !== null) writeFileSync(target, broken);
-    }
+    // Every replacement is made from the files as they were, before any is broken.
+    const broken = brokenPictures.map(([file, kind]) =>
+      breakBytes(kind, readFileSync(path.join(folder, file)), readFileSync(path.join(folder, otherFormatOf(file)))));
+    brokenPictures.forEach(([file], i) => {
+      rmSync(path.join(folder, file));
+      if (broken[i] !== null) writeFileSync(path.join(folder, file), broken[i]);
+    });
     const args = ['--stills', '0', '--size', '64x48', '--aa', '1'];
     const native = await nativeCapture(options.native, folder, path.join(out, 'broken-native'), [...args, '--from', '0', '--to', '0']);
     if (native.code !== 0) throw new Error(`the native capture of the broken show failed (${native.code}):\n${native.stderr}`);
@@ -205,7 +206,8 @@ const cases = {
     if (web.ended !== 0) throw new Error(`the page ended with ${web.ended}:\n${web.lines.join('\n')}`);
     const about = (lines) => lines.filter((l) => l.startsWith('image: '));
     const want = about(native.stderr.split('\n')), got = about(web.lines);
-    if (want.length < brokenPictures.length) throw new Error(`the native show said too little:\n${native.stderr}`);
+    // A picture in the other format still decodes (the format is read from the bytes): no line.
+    if (want.length < brokenPictures.filter(([, kind]) => kind !== 'other').length) throw new Error(`the native show said too little:\n${native.stderr}`);
     if (JSON.stringify(want) !== JSON.stringify(got))
       throw new Error(`the page's lines differ from the native show's:\nnative:\n${want.join('\n')}\npage:\n${got.join('\n')}`);
     return `${got.length} lines, as natively`;
