@@ -7,6 +7,8 @@
 
 namespace d3d8gl {
 IDirect3D8* CreateDirect3D(UINT sdkVersion);
+// The same device on an offscreen OpenGL ES 3.0 context, keeping to what WebGL2 offers.
+IDirect3D8* CreateDirect3DEs(UINT sdkVersion);
 void UseOffscreenAdapter(unsigned width, unsigned height);
 }  // namespace d3d8gl
 
