@@ -59,8 +59,8 @@ full=(
   lintian
   # the browser build unpacks the Debian sources of the libraries it compiles itself
   dpkg-dev
-  # the browser version, and the browser its tests run in
-  emscripten chromium
+  # the browser version, and the browser and the JavaScript runtime its tests run in
+  emscripten chromium nodejs
 )
 case "$set_name" in
   play) packages=("${play[@]}") ;;

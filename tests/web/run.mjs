@@ -23,11 +23,14 @@ const run = promisify(execFile);
 const here = path.dirname(fileURLToPath(import.meta.url));
 
 // The stills and the tolerance they must keep: every channel within 2 levels on 99.5% of the
-// pixels, and no channel of any pixel more than 24 away.
+// pixels, and no more than 0.05% of the pixels with a channel more than 24 away. The two
+// software rasterisers (Mesa's llvmpipe natively, SwiftShader in Chromium) decide the coverage
+// of a few pixels on polygon edges differently; those are the pixels far apart, a few dozen in
+// a picture of 307200.
 const stillTimes = [0.5, 5.5, 20, 30, 44.5, 46, 60, 75, 100, 111.9];
 const size = { width: 640, height: 480 };
 const antialiasing = 2;
-const tolerance = { level: 2, share: 0.995, worst: 24 };
+const tolerance = { level: 2, share: 0.995, far: 24, farShare: 0.0005 };
 // Several pictures broken at once, each its own way; every line about a picture must read as the
 // native show's.
 const brokenPictures = [
@@ -110,20 +113,21 @@ async function nativeCapture(native, showFolder, out, args) {
 }
 
 function compare(a, b) {
-  let within = 0, worst = 0;
+  let within = 0, far = 0, worst = 0;
   const diff = new Uint8Array(a.rgba.length);
   const pixels = a.width * a.height;
   for (let p = 0; p < pixels; ++p) {
     let most = 0;
     for (let c = 0; c < 3; ++c) most = Math.max(most, Math.abs(a.rgba[p * 4 + c] - b.rgba[p * 4 + c]));
     if (most <= tolerance.level) ++within;
+    if (most > tolerance.far) ++far;
     worst = Math.max(worst, most);
     // The difference, eight times brighter, so that small ones show.
     const shown = Math.min(255, most * 8);
     diff[p * 4] = diff[p * 4 + 1] = diff[p * 4 + 2] = shown;
     diff[p * 4 + 3] = 255;
   }
-  return { share: within / pixels, worst, diff: { width: a.width, height: a.height, rgba: diff } };
+  return { share: within / pixels, farShare: far / pixels, far, worst, diff: { width: a.width, height: a.height, rgba: diff } };
 }
 
 // Rows of (native, web, difference), half size, one row per still.
@@ -179,8 +183,8 @@ const cases = {
       const c = compare(nativePicture, webPicture);
       writeFileSync(path.join(webOut, name.replace('still', 'diff')), writePng(c.diff));
       rows.push([nativePicture, webPicture, c.diff]);
-      report.push(`${t} s: ${(c.share * 100).toFixed(3)}% within ${tolerance.level}, worst ${c.worst}`);
-      if (c.share < tolerance.share || c.worst > tolerance.worst) failures.push(report.at(-1));
+      report.push(`${t} s: ${(c.share * 100).toFixed(3)}% within ${tolerance.level}, ${c.far} beyond ${tolerance.far}, worst ${c.worst}`);
+      if (c.share < tolerance.share || c.farShare > tolerance.farShare) failures.push(report.at(-1));
     });
     writeFileSync(path.join(out, 'sheet-native-web-diff.png'), writePng(contactSheet(rows)));
     writeFileSync(path.join(out, 'stills.txt'), report.join('\n') + '\n');

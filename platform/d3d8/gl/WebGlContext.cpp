@@ -4,7 +4,10 @@
 // and the browser puts the canvas on the screen when the frame's turn of the loop returns, so
 // there is nothing to swap and no interval to set (requestAnimationFrame paces the frames).
 // The adapter's probe asks for a throwaway context: it gets the same one, which it must not end.
+#include <emscripten/emscripten.h>
 #include <emscripten/html5.h>
+
+#include <cstring>
 
 #include "platform/d3d8/gl/GlContext.h"
 
@@ -12,6 +15,18 @@ namespace d3d8gl {
 namespace {
 
 constexpr const char* kCanvas = "#canvas";
+
+// The WebGL extensions the device may use, turned on where the browser has them: WebGL only lets
+// a page use an extension it has asked for, while the device learns of them from the GL list.
+constexpr const char* kExtensions[] = {"EXT_clip_control", "EXT_depth_clamp", "EXT_texture_filter_anisotropic"};
+
+// glClipControlEXT, which emscripten's GL bindings lack: the extension's own call.
+EM_JS(void, ClipControlInPage, (unsigned origin, unsigned depth), {
+    var extension = GLctx.getExtension("EXT_clip_control");
+    if (extension) extension.clipControlEXT(origin, depth);
+});
+
+void ClipControl(unsigned origin, unsigned depth) { ClipControlInPage(origin, depth); }
 
 EMSCRIPTEN_WEBGL_CONTEXT_HANDLE PageContext(std::string& error) {
     static EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context = 0;
@@ -37,7 +52,9 @@ EMSCRIPTEN_WEBGL_CONTEXT_HANDLE PageContext(std::string& error) {
         error = "no WebGL2 context on the page's canvas (error " + std::to_string(static_cast<long>(context)) +
                 "): the browser lacks WebGL2 or has it turned off";
         context = 0;
+        return context;
     }
+    for (const char* extension : kExtensions) emscripten_webgl_enable_extension(context, extension);
     return context;
 }
 
@@ -52,7 +69,13 @@ public:
         if (window_) emscripten_webgl_get_drawing_buffer_size(context_, &width, &height);
     }
     bool HasWindow() const override { return window_; }
-    bool IsEs() const { return true; }
+    bool IsEs() const override { return true; }
+    void* ProcAddress(const char* name) const override {
+        if (std::strcmp(name, "glClipControlEXT") == 0 &&
+            emscripten_webgl_enable_extension(context_, "EXT_clip_control"))
+            return reinterpret_cast<void*>(&ClipControl);
+        return nullptr;
+    }
 
 private:
     EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context_;
@@ -74,7 +97,7 @@ std::unique_ptr<GlContext> Make(bool window, std::string& error) {
 
 // The page has no displays for the device to enumerate, so the device always asks for an
 // "offscreen" context; on the page that is the canvas's, which shows what is presented.
-std::unique_ptr<GlContext> CreateOffscreenContext(bool, std::string& error) { return Make(true, error); }
+std::unique_ptr<GlContext> CreateOffscreenContext(bool, std::string& error, GlProfile) { return Make(true, error); }
 
 std::unique_ptr<GlContext> CreateWindowContext(SDL_Window*, bool, std::string& error) { return Make(true, error); }
 
