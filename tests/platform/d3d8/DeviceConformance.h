@@ -19,9 +19,6 @@
 //   the colour Clear writes into a 32-bit target, so clearing and reading back holds on both.
 // - The OpenGL device lets its back buffer be read back without
 //   D3DPRESENTFLAG_LOCKABLE_BACKBUFFER, for the tools that save frames (capture, view3ds).
-// - Objects still bound when the device is released: the OpenGL device's resources hold a
-//   reference to it (as d3d8.h says), so a binding left in place keeps it alive; recording
-//   resources do not count towards their device. The suite unbinds before it lets go.
 // - What a device can hold and draw is its own (the caps: stream count, texture size, address
 //   modes, two of which OpenGL ES lacks; GL holds no depth or block-compressed textures): the
 //   suite reads the caps rather than assuming them, and names what it skipped for them.
@@ -1174,6 +1171,36 @@ TYPED_TEST_P(DeviceConformance, CreateDeviceRefusesTheSameRequests) {
     }
 }
 
+// Every resource holds its device, so the device goes with the last thing it made, whatever the
+// order of the releases; a binding holds a reference of the device's own, so a bound resource
+// and its device keep each other alive until it is unbound.
+TYPED_TEST_P(DeviceConformance, ResourcesHoldTheirDevice) {
+    IDirect3DDevice8* d = this->device_;
+    IDirect3DTexture8* texture = nullptr;
+    IDirect3DSurface8 *image = nullptr, *level = nullptr;
+    ASSERT_EQ(d->CreateTexture(8, 8, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture), D3D_OK);
+    ASSERT_EQ(d->CreateImageSurface(8, 8, D3DFMT_X8R8G8B8, &image), D3D_OK);
+    IDirect3DVertexBuffer8* vb = this->MakeVertices(conformance::FullScreenQuad(0xFFFFFFFF));
+    ASSERT_EQ(texture->GetSurfaceLevel(0, &level), D3D_OK);
+    EXPECT_EQ(d->AddRef(), 5u) << "the test's, one for each resource (not the level: its texture's), and this one";
+    EXPECT_EQ(d->Release(), 4u);
+    IDirect3DDevice8* owner = nullptr;
+    ASSERT_EQ(vb->GetDevice(&owner), D3D_OK);
+    EXPECT_EQ(owner, d);
+    EXPECT_EQ(owner->Release(), 4u);
+
+    ASSERT_EQ(d->SetTexture(0, texture), D3D_OK);
+    EXPECT_EQ(d->Release(), 3u) << "released first, the device lives on in what it made";
+    this->device_ = nullptr;
+    EXPECT_EQ(vb->Release(), 0u);
+    EXPECT_EQ(image->Release(), 0u);
+    EXPECT_EQ(level->Release(), 2u) << "the caller's and the binding's";
+    EXPECT_EQ(texture->Release(), 1u) << "the binding's";
+    ASSERT_EQ(texture->GetDevice(&owner), D3D_OK);
+    ASSERT_EQ(owner->SetTexture(0, nullptr), D3D_OK);
+    EXPECT_EQ(owner->Release(), 0u) << "unbound, the texture went, and the device with it";
+}
+
 // Scenes do not nest, on every device; the clip status reads back what was set.
 TYPED_TEST_P(DeviceConformance, ScenesDoNotNestAndTheClipStatusReadsBack) {
     IDirect3DDevice8* d = this->device_;
@@ -1204,4 +1231,5 @@ REGISTER_TYPED_TEST_SUITE_P(DeviceConformance, DefaultsAfterCreation, Validation
                             RenderTargetsAndWhatReadsBack, TextureAddressModesTheCapsOffer,
                             FixedFunctionStateRoundTrips, AdapterQueries, CapsNameWhatTheDeviceDoes,
                             StateBlocksRecordCaptureAndApply, ObjectsOfAnotherDeviceAreRefused,
-                            CreateDeviceRefusesTheSameRequests, ScenesDoNotNestAndTheClipStatusReadsBack);
+                            CreateDeviceRefusesTheSameRequests, ResourcesHoldTheirDevice,
+                            ScenesDoNotNestAndTheClipStatusReadsBack);
