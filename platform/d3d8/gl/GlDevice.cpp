@@ -182,7 +182,10 @@ bool GlDevice::Initialise(std::string& error) {
     if (samples > 0) {
         glGenRenderbuffers(1, &resolveRenderbuffer_);
         glBindRenderbuffer(GL_RENDERBUFFER, resolveRenderbuffer_);
-        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, static_cast<GLsizei>(pp.BackBufferWidth),
+        // ES resolves only into the multisampled buffer's own format.
+        const GLenum resolved =
+            dialect.es ? RenderbufferFormatOf(GlFormatOf(pp.BackBufferFormat, true)) : GLenum(GL_RGBA8);
+        glRenderbufferStorage(GL_RENDERBUFFER, resolved, static_cast<GLsizei>(pp.BackBufferWidth),
                               static_cast<GLsizei>(pp.BackBufferHeight));
         glGenFramebuffers(1, &resolveFbo_);
         gl_.BindDrawFramebuffer(resolveFbo_);
