@@ -145,7 +145,11 @@ void RunFrame(int frame, bool draw) {
     IDirect3DDevice8* device = Device();
     D3D8GlSetWarmUp(device, !draw);
     const Steady::time_point began = Steady::now();
-    if (draw && state->transport.strip) {
+    if (!draw) {
+        // Only the timeline's update changes what later frames draw: the clears and the
+        // present of an undrawn frame would cost the rasteriser a full-screen pass each.
+        if (Show.demo) Show.demo->Update();
+    } else if (state->transport.strip) {
         FrameWithStrip();
     } else {
         OnFrame();
