@@ -103,7 +103,10 @@ void ReportStartUpPhases() {
 
 }  // namespace
 
-bool StartShow() {
+namespace {
+
+// Engine, window, timeline and the loading picture; false after the "Fatal Error" box.
+bool StartEngineAndPicture() {
     BeginStartUpPhases();
     static const char* const configurationFile = "k3dinit.conf";
     EngineSettings settings;
@@ -140,13 +143,18 @@ bool StartShow() {
 
     ShowLoadingPicture(*Show.context);
     EndStartUpPhase("loading picture");
+    return true;
+}
 
+void BuildAndRehearse() {
     const Programme programme = BuildProgramme(Show.context, *Show.demo);
     Show.heartPart = programme.heart;
     Show.scrollerPart = programme.scroller;
     RehearseProgramme(*Show.context, programme);
     EndStartUpPhase("warm-up");
+}
 
+void StartTimelineMusicAndClock() {
     Show.demo->Start();
 
     StartMusic();
@@ -155,5 +163,35 @@ bool StartShow() {
     ShowClock.Start();
     ReportStartUpPhases();
     Show.started = true;
-    return true;
+}
+
+int nextStep = 0;
+
+}  // namespace
+
+StartUpStep StartShowStep() {
+    switch (nextStep) {
+        case 0:
+            if (!StartEngineAndPicture()) return StartUpStep::Failed;
+            nextStep = 1;
+            return StartUpStep::More;
+        case 1:
+            BuildAndRehearse();
+            nextStep = 2;
+            return StartUpStep::More;
+        default:
+            StartTimelineMusicAndClock();
+            nextStep = 0;
+            return StartUpStep::Done;
+    }
+}
+
+bool StartShow() {
+    for (;;) {
+        switch (StartShowStep()) {
+            case StartUpStep::More: break;
+            case StartUpStep::Done: return true;
+            case StartUpStep::Failed: return false;
+        }
+    }
 }

@@ -8,3 +8,11 @@
 // data stops the program through FatalError. With LUMARE_TIMINGS=1 in the environment the
 // phases of start-up and their times go to standard error.
 bool StartShow();
+
+// The same start-up in steps, for a host that shows nothing drawn until it gets control back
+// between them (a web page, whose canvas reaches the screen only after the call that drew it
+// returns): the first step ends with the loading picture presented, the second builds and
+// rehearses the programme, the last starts the timeline, the music and ShowClock. More: call
+// again; Done: the show runs; Failed: after the "Fatal Error" box, and the next call starts over.
+enum class StartUpStep { More, Done, Failed };
+StartUpStep StartShowStep();

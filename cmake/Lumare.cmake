@@ -44,7 +44,7 @@ endfunction()
 # filled. The library exposes the headers of its folder (without RECURSE, not those of the
 # folders inside it, which are libraries of their own) and the HEADERS paths (relative to the
 # repository root), through its include root; an INTERNAL library's headers are for its own
-# sources only.
+# sources only. EXCLUDE leaves out the sources and headers that match.
 function(lumare_library target)
   cmake_parse_arguments(A "RECURSE;INTERNAL" "SOURCES_DIR" "PUBLIC;PRIVATE;EXCLUDE;SOURCES;HEADERS" ${ARGN})
   if(NOT A_SOURCES_DIR)
@@ -62,6 +62,7 @@ function(lumare_library target)
   endif()
   foreach(ex IN LISTS A_EXCLUDE)
     list(FILTER srcs EXCLUDE REGEX "${ex}")
+    list(FILTER exposed EXCLUDE REGEX "${ex}")
   endforeach()
   list(APPEND srcs ${A_SOURCES})
   if(srcs)

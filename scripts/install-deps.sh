@@ -48,6 +48,8 @@ full=(
   libassimp-dev lib3ds-dev libnoise-dev libstb-dev
   # the package checks
   lintian
+  # the browser build unpacks the Debian sources of the libraries it compiles itself
+  dpkg-dev
 )
 if [ "$set_name" = play ]; then packages=("${play[@]}"); else packages=("${full[@]}"); fi
 

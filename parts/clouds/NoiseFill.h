@@ -20,6 +20,6 @@ bool FillValueNoise(NoiseVolume& volume, float a, float b, float c, float d, flo
 // False when the working memory cannot be had.
 bool FillGradientNoise(NoiseVolume& volume, const NoiseTables& tables, float a, float b, float c, float d, float e);
 
-// Threads the fills use; 0 (the default) means one per processor. Results never depend on it.
+// Threads the fills use; 0 (the default) means one per processor the process may use. Results never depend on it.
 void SetNoiseThreadCount(unsigned count);
 unsigned NoiseThreadCount();

@@ -1,6 +1,9 @@
 #include "parts/clouds/NoiseFillShared.h"
 
 #include <emmintrin.h>
+#if defined(__linux__)
+#include <sched.h>
+#endif
 
 #include <atomic>
 #include <cmath>
@@ -14,6 +17,17 @@
 namespace {
 
 std::atomic<unsigned> g_threadCount{0};
+
+// The processors this process may run on (taskset, cgroups' cpusets), not the machine's: more
+// threads than that only queue for the same cores.
+unsigned UsableProcessors() {
+#if defined(__linux__)
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0) return static_cast<unsigned>(CPU_COUNT(&allowed));
+#endif
+    return std::thread::hardware_concurrency();
+}
 
 // A lattice size from the octave's frequency; at least one cell so that wrapping is defined.
 int LatticeCells(float cells) {
@@ -103,7 +117,7 @@ void SetNoiseThreadCount(unsigned count) { g_threadCount = count; }
 
 unsigned NoiseThreadCount() {
     unsigned n = g_threadCount;
-    if (n == 0) n = std::thread::hardware_concurrency();
+    if (n == 0) n = UsableProcessors();
     if (n == 0) n = 1;
     return n > 64 ? 64 : n;
 }

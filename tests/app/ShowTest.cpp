@@ -357,6 +357,27 @@ TEST_F(Show_, StartUpShowsTheLoadingPictureOnceAndLeavesTheEffectsState) {
     EXPECT_NE(LastState(D3DRS_CULLMODE)->args[1], static_cast<DWORD>(D3DCULL_NONE));
 }
 
+// In steps (a page shows its canvas only between them), the loading picture is presented before
+// anything of the programme is built, and the music and the show clock start only in the last.
+TEST_F(Show_, StartUpInStepsPresentsTheLoadingPictureFirstAndStartsTheMusicLast) {
+    WriteConfig(WindowedConfig);
+    ASSERT_EQ(StartShowStep(), StartUpStep::More);
+    EXPECT_EQ(RecordCalls().Count(RecordOp::Present), 1u);
+    EXPECT_EQ(Show.heartPart, nullptr);
+    EXPECT_EQ(Show.scrollerPart, nullptr);
+
+    ASSERT_EQ(StartShowStep(), StartUpStep::More);
+    EXPECT_NE(Show.heartPart, nullptr);
+    EXPECT_NE(Show.scrollerPart, nullptr);
+    EXPECT_EQ(lumare::sound::QuerySoundLayer().songs, 0);
+    EXPECT_FALSE(Show.started);
+
+    ASSERT_EQ(StartShowStep(), StartUpStep::Done);
+    EXPECT_TRUE(Show.started);
+    EXPECT_EQ(lumare::sound::QuerySoundLayer().songs, 1);
+    EXPECT_TRUE(FMUSIC_IsPlaying(Show.song));
+}
+
 TEST_F(Show_, FramesClearToClearColorAndPresentWithoutSceneBrackets) {
     WriteConfig(WindowedConfig);
     ASSERT_TRUE(StartShow());

@@ -182,7 +182,10 @@ bool RunShow(const ShowRunSettings& settings, const FramePixels& pixels, const F
     // renders the sound separately.
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
-    D3D8UseDevice("gl");
+    // The environment may name another drawing device (LUMARE_D3D8_DEVICE=gles); one that
+    // draws nothing (the tests' "record") leaves the capture on the OpenGL device.
+    const D3D8Backend* named = D3D8FindBackend(D3D8DeviceInUse());
+    D3D8UseDevice(named && (named->supports & kD3D8Draws) ? named->name : "gl");
     D3D8GlUseOffscreenAdapter(static_cast<unsigned>(settings.width * settings.supersample),
                               static_cast<unsigned>(settings.height * settings.supersample));
 

@@ -5,13 +5,15 @@
 #include <string>
 
 #include "platform/d3d8/d3d8extras.h"
-#include "platform/d3d8/devices/Backends.h"
+#include "platform/d3d8/d3d8backends.h"
 
 namespace {
 
 constexpr D3D8Backend kBackends[] = {
     {"gl", "the OpenGL device (a window, or offscreen through EGL)",
      kD3D8Draws | kD3D8OffscreenAdapter | kD3D8DeviceExtras, d3d8gl::CreateDirect3D, d3d8gl::UseOffscreenAdapter},
+    {"gles", "the OpenGL device on an offscreen OpenGL ES 3.0 context (what WebGL2 offers)",
+     kD3D8Draws | kD3D8OffscreenAdapter | kD3D8DeviceExtras, d3d8gl::CreateDirect3DEs, d3d8gl::UseOffscreenAdapter},
     {"record", "the recording device (memory only: logs every call, draws nothing)", kD3D8RecordsCalls,
      d3d8record::CreateDirect3D, nullptr},
 };

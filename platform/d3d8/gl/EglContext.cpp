@@ -11,8 +11,8 @@ namespace {
 
 class EglContext final : public GlContext {
 public:
-    EglContext(EGLDisplay display, EGLContext context, EGLSurface surface)
-        : display_(display), context_(context), surface_(surface) {}
+    EglContext(EGLDisplay display, EGLContext context, EGLSurface surface, bool es)
+        : display_(display), context_(context), surface_(surface), es_(es) {}
     ~EglContext() override {
         eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
         if (surface_ != EGL_NO_SURFACE) eglDestroySurface(display_, surface_);
@@ -25,11 +25,14 @@ public:
     bool SetSwapInterval(int) override { return false; }
     void DrawableSize(int& width, int& height) const override { width = height = 0; }
     bool HasWindow() const override { return false; }
+    bool IsEs() const override { return es_; }
+    void* ProcAddress(const char* name) const override { return reinterpret_cast<void*>(eglGetProcAddress(name)); }
 
 private:
     EGLDisplay display_;
     EGLContext context_;
     EGLSurface surface_;
+    bool es_;
 };
 
 bool HasExtension(const char* list, const char* name) {
@@ -65,12 +68,13 @@ EGLDisplay OpenDisplay(std::string& error) {
 
 }  // namespace
 
-std::unique_ptr<GlContext> CreateOffscreenContext(bool software, std::string& error) {
+std::unique_ptr<GlContext> CreateOffscreenContext(bool software, std::string& error, GlProfile profile) {
     if (software) setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+    const bool es = profile == GlProfile::Es30;
     EGLDisplay display = OpenDisplay(error);
     if (display == EGL_NO_DISPLAY) return nullptr;
-    if (eglBindAPI(EGL_OPENGL_API) != EGL_TRUE) {
-        error = "EGL offers no desktop OpenGL";
+    if (eglBindAPI(es ? EGL_OPENGL_ES_API : EGL_OPENGL_API) != EGL_TRUE) {
+        error = es ? "EGL offers no OpenGL ES" : "EGL offers no desktop OpenGL";
         return nullptr;
     }
     const char* extensions = eglQueryString(display, EGL_EXTENSIONS);
@@ -83,7 +87,7 @@ std::unique_ptr<GlContext> CreateOffscreenContext(bool software, std::string& er
         const EGLint wanted[] = {EGL_SURFACE_TYPE,
                                  EGL_PBUFFER_BIT,
                                  EGL_RENDERABLE_TYPE,
-                                 EGL_OPENGL_BIT,
+                                 es ? EGL_OPENGL_ES3_BIT : EGL_OPENGL_BIT,
                                  EGL_RED_SIZE,
                                  8,
                                  EGL_GREEN_SIZE,
@@ -93,16 +97,18 @@ std::unique_ptr<GlContext> CreateOffscreenContext(bool software, std::string& er
                                  EGL_NONE};
         EGLint count = 0;
         if (eglChooseConfig(display, wanted, &config, 1, &count) != EGL_TRUE || count == 0) {
-            error = "no EGL config for an OpenGL pbuffer";
+            error = es ? "no EGL config for an OpenGL ES 3 pbuffer" : "no EGL config for an OpenGL pbuffer";
             return nullptr;
         }
     }
     const EGLint contextAttributes[] = {
         EGL_CONTEXT_MAJOR_VERSION,           3,       EGL_CONTEXT_MINOR_VERSION, 3, EGL_CONTEXT_OPENGL_PROFILE_MASK,
         EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT, EGL_NONE};
-    EGLContext context = eglCreateContext(display, config, EGL_NO_CONTEXT, contextAttributes);
+    // ES 3.0 or any newer ES the driver returns: the device keeps to 3.0 (GlDialect.h).
+    const EGLint esAttributes[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_CONTEXT_MINOR_VERSION, 0, EGL_NONE};
+    EGLContext context = eglCreateContext(display, config, EGL_NO_CONTEXT, es ? esAttributes : contextAttributes);
     if (context == EGL_NO_CONTEXT) {
-        error = "no OpenGL 3.3 core context through EGL";
+        error = es ? "no OpenGL ES 3.0 context through EGL" : "no OpenGL 3.3 core context through EGL";
         return nullptr;
     }
     EGLSurface surface = EGL_NO_SURFACE;
@@ -115,7 +121,7 @@ std::unique_ptr<GlContext> CreateOffscreenContext(bool software, std::string& er
             return nullptr;
         }
     }
-    auto result = std::make_unique<EglContext>(display, context, surface);
+    auto result = std::make_unique<EglContext>(display, context, surface, es);
     if (!result->MakeCurrent()) {
         error = "eglMakeCurrent failed";
         return nullptr;

@@ -21,12 +21,27 @@ public:
     // Size of the default framebuffer in pixels; 0 x 0 offscreen.
     virtual void DrawableSize(int& width, int& height) const = 0;
     virtual bool HasWindow() const = 0;
+    // The framebuffer (width x height, rows as the window's) a finished frame is copied into
+    // before Swap, made ready for writing; 0 means the window's default framebuffer. Contexts
+    // that show frames from a thread of their own hand back one of their frames here, so the
+    // caller can go on drawing while the previous frame is still being finished and shown.
+    virtual unsigned HandoverFramebuffer(int width, int height) {
+        (void)width, (void)height;
+        return 0;
+    }
+    // An OpenGL ES 3.0 context (or WebGL2): the device then speaks that dialect (GlDialect.h).
+    virtual bool IsEs() const { return false; }
+    // An extension's entry point, or null where the context cannot give one.
+    virtual void* ProcAddress(const char*) const { return nullptr; }
 };
 
+enum class GlProfile { DesktopCore33, Es30 };
+
 // An offscreen context through EGL (surfaceless, or a 1x1 pbuffer where surfaceless is not
-// offered). `software` asks for Mesa's software rasteriser. Returns null with `error` set when
-// no EGL display or no GL 3.3 core context can be had.
-std::unique_ptr<GlContext> CreateOffscreenContext(bool software, std::string& error);
+// offered): OpenGL 3.3 core, or OpenGL ES 3.0 or newer. `software` asks for Mesa's software
+// rasteriser. Returns null with `error` set when no EGL display or no such context can be had.
+std::unique_ptr<GlContext> CreateOffscreenContext(bool software, std::string& error,
+                                                  GlProfile profile = GlProfile::DesktopCore33);
 
 // A context on an SDL2 window created with SDL_WINDOW_OPENGL.
 std::unique_ptr<GlContext> CreateWindowContext(SDL_Window* window, bool software, std::string& error);

@@ -6,6 +6,7 @@
 #include "platform/d3d8/d3d8format.h"
 #include "platform/d3d8/d3d8front.h"
 #include "platform/d3d8/gl/GlFormats.h"
+#include "platform/d3d8/gl/ShaderGenerator.h"
 
 #include <SDL.h>
 
@@ -30,6 +31,7 @@ GlDevice::GlDevice(IDirect3D8* direct3d, std::unique_ptr<GlContext> context, con
                    D3DDEVTYPE type, const D3DCAPS8& caps, SDL_Window* window)
     : FrontDevice(direct3d),
       context_(std::move(context)),
+      dialect_(DialectOf(*context_)),
       presentation_(presentation),
       type_(type),
       caps_(caps),
@@ -53,6 +55,7 @@ GlDevice::~GlDevice() {
     if (resolveRenderbuffer_) glDeleteRenderbuffers(1, &resolveRenderbuffer_);
     glDeleteSamplers(kMaxStages, samplers_);
     glDeleteBuffers(1, &uniformBuffer_);
+    if (stageBuffer_) glDeleteBuffers(1, &stageBuffer_);
     glDeleteBuffers(1, &streamVertices_);
     glDeleteBuffers(1, &streamIndices_);
     glDeleteVertexArrays(1, &vao_);
@@ -74,21 +77,36 @@ bool GlDevice::Initialise(std::string& error) {
     GLint major = 0, minor = 0;
     glGetIntegerv(GL_MAJOR_VERSION, &major);
     glGetIntegerv(GL_MINOR_VERSION, &minor);
-    if (major * 10 + minor < 33) {
-        error = "OpenGL 3.3 or newer is needed";
+    GlDialect& dialect = dialect_;
+    if (major * 10 + minor < (dialect.es ? 30 : 33)) {
+        error = dialect.es ? "OpenGL ES 3.0 or newer is needed" : "OpenGL 3.3 or newer is needed";
         return false;
     }
     GLint extensionCount = 0;
     glGetIntegerv(GL_NUM_EXTENSIONS, &extensionCount);
+    // Lets OpenGL ES without extensions (a browser that lacks them) be exercised natively.
+    const char* esCore = std::getenv("LUMARE_GL_ES_CORE");
+    const bool extensionsIgnored = dialect.es && esCore != nullptr && esCore[0] == '1';
     bool clipControlExtension = false;
     for (GLint i = 0; i < extensionCount; ++i) {
         const char* name = reinterpret_cast<const char*>(glGetStringi(GL_EXTENSIONS, static_cast<GLuint>(i)));
-        if (std::strcmp(name, "GL_ARB_clip_control") == 0) clipControlExtension = true;
+        if (extensionsIgnored) continue;
+        if (std::strcmp(name, dialect.clipControlExtension) == 0) clipControlExtension = true;
+        if (dialect.depthClampExtension != nullptr && std::strcmp(name, dialect.depthClampExtension) == 0)
+            dialect.depthClamp = true;
         if (std::strcmp(name, "GL_EXT_texture_filter_anisotropic") == 0 ||
             std::strcmp(name, "GL_ARB_texture_filter_anisotropic") == 0)
             limits_.anisotropic = true;
     }
-    limits_.clipControl = major * 10 + minor >= 45 || clipControlExtension;
+    // ES takes the extension's entry point from the context; desktop has the core one.
+    using ClipControlFunction = void (*)(GLenum, GLenum);
+    ClipControlFunction clipControl = glClipControl;
+    if (dialect.es) {
+        clipControl = reinterpret_cast<ClipControlFunction>(context_->ProcAddress("glClipControlEXT"));
+        limits_.clipControl = clipControlExtension && clipControl != nullptr;
+    } else {
+        limits_.clipControl = major * 10 + minor >= 45 || clipControlExtension;
+    }
     // Lets the path for drivers without clip control be exercised where clip control exists.
     const char* noClipControl = std::getenv("LUMARE_GL_NO_CLIP_CONTROL");
     if (noClipControl != nullptr && noClipControl[0] == '1') limits_.clipControl = false;
@@ -101,17 +119,17 @@ bool GlDevice::Initialise(std::string& error) {
     if (limits_.anisotropic) glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY, &limits_.maxAnisotropy);
     glGetError();  // queries above may be unknown to older drivers; nothing depends on them failing
 
-    gl_.Reset();
-    if (limits_.clipControl) glClipControl(GL_UPPER_LEFT, GL_ZERO_TO_ONE);
-    // The device's flat shading takes the first vertex's colour.
-    glProvokingVertex(GL_FIRST_VERTEX_CONVENTION);
+    gl_.Reset(dialect.es, dialect.depthClamp);
+    if (limits_.clipControl) clipControl(GL_UPPER_LEFT, GL_ZERO_TO_ONE);
+    // The device's flat shading takes the first vertex's colour (ES: the draw is rebuilt).
+    if (dialect.provokingVertex) glProvokingVertex(GL_FIRST_VERTEX_CONVENTION);
     // Clockwise on screen is the device's front. Clip control's upper-left origin also turns
     // GL's facing around, so with it GL's clockwise is the device's; the shader's own y flip
     // (no clip control) does not, and there GL sees the device's clockwise as counter-clockwise.
     glFrontFace(limits_.clipControl ? GL_CW : GL_CCW);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    programs_ = std::make_unique<ProgramCache>(limits_.clipControl);
+    programs_ = std::make_unique<ProgramCache>(dialect, limits_.clipControl);
 
     glGenVertexArrays(1, &vao_);
     gl_.BindVertexArray(vao_);
@@ -119,6 +137,12 @@ bool GlDevice::Initialise(std::string& error) {
     glBindBuffer(GL_UNIFORM_BUFFER, uniformBuffer_);
     glBufferData(GL_UNIFORM_BUFFER, sizeof(FixedFunctionBlock), nullptr, GL_DYNAMIC_DRAW);
     glBindBufferBase(GL_UNIFORM_BUFFER, 0, uniformBuffer_);
+    if (!dialect.samplerLodBias) {
+        glGenBuffers(1, &stageBuffer_);
+        glBindBuffer(GL_UNIFORM_BUFFER, stageBuffer_);
+        glBufferData(GL_UNIFORM_BUFFER, kStageBlockBytes, nullptr, GL_DYNAMIC_DRAW);
+        glBindBufferBase(GL_UNIFORM_BUFFER, kStageBlockBinding, stageBuffer_);
+    }
     glGenBuffers(1, &streamVertices_);
     gl_.BindArrayBuffer(streamVertices_);
     glBufferData(GL_ARRAY_BUFFER, kStreamVertexBytes, nullptr, GL_STREAM_DRAW);

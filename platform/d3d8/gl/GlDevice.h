@@ -15,6 +15,7 @@
 #include "platform/d3d8/gl/FixedFunctionBlock.h"
 #include "platform/d3d8/gl/FixedFunctionKey.h"
 #include "platform/d3d8/gl/GlContext.h"
+#include "platform/d3d8/gl/GlDialect.h"
 #include "platform/d3d8/d3d8extras.h"
 #include "platform/d3d8/gl/GlResources.h"
 #include "platform/d3d8/gl/GlStateCache.h"
@@ -96,6 +97,7 @@ public:
     void Activate();
     GlStateCache& State() { return gl_; }
     const GlLimits& Limits() const { return limits_; }
+    const GlDialect& Dialect() const { return dialect_; }
     // Binds a framebuffer with `surface` as its colour attachment for reading; returns false
     // for surfaces GL does not hold.
     bool BindForRead(GlSurface* surface);
@@ -147,7 +149,11 @@ private:
     void ApplyViewport();
     void ApplyRasterState();
     void ApplySamplers();
-    void SetupVertexInput(GLuint buffer, std::size_t base, UINT stride);
+    // `perInstance`: every attribute advances once per instance (points drawn as instanced
+    // squares where there are no geometry shaders).
+    void SetupVertexInput(GLuint buffer, std::size_t base, UINT stride, bool perInstance = false);
+    HRESULT DrawPointsAsQuads(const d3d8front::DrawCall& draw);
+    HRESULT DrawFlatRebuilt(const d3d8front::DrawCall& draw);
     d3d8front::StreamBinding StreamZero() const override;
     d3d8front::IndexBinding BoundIndexMemory() const override;
     HRESULT Draw(const d3d8front::DrawCall& draw) override;
@@ -158,6 +164,7 @@ private:
     std::size_t StreamUpload(GLuint buffer, std::size_t& head, std::size_t capacity, const void* data, std::size_t size,
                              GLenum target);
     std::unique_ptr<GlContext> context_;
+    GlDialect dialect_;  // the context's, with the rows its extensions bring
     D3DPRESENT_PARAMETERS presentation_;
     D3DDEVTYPE type_;
     D3DCAPS8 caps_;
@@ -180,6 +187,7 @@ private:
     // GL objects.
     GLuint vao_ = 0;
     GLuint uniformBuffer_ = 0;
+    GLuint stageBuffer_ = 0;  // the stages' LOD biases, where the samplers have none
     GLuint samplers_[kMaxStages] = {};
     GLuint streamVertices_ = 0, streamIndices_ = 0;
     std::size_t streamVertexHead_ = 0, streamIndexHead_ = 0;
@@ -199,7 +207,9 @@ private:
         std::size_t base = ~std::size_t(0);
         UINT stride = 0;
         DWORD fvf = 0;
+        bool perInstance = false;
     } input_;
+    std::vector<std::uint8_t> gathered_;  // vertices or indices rebuilt for a draw
 
     D3D8GlStats stats_{};
     std::set<std::string> reported_;

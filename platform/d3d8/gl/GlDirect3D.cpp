@@ -2,7 +2,7 @@
 // subsystem (the show), otherwise one offscreen adapter through EGL (tests, capture).
 #include "platform/d3d8/d3d8.h"
 #include "platform/d3d8/d3d8front.h"
-#include "platform/d3d8/devices/Backends.h"
+#include "platform/d3d8/d3d8backends.h"
 #include "platform/d3d8/gl/GlDevice.h"
 #include "platform/d3d8/gl/GlFormats.h"
 #include "platform/win32/SdlWindow.h"
@@ -34,12 +34,14 @@ struct Adapter {
 
 // What GL offers, asked once per process through a throwaway offscreen context, so that the
 // adapter can answer capability questions before any device exists.
-GlLimits ProbeLimits() {
-    static std::once_flag once;
-    static GlLimits limits;
-    std::call_once(once, [] {
+GlLimits ProbeLimits(GlProfile profile) {
+    static std::once_flag once[2];
+    static GlLimits probed[2];
+    const int which = profile == GlProfile::Es30 ? 1 : 0;
+    GlLimits& limits = probed[which];
+    std::call_once(once[which], [&limits, profile] {
         std::string error;
-        auto context = CreateOffscreenContext(false, error);
+        auto context = CreateOffscreenContext(false, error, profile);
         if (!context) return;  // defaults: GL 3.3's guaranteed minimums
         glGetIntegerv(GL_MAX_SAMPLES, &limits.maxSamples);
         float range[2] = {1.0f, 64.0f};
@@ -119,7 +121,7 @@ std::vector<Adapter> EnumerateAdapters() {
 
 class GlDirect3D final : public IDirect3D8 {
 public:
-    GlDirect3D() : adapters_(EnumerateAdapters()) {}
+    explicit GlDirect3D(GlProfile profile) : profile_(profile), adapters_(EnumerateAdapters()) {}
 
     ULONG AddRef() override { return ++refs_; }
     ULONG Release() override {
@@ -133,8 +135,10 @@ public:
     HRESULT GetAdapterIdentifier(UINT adapter, DWORD, D3DADAPTER_IDENTIFIER8* id) override {
         if (!id || adapter >= adapters_.size()) return D3DERR_INVALIDCALL;
         std::memset(id, 0, sizeof *id);
-        std::snprintf(id->Driver, sizeof id->Driver, "%s", "lumare-gl");
-        std::snprintf(id->Description, sizeof id->Description, "OpenGL on %s", adapters_[adapter].name.c_str());
+        const bool es = profile_ == GlProfile::Es30;
+        std::snprintf(id->Driver, sizeof id->Driver, "%s", es ? "lumare-gles" : "lumare-gl");
+        std::snprintf(id->Description, sizeof id->Description, "%s on %s", es ? "OpenGL ES" : "OpenGL",
+                      adapters_[adapter].name.c_str());
         id->DriverVersion.QuadPart = 0x0001000000000000LL;
         id->DeviceIdentifier.Data1 = 0x4C554D41u + adapter;  // stable per adapter
         return D3D_OK;
@@ -190,7 +194,7 @@ public:
         // Power-of-two counts GL can allocate, as drivers of the device's own era offered.
         const UINT n = static_cast<UINT>(samples);
         const bool powerOfTwo = n >= 2 && (n & (n - 1)) == 0;
-        return powerOfTwo && static_cast<int>(n) <= ProbeLimits().maxSamples ? D3D_OK : D3DERR_NOTAVAILABLE;
+        return powerOfTwo && static_cast<int>(n) <= ProbeLimits(profile_).maxSamples ? D3D_OK : D3DERR_NOTAVAILABLE;
     }
 
     HRESULT CheckDepthStencilMatch(UINT adapter, D3DDEVTYPE type, D3DFORMAT, D3DFORMAT renderTarget,
@@ -203,7 +207,7 @@ public:
     HRESULT GetDeviceCaps(UINT adapter, D3DDEVTYPE type, D3DCAPS8* caps) override {
         if (!caps || adapter >= adapters_.size()) return D3DERR_INVALIDCALL;
         if (type != D3DDEVTYPE_HAL && type != D3DDEVTYPE_REF) return D3DERR_INVALIDDEVICE;
-        const GlLimits limits = ProbeLimits();
+        const GlLimits limits = ProbeLimits(profile_);
         D3DCAPS8 c{};
         c.DeviceType = type;
         c.AdapterOrdinal = adapter;
@@ -256,7 +260,12 @@ public:
         SDL_Window* window = nullptr;
         HWND hwnd = pp->hDeviceWindow ? pp->hDeviceWindow : focusWindow;
         // A device without a window renders offscreen on any adapter (tools, tests).
-        if (adapters_[adapter].display >= 0 && hwnd != nullptr) {
+        if (profile_ == GlProfile::Es30) {
+            // Always offscreen: a plain window is shown by copying finished frames into it.
+            if (adapters_[adapter].display >= 0 && hwnd != nullptr)
+                window = static_cast<SDL_Window*>(GetSdlWindow(hwnd));
+            context = CreateOffscreenContext(software, error, profile_);
+        } else if (adapters_[adapter].display >= 0 && hwnd != nullptr) {
             window = static_cast<SDL_Window*>(GetSdlWindow(hwnd));
             if (!window) {
                 std::fprintf(stderr, "d3d8 gl: CreateDevice: the device window is not a live window\n");
@@ -290,6 +299,7 @@ public:
 
 private:
     ~GlDirect3D() override = default;
+    GlProfile profile_;
     ULONG refs_ = 1;
     std::vector<Adapter> adapters_;
 };
@@ -301,7 +311,12 @@ namespace d3d8gl {
 
 IDirect3D8* CreateDirect3D(UINT sdkVersion) {
     if (sdkVersion != D3D_SDK_VERSION) return nullptr;
-    return new GlDirect3D();
+    return new GlDirect3D(GlProfile::DesktopCore33);
+}
+
+IDirect3D8* CreateDirect3DEs(UINT sdkVersion) {
+    if (sdkVersion != D3D_SDK_VERSION) return nullptr;
+    return new GlDirect3D(GlProfile::Es30);
 }
 
 void UseOffscreenAdapter(unsigned width, unsigned height) {

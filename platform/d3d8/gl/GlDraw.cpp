@@ -445,9 +445,24 @@ void GlDevice::ApplyRasterState() {
     const DWORD mask = rs[D3DRS_COLORWRITEENABLE];
     gl_.ColorMask(mask & 1, mask & 2, mask & 4, mask & 8);
     gl_.Enable(GL_MULTISAMPLE, rs[D3DRS_MULTISAMPLEANTIALIAS] != 0);
+    if (!Dialect().multisampleSwitch && rs[D3DRS_MULTISAMPLEANTIALIAS] == 0 && renderTarget_->Samples() >= 2)
+        Unsupported("MULTISAMPLEANTIALIAS off on a multisampled target (OpenGL ES always antialiases it)");
 }
 
 void GlDevice::ApplySamplers() {
+    const GlDialect& dialect = Dialect();
+    auto address = [&](DWORD a) -> GLint {
+        if (a == D3DTADDRESS_BORDER && !dialect.borderClamp) {
+            Unsupported("texture address BORDER (no border colour here: clamped to the edge instead)");
+            return GL_CLAMP_TO_EDGE;
+        }
+        if (a == D3DTADDRESS_MIRRORONCE && !dialect.mirrorClampToEdge) {
+            Unsupported("texture address MIRRORONCE (mirrored repeat instead: the same within -1..1)");
+            return GL_MIRRORED_REPEAT;
+        }
+        return Address(a);
+    };
+    float lodBias[kMaxStages][4] = {};
     for (int s = 0; s < kMaxStages; ++s) {
         const DWORD* t = stageStates_[s];
         const GLuint sampler = samplers_[s];
@@ -460,12 +475,17 @@ void GlDevice::ApplySamplers() {
             minFilter = linearMin ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_LINEAR;
         glSamplerParameteri(sampler, GL_TEXTURE_MAG_FILTER, linearMag ? GL_LINEAR : GL_NEAREST);
         glSamplerParameteri(sampler, GL_TEXTURE_MIN_FILTER, minFilter);
-        glSamplerParameteri(sampler, GL_TEXTURE_WRAP_S, Address(t[D3DTSS_ADDRESSU]));
-        glSamplerParameteri(sampler, GL_TEXTURE_WRAP_T, Address(t[D3DTSS_ADDRESSV]));
-        float border[4];
-        Argb(t[D3DTSS_BORDERCOLOR], border);
-        glSamplerParameterfv(sampler, GL_TEXTURE_BORDER_COLOR, border);
-        glSamplerParameterf(sampler, GL_TEXTURE_LOD_BIAS, BitsFloat(t[D3DTSS_MIPMAPLODBIAS]));
+        glSamplerParameteri(sampler, GL_TEXTURE_WRAP_S, address(t[D3DTSS_ADDRESSU]));
+        glSamplerParameteri(sampler, GL_TEXTURE_WRAP_T, address(t[D3DTSS_ADDRESSV]));
+        if (dialect.borderClamp) {
+            float border[4];
+            Argb(t[D3DTSS_BORDERCOLOR], border);
+            glSamplerParameterfv(sampler, GL_TEXTURE_BORDER_COLOR, border);
+        }
+        if (dialect.samplerLodBias)
+            glSamplerParameterf(sampler, GL_TEXTURE_LOD_BIAS, BitsFloat(t[D3DTSS_MIPMAPLODBIAS]));
+        else
+            lodBias[s][0] = BitsFloat(t[D3DTSS_MIPMAPLODBIAS]);
         glSamplerParameterf(sampler, GL_TEXTURE_MIN_LOD, static_cast<float>(t[D3DTSS_MAXMIPLEVEL]));
         if (limits_.anisotropic) {
             const bool aniso = min == D3DTEXF_ANISOTROPIC || mag == D3DTEXF_ANISOTROPIC;
@@ -474,13 +494,19 @@ void GlDevice::ApplySamplers() {
             glSamplerParameterf(sampler, GL_TEXTURE_MAX_ANISOTROPY, amount);
         }
     }
+    if (stageBuffer_ != 0) {
+        glBindBuffer(GL_UNIFORM_BUFFER, stageBuffer_);
+        glBufferSubData(GL_UNIFORM_BUFFER, 0, sizeof lodBias, lodBias);
+    }
 }
 
-void GlDevice::SetupVertexInput(GLuint buffer, std::size_t base, UINT stride) {
-    if (input_.buffer == buffer && input_.base == base && input_.stride == stride && input_.fvf == vertexShader_) {
+void GlDevice::SetupVertexInput(GLuint buffer, std::size_t base, UINT stride, bool perInstance) {
+    if (input_.buffer == buffer && input_.base == base && input_.stride == stride && input_.fvf == vertexShader_ &&
+        input_.perInstance == perInstance) {
         return;  // the vertex layout is already in place
     }
-    input_ = {buffer, base, stride, vertexShader_};
+    const bool divisorsSet = input_.perInstance;
+    input_ = {buffer, base, stride, vertexShader_, perInstance};
     gl_.BindVertexArray(vao_);
     gl_.BindArrayBuffer(buffer);
     const D3DFvfLayout layout = D3DFvfLayoutOf(vertexShader_);
@@ -492,13 +518,16 @@ void GlDevice::SetupVertexInput(GLuint buffer, std::size_t base, UINT stride) {
         glEnableVertexAttribArray(location);
         glVertexAttribPointer(location, size, type, normalised ? GL_TRUE : GL_FALSE, static_cast<GLsizei>(stride),
                               reinterpret_cast<const void*>(base + static_cast<std::size_t>(offset)));
+        if (perInstance || divisorsSet) glVertexAttribDivisor(location, perInstance ? 1 : 0);
     };
+    // Without BGRA attributes the shader puts a colour's bytes back in order itself.
+    const GLint colorSize = Dialect().bgra ? GL_BGRA : 4;
     const bool rhw = (vertexShader_ & D3DFVF_POSITION_MASK) == D3DFVF_XYZRHW;
     pointer(kAttribPosition, layout.position, rhw ? 4 : 3, GL_FLOAT, false);
     pointer(kAttribNormal, layout.normal, 3, GL_FLOAT, false);
     // D3DCOLOR is the bytes B, G, R, A: GL reads that order with the BGRA size.
-    pointer(kAttribDiffuse, layout.diffuse, GL_BGRA, GL_UNSIGNED_BYTE, true);
-    pointer(kAttribSpecular, layout.specular, GL_BGRA, GL_UNSIGNED_BYTE, true);
+    pointer(kAttribDiffuse, layout.diffuse, colorSize, GL_UNSIGNED_BYTE, true);
+    pointer(kAttribSpecular, layout.specular, colorSize, GL_UNSIGNED_BYTE, true);
     pointer(kAttribPointSize, layout.pointSize, 1, GL_FLOAT, false);
     for (int i = 0; i < kMaxTexCoordSets; ++i) {
         pointer(kAttribTexCoord0 + i, i < layout.texCoordCount ? layout.texCoord[i] : -1,
@@ -645,9 +674,13 @@ HRESULT GlDevice::WarmDraw(D3DPRIMITIVETYPE type) {
     gl_.BindVertexArray(vao_);
     const std::size_t at = StreamUpload(streamVertices_, streamVertexHead_, kStreamVertexBytes, zeros.data(),
                                         zeros.size(), GL_ARRAY_BUFFER);
-    SetupVertexInput(streamVertices_, at, stride);
+    const bool quads = type == D3DPT_POINTLIST && !Dialect().geometryShaders;
+    SetupVertexInput(streamVertices_, at, stride, quads);
     glEnable(GL_RASTERIZER_DISCARD);
-    glDrawArrays(Primitive(type), 0, static_cast<GLsizei>(count));
+    if (quads)
+        glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, 1);
+    else
+        glDrawArrays(Primitive(type), 0, static_cast<GLsizei>(count));
     glDisable(GL_RASTERIZER_DISCARD);
     D3D8GL_CHECK("a warm-up draw");
     return D3D_OK;
@@ -665,6 +698,9 @@ HRESULT GlDevice::Draw(const d3d8front::DrawCall& d) {
     using Source = d3d8front::DrawCall::Source;
     if (!PrepareDraw(d.type)) return D3DERR_INVALIDCALL;
     if (warmUp_) return WarmDraw(d.type);
+    const GlDialect& dialect = Dialect();
+    if (d.type == D3DPT_POINTLIST && !dialect.geometryShaders) return DrawPointsAsQuads(d);
+    if (key_.flatShading && !dialect.provokingVertex && d.type != D3DPT_POINTLIST) return DrawFlatRebuilt(d);
     const GLenum primitive = Primitive(d.type);
     const GLsizei count = static_cast<GLsizei>(d.count);
     const GLenum indexType = d.wideIndices ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT;
@@ -675,10 +711,19 @@ HRESULT GlDevice::Draw(const d3d8front::DrawCall& d) {
             glDrawArrays(primitive, static_cast<GLint>(d.start), count);
             break;
         case Source::IndexedBuffers:
-            SetupVertexInput(StreamBuffer()->GlName(), 0, streams_[0].stride);
-            glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, IndexBuffer()->GlName());
-            glDrawElementsBaseVertex(primitive, count, indexType, reinterpret_cast<const void*>(d.start * indexSize),
-                                     static_cast<GLint>(baseVertexIndex_));
+            if (dialect.baseVertexDraws) {
+                SetupVertexInput(StreamBuffer()->GlName(), 0, streams_[0].stride);
+                glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, IndexBuffer()->GlName());
+                glDrawElementsBaseVertex(primitive, count, indexType,
+                                         reinterpret_cast<const void*>(d.start * indexSize),
+                                         static_cast<GLint>(baseVertexIndex_));
+            } else {
+                // The attribute pointers start at the base vertex instead: the same vertices.
+                SetupVertexInput(StreamBuffer()->GlName(),
+                                 static_cast<std::size_t>(baseVertexIndex_) * streams_[0].stride, streams_[0].stride);
+                glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, IndexBuffer()->GlName());
+                glDrawElements(primitive, count, indexType, reinterpret_cast<const void*>(d.start * indexSize));
+            }
             break;
         case Source::Memory: {
             gl_.BindVertexArray(vao_);
@@ -704,6 +749,151 @@ HRESULT GlDevice::Draw(const d3d8front::DrawCall& d) {
     }
     ++stats_.draws;
     D3D8GL_CHECK("a draw");
+    return D3D_OK;
+}
+
+namespace {
+
+// Element i of a draw: the vertex it names, before any base vertex.
+struct Elements {
+    const std::uint8_t* indices = nullptr;  // null: vertices first, first + 1, ...
+    bool wide = false;
+    UINT first = 0;
+    std::uint32_t operator[](UINT i) const {
+        if (!indices) return first + i;
+        if (wide) {
+            std::uint32_t v;
+            std::memcpy(&v, indices + std::size_t(i) * 4, 4);
+            return v;
+        }
+        std::uint16_t v;
+        std::memcpy(&v, indices + std::size_t(i) * 2, 2);
+        return v;
+    }
+};
+
+}  // namespace
+
+// Points as instances of a four-corner strip (GenerateProgram): each point's attributes advance
+// once per instance, so an indexed draw first gathers its points in index order.
+HRESULT GlDevice::DrawPointsAsQuads(const d3d8front::DrawCall& d) {
+    using Source = d3d8front::DrawCall::Source;
+    gl_.BindVertexArray(vao_);
+    const bool memory = d.source == Source::Memory || d.source == Source::IndexedMemory;
+    const UINT stride = memory ? d.stride : streams_[0].stride;
+    switch (d.source) {
+        case Source::Buffers:
+            SetupVertexInput(StreamBuffer()->GlName(), static_cast<std::size_t>(d.start) * stride, stride, true);
+            break;
+        case Source::Memory: {
+            const std::size_t at = StreamUpload(streamVertices_, streamVertexHead_, kStreamVertexBytes, d.vertices,
+                                                static_cast<std::size_t>(d.count) * stride, GL_ARRAY_BUFFER);
+            SetupVertexInput(streamVertices_, at, stride, true);
+            break;
+        }
+        case Source::IndexedBuffers:
+        case Source::IndexedMemory: {
+            const std::uint8_t* vertices;
+            std::size_t available;
+            Elements elements;
+            elements.wide = d.wideIndices;
+            if (d.source == Source::IndexedBuffers) {
+                const std::size_t skip = static_cast<std::size_t>(baseVertexIndex_) * stride;
+                const std::size_t length = StreamBuffer()->Length();
+                vertices = StreamBuffer()->Memory() + std::min(skip, length);
+                available = stride > 0 && skip < length ? (length - skip) / stride : 0;
+                elements.indices =
+                    IndexBuffer()->Memory() + static_cast<std::size_t>(d.start) * (d.wideIndices ? 4 : 2);
+            } else {
+                vertices = static_cast<const std::uint8_t*>(d.vertices);
+                available = static_cast<std::size_t>(d.minIndex) + d.vertexCount;
+                elements.indices = static_cast<const std::uint8_t*>(d.indices);
+            }
+            // An index past the vertices reads as a zero vertex, as robust GL reads one.
+            gathered_.assign(static_cast<std::size_t>(d.count) * stride, 0);
+            for (UINT i = 0; i < d.count; ++i) {
+                const std::uint32_t e = elements[i];
+                if (e < available)
+                    std::memcpy(&gathered_[std::size_t(i) * stride], vertices + std::size_t(e) * stride, stride);
+            }
+            const std::size_t at = StreamUpload(streamVertices_, streamVertexHead_, kStreamVertexBytes,
+                                                gathered_.data(), gathered_.size(), GL_ARRAY_BUFFER);
+            SetupVertexInput(streamVertices_, at, stride, true);
+            break;
+        }
+    }
+    glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, static_cast<GLsizei>(d.count));
+    ++stats_.draws;
+    D3D8GL_CHECK("a draw of points");
+    return D3D_OK;
+}
+
+// Flat shading where GL takes the last vertex's colours: the draw becomes a list whose every
+// primitive names, last, the vertex the device takes them from (the first of each triangle or
+// line; the second of a fan's). Rotating a triangle keeps its winding.
+HRESULT GlDevice::DrawFlatRebuilt(const d3d8front::DrawCall& d) {
+    using Source = d3d8front::DrawCall::Source;
+    gl_.BindVertexArray(vao_);
+    const bool memory = d.source == Source::Memory || d.source == Source::IndexedMemory;
+    const UINT stride = memory ? d.stride : streams_[0].stride;
+    Elements e;
+    e.wide = d.wideIndices;
+    switch (d.source) {
+        case Source::Buffers:
+            SetupVertexInput(StreamBuffer()->GlName(), 0, stride);
+            e.first = d.start;
+            break;
+        case Source::IndexedBuffers:
+            SetupVertexInput(StreamBuffer()->GlName(), static_cast<std::size_t>(baseVertexIndex_) * stride, stride);
+            e.indices = IndexBuffer()->Memory() + static_cast<std::size_t>(d.start) * (d.wideIndices ? 4 : 2);
+            break;
+        case Source::Memory:
+        case Source::IndexedMemory: {
+            const UINT vertexCount = d.source == Source::Memory ? d.count : d.minIndex + d.vertexCount;
+            const std::size_t at = StreamUpload(streamVertices_, streamVertexHead_, kStreamVertexBytes, d.vertices,
+                                                static_cast<std::size_t>(vertexCount) * stride, GL_ARRAY_BUFFER);
+            SetupVertexInput(streamVertices_, at, stride);
+            if (d.source == Source::IndexedMemory) e.indices = static_cast<const std::uint8_t*>(d.indices);
+            break;
+        }
+    }
+    std::vector<std::uint32_t> list;
+    const UINT n = d.count;
+    GLenum primitive = GL_TRIANGLES;
+    switch (d.type) {
+        case D3DPT_TRIANGLELIST:
+            for (UINT t = 0; t + 2 < n; t += 3) list.insert(list.end(), {e[t + 1], e[t + 2], e[t]});
+            break;
+        case D3DPT_TRIANGLESTRIP:
+            // Odd triangles of a strip run t + 1, t, t + 2 to keep the strip's winding.
+            for (UINT t = 0; t + 2 < n; ++t) {
+                if (t % 2 == 0)
+                    list.insert(list.end(), {e[t + 1], e[t + 2], e[t]});
+                else
+                    list.insert(list.end(), {e[t + 2], e[t + 1], e[t]});
+            }
+            break;
+        case D3DPT_TRIANGLEFAN:
+            for (UINT t = 0; t + 2 < n; ++t) list.insert(list.end(), {e[t + 2], e[0], e[t + 1]});
+            break;
+        case D3DPT_LINELIST:
+            primitive = GL_LINES;
+            for (UINT t = 0; t + 1 < n; t += 2) list.insert(list.end(), {e[t + 1], e[t]});
+            break;
+        case D3DPT_LINESTRIP:
+            primitive = GL_LINES;
+            for (UINT t = 0; t + 1 < n; ++t) list.insert(list.end(), {e[t + 1], e[t]});
+            break;
+        case D3DPT_POINTLIST: break;
+    }
+    if (!list.empty()) {
+        const std::size_t at = StreamUpload(streamIndices_, streamIndexHead_, kStreamIndexBytes, list.data(),
+                                            list.size() * sizeof list[0], GL_ELEMENT_ARRAY_BUFFER);
+        glDrawElements(primitive, static_cast<GLsizei>(list.size()), GL_UNSIGNED_INT,
+                       reinterpret_cast<const void*>(at));
+    }
+    ++stats_.draws;
+    D3D8GL_CHECK("a flat-shaded draw");
     return D3D_OK;
 }
 

@@ -30,7 +30,10 @@ HRESULT GlDevice::ClearTargets(DWORD count, const D3DRECT* rects, DWORD flags, D
         bits |= GL_COLOR_BUFFER_BIT;
     }
     if (flags & D3DCLEAR_ZBUFFER) {
-        glClearDepth(std::clamp(z, 0.0f, 1.0f));
+        if (Dialect().doubleDepth)
+            glClearDepth(std::clamp(z, 0.0f, 1.0f));
+        else
+            glClearDepthf(std::clamp(z, 0.0f, 1.0f));
         bits |= GL_DEPTH_BUFFER_BIT;
     }
     if (flags & D3DCLEAR_STENCIL) {
@@ -72,7 +75,9 @@ HRESULT GlDevice::PresentFrame(const RECT* sourceRect, const RECT* destRect) {
     GLint dx0 = 0, dy0 = 0, dx1 = windowW, dy1 = windowH;
     if (destRect) dx0 = destRect->left, dy0 = destRect->top, dx1 = destRect->right, dy1 = destRect->bottom;
     if (!BindForRead(bb)) return D3DERR_INVALIDCALL;
-    gl_.BindDrawFramebuffer(0);
+    // On a software rasteriser the context shows frames from its own thread: the frame is
+    // copied into a framebuffer it hands out and finished there while this thread goes on.
+    gl_.BindDrawFramebuffer(context_->HandoverFramebuffer(windowW, windowH));
     gl_.Enable(GL_SCISSOR_TEST, false);
     gl_.ColorMask(true, true, true, true);
     glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
@@ -93,7 +98,7 @@ HRESULT GlDevice::PresentToSurface(const RECT* sourceRect, const RECT* destRect)
     if (!BindForRead(bb)) return D3DERR_INVALIDCALL;
     presentPixels_.resize(static_cast<std::size_t>(w) * h * 4);
     // Row 0 is the top of the picture, as in SDL surfaces; the bytes are B, G, R, A.
-    glReadPixels(0, 0, w, h, GL_BGRA, GL_UNSIGNED_BYTE, presentPixels_.data());
+    ReadPixels(Dialect(), D3DFMT_A8R8G8B8, static_cast<UINT>(w), static_cast<UINT>(h), presentPixels_.data());
     dirty_ |= kDirtyTarget;
     D3D8GL_CHECK("reading a frame for the window");
     // The window's own pixel memory, not a GL-backed stand-in that would fight our context.

@@ -22,16 +22,36 @@ void* Offset(std::uint8_t* base, const RECT* r, UINT pitch, UINT bytesPerPixel) 
     return base + static_cast<std::size_t>(r->top) * pitch + static_cast<std::size_t>(r->left) * bytesPerPixel;
 }
 
-// Reads the colour pixels of the framebuffer bound for reading, in the device's memory layout.
-void ReadPixels(D3DFORMAT format, UINT width, UINT height, std::uint8_t* out) {
+}  // namespace
+
+void ReadPixels(const GlDialect& dialect, D3DFORMAT format, UINT width, UINT height, std::uint8_t* out) {
+    const std::size_t pixels = static_cast<std::size_t>(width) * height;
+    if (!dialect.bgra) {
+        // RGBA bytes are the one read-back every ES colour buffer of ours allows.
+        std::vector<std::uint8_t> rgba(pixels * 4);
+        glReadPixels(0, 0, static_cast<GLsizei>(width), static_cast<GLsizei>(height), GL_RGBA, GL_UNSIGNED_BYTE,
+                     rgba.data());
+        PackReadBack(format, rgba.data(), pixels, out);
+        return;
+    }
     const GlFormat f = GlFormatOf(format);
     glReadPixels(0, 0, static_cast<GLsizei>(width), static_cast<GLsizei>(height), f.format, f.type, out);
     if (f.forceOpaque && D3DFormatBitsPerPixel(format) == 32) {
-        for (std::size_t i = 0; i < static_cast<std::size_t>(width) * height; ++i) out[i * 4 + 3] = 0xFF;
+        for (std::size_t i = 0; i < pixels; ++i) out[i * 4 + 3] = 0xFF;
     }
 }
 
-}  // namespace
+void TexImage(const GlDialect& dialect, D3DFORMAT format, GLint level, UINT width, UINT height, const void* texels,
+              bool allocate) {
+    const GlFormat f = GlFormatOf(format, dialect.es);
+    std::vector<std::uint8_t> scratch;
+    const void* data = TexelsForGl(f, texels, static_cast<std::size_t>(width) * height, scratch);
+    const auto w = static_cast<GLsizei>(width), h = static_cast<GLsizei>(height);
+    if (allocate)
+        glTexImage2D(GL_TEXTURE_2D, level, static_cast<GLint>(f.internalFormat), w, h, 0, f.format, f.type, data);
+    else
+        glTexSubImage2D(GL_TEXTURE_2D, level, 0, 0, w, h, f.format, f.type, data);
+}
 
 // ---------------------------------------------------------------------------------------------
 // Surfaces
@@ -63,17 +83,17 @@ GlSurface::GlSurface(GlDevice* device, Kind kind, UINT width, UINT height, D3DFO
         return;
     }
     device_->Activate();
-    const GlFormat f = GlFormatOf(format);
+    const GlFormat f = GlFormatOf(format, device_->Dialect().es);
     if (f.internalFormat == 0) return;
+    const GLenum storage = RenderbufferFormatOf(f);
     glGenRenderbuffers(1, &renderbuffer_);
     glBindRenderbuffer(GL_RENDERBUFFER, renderbuffer_);
     glGetError();
     if (samples_ >= 2) {
-        glRenderbufferStorageMultisample(GL_RENDERBUFFER, static_cast<GLsizei>(samples_), f.internalFormat,
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, static_cast<GLsizei>(samples_), storage,
                                          static_cast<GLsizei>(width), static_cast<GLsizei>(height));
     } else {
-        glRenderbufferStorage(GL_RENDERBUFFER, f.internalFormat, static_cast<GLsizei>(width),
-                              static_cast<GLsizei>(height));
+        glRenderbufferStorage(GL_RENDERBUFFER, storage, static_cast<GLsizei>(width), static_cast<GLsizei>(height));
     }
     if (glGetError() != GL_NO_ERROR) {
         glDeleteRenderbuffers(1, &renderbuffer_);
@@ -150,7 +170,7 @@ HRESULT GlSurface::LockRect(D3DLOCKED_RECT* locked, const RECT* rect, DWORD flag
     if (kind_ == Kind::Color) {
         memory_.resize(static_cast<std::size_t>(pitch) * height_);
         if (!device_->BindForRead(this)) return D3DERR_INVALIDCALL;
-        ReadPixels(format_, width_, height_, memory_.data());
+        ReadPixels(device_->Dialect(), format_, width_, height_, memory_.data());
     }
     locked_ = true;
     lockReadOnly_ = (flags & D3DLOCK_READONLY) != 0;
@@ -167,12 +187,10 @@ HRESULT GlSurface::UnlockRect() {
         if (!lockReadOnly_) {
             // Written pixels go back through a texture drawn over the whole surface.
             device_->Activate();
-            const GlFormat f = GlFormatOf(format_);
             GLuint tex = 0, fbo = 0;
             glGenTextures(1, &tex);
             device_->State().BindTextureForUpload(tex);
-            glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(f.internalFormat), static_cast<GLsizei>(width_),
-                         static_cast<GLsizei>(height_), 0, f.format, f.type, memory_.data());
+            TexImage(device_->Dialect(), format_, 0, width_, height_, memory_.data(), true);
             glGenFramebuffers(1, &fbo);
             GlDevice* device = device_;
             device->State().BindReadFramebuffer(fbo);
@@ -304,16 +322,15 @@ HRESULT GlTexture::AddDirtyRect(const RECT*) {
 
 void GlTexture::CreateGl() {
     device_->Activate();
-    const GlFormat f = GlFormatOf(format_);
+    const GlDialect& dialect = device_->Dialect();
     glGenTextures(1, &gl_);
     device_->State().BindTextureForUpload(gl_);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 0);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, static_cast<GLint>(levels_.size()) - 1);
-    if (f.forceOpaque) glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_A, GL_ONE);
+    if (dialect.textureSwizzle && GlFormatOf(format_).forceOpaque)
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_A, GL_ONE);
     for (UINT i = 0; i < levels_.size(); ++i) {
-        glTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(i), static_cast<GLint>(f.internalFormat),
-                     static_cast<GLsizei>(levels_[i].width), static_cast<GLsizei>(levels_[i].height), 0, f.format,
-                     f.type, nullptr);
+        TexImage(dialect, format_, static_cast<GLint>(i), levels_[i].width, levels_[i].height, nullptr, true);
     }
     D3D8GL_CHECK("creating a texture");
 }
@@ -323,13 +340,11 @@ GLuint GlTexture::Prepare() {
     if (gl_ == 0) CreateGl();
     if (!anyDirty_) return gl_;
     device_->Activate();
-    const GlFormat f = GlFormatOf(format_);
     device_->State().BindTextureForUpload(gl_);
     for (UINT i = 0; i < levels_.size(); ++i) {
         Level& l = levels_[i];
         if (!l.dirty || l.memory.empty()) continue;
-        glTexSubImage2D(GL_TEXTURE_2D, static_cast<GLint>(i), 0, 0, static_cast<GLsizei>(l.width),
-                        static_cast<GLsizei>(l.height), f.format, f.type, l.memory.data());
+        TexImage(device_->Dialect(), format_, static_cast<GLint>(i), l.width, l.height, l.memory.data(), false);
         l.dirty = false;
     }
     anyDirty_ = false;
@@ -340,18 +355,29 @@ GLuint GlTexture::Prepare() {
 void GlTexture::ReadBack(UINT level) {
     Level& l = levels_[level];
     l.memory.resize(static_cast<std::size_t>(LevelPitch(level)) * l.height);
-    if (l.surface && device_->BindForRead(l.surface.get())) ReadPixels(format_, l.width, l.height, l.memory.data());
+    if (l.surface && device_->BindForRead(l.surface.get()))
+        ReadPixels(device_->Dialect(), format_, l.width, l.height, l.memory.data());
 }
 
 // ---------------------------------------------------------------------------------------------
 // Buffers
 
-GlBufferStorage::GlBufferStorage(GlDevice* device, UINT length, DWORD usage)
-    : device_(device), usage_(usage), memory_(length) {
+GlBufferStorage::GlBufferStorage(GlDevice* device, UINT length, DWORD usage, bool indices)
+    : device_(device), usage_(usage), memory_(length), indices_(indices) {
     glGenBuffers(1, &gl_);
-    device_->State().BindArrayBuffer(gl_);
-    glBufferData(GL_ARRAY_BUFFER, length, nullptr, (usage & D3DUSAGE_DYNAMIC) ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW);
+    const GLenum target = Bind();
+    glBufferData(target, length, nullptr, (usage & D3DUSAGE_DYNAMIC) ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW);
     D3D8GL_CHECK("creating a buffer");
+}
+
+GLenum GlBufferStorage::Bind() {
+    if (indices_) {
+        // The element binding is the device's vertex array's; its draws bind their own.
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, gl_);
+        return GL_ELEMENT_ARRAY_BUFFER;
+    }
+    device_->State().BindArrayBuffer(gl_);
+    return GL_ARRAY_BUFFER;
 }
 
 GlBufferStorage::~GlBufferStorage() {
@@ -383,19 +409,19 @@ HRESULT GlBufferStorage::Unlock() {
     if (lockCount_ == 0) return D3DERR_INVALIDCALL;
     if (--lockCount_ > 0 || lockReadOnly_) return D3D_OK;
     device_->Activate();
-    device_->State().BindArrayBuffer(gl_);
+    const GLenum target = Bind();
     if (lockDiscard_ && (usage_ & D3DUSAGE_DYNAMIC)) {
         // New storage: a draw still reading the old contents is not waited for.
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(memory_.size()), memory_.data(), GL_DYNAMIC_DRAW);
+        glBufferData(target, static_cast<GLsizeiptr>(memory_.size()), memory_.data(), GL_DYNAMIC_DRAW);
     } else if (lockEnd_ > lockBegin_) {
-        glBufferSubData(GL_ARRAY_BUFFER, lockBegin_, lockEnd_ - lockBegin_, memory_.data() + lockBegin_);
+        glBufferSubData(target, lockBegin_, lockEnd_ - lockBegin_, memory_.data() + lockBegin_);
     }
     D3D8GL_CHECK("unlocking a buffer");
     return D3D_OK;
 }
 
 GlVertexBuffer::GlVertexBuffer(GlDevice* device, UINT length, DWORD usage, DWORD fvf, D3DPOOL pool)
-    : device_(device), storage_(device, length, usage), usage_(usage), fvf_(fvf), pool_(pool) {
+    : device_(device), storage_(device, length, usage, false), usage_(usage), fvf_(fvf), pool_(pool) {
     device_->AddRef();
 }
 
@@ -421,7 +447,7 @@ HRESULT GlVertexBuffer::GetDesc(D3DVERTEXBUFFER_DESC* desc) {
 }
 
 GlIndexBuffer::GlIndexBuffer(GlDevice* device, UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool)
-    : device_(device), storage_(device, length, usage), usage_(usage), format_(format), pool_(pool) {
+    : device_(device), storage_(device, length, usage, true), usage_(usage), format_(format), pool_(pool) {
     device_->AddRef();
 }
 

@@ -8,6 +8,7 @@
 // only; locking one reads them back.
 #include "platform/d3d8/d3d8.h"
 #include "platform/d3d8/gl/GlApi.h"
+#include "platform/d3d8/gl/GlDialect.h"
 
 #include <cstdint>
 #include <memory>
@@ -17,6 +18,13 @@ namespace d3d8gl {
 
 class GlDevice;
 class GlTexture;
+
+// Reads the colour pixels of the framebuffer bound for reading, in the device's memory layout.
+void ReadPixels(const GlDialect& dialect, D3DFORMAT format, UINT width, UINT height, std::uint8_t* out);
+// Uploads a whole level of the texture bound for upload from texels in the device's layout
+// (null: storage only); `allocate` makes the level's storage, otherwise it is replaced.
+void TexImage(const GlDialect& dialect, D3DFORMAT format, GLint level, UINT width, UINT height, const void* texels,
+              bool allocate);
 
 // The GL storage a surface is drawn into or read from.
 struct GlAttachment {
@@ -141,9 +149,11 @@ private:
 };
 
 // Vertex and index buffers share their storage scheme: memory plus a GL buffer updated on Unlock.
+// Index buffers live on the element target from the start: WebGL never lets a buffer that has
+// been an array buffer hold indices.
 class GlBufferStorage {
 public:
-    GlBufferStorage(GlDevice* device, UINT length, DWORD usage);
+    GlBufferStorage(GlDevice* device, UINT length, DWORD usage, bool indices);
     ~GlBufferStorage();
     HRESULT Lock(UINT offset, UINT size, BYTE** data, DWORD flags);
     HRESULT Unlock();
@@ -152,10 +162,12 @@ public:
     const std::uint8_t* Memory() const { return memory_.data(); }
 
 private:
+    GLenum Bind();  // binds the buffer on its target and returns the target
     GlDevice* device_;
     DWORD usage_;
     std::vector<std::uint8_t> memory_;
     GLuint gl_ = 0;
+    bool indices_;
     UINT lockCount_ = 0;
     UINT lockBegin_ = 0, lockEnd_ = 0;
     bool lockReadOnly_ = false, lockDiscard_ = false;
@@ -178,6 +190,7 @@ public:
     GLuint GlName() const { return storage_.GlName(); }
     UINT Length() const { return storage_.Length(); }
     GlDevice* Device() const { return device_; }
+    const std::uint8_t* Memory() const { return storage_.Memory(); }
 
 private:
     GlDevice* device_;

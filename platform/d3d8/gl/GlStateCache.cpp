@@ -5,12 +5,22 @@ namespace {
 constexpr GLenum kCaps[] = {GL_BLEND,        GL_DEPTH_TEST,  GL_CULL_FACE,          GL_STENCIL_TEST,
                             GL_SCISSOR_TEST, GL_MULTISAMPLE, GL_PROGRAM_POINT_SIZE, GL_DEPTH_CLAMP};
 constexpr bool kCapDefaults[] = {false, false, false, false, false, true, false, false};
+constexpr int kFirstDesktopOnlyCap = 5;
+constexpr int kDepthClampCap = 7;
 }  // namespace
 
-void GlStateCache::Reset() {
+bool GlStateCache::Switchable(int index) const {
+    if (!es_ || index < kFirstDesktopOnlyCap) return true;
+    return index == kDepthClampCap && depthClamp_;
+}
+
+void GlStateCache::Reset(bool es, bool depthClamp) {
     *this = GlStateCache{};
+    es_ = es;
+    depthClamp_ = depthClamp;
     for (int i = 0; i < 8; ++i) {
         caps_[i] = kCapDefaults[i];
+        if (!Switchable(i)) continue;
         if (caps_[i])
             glEnable(kCaps[i]);
         else
@@ -35,7 +45,10 @@ void GlStateCache::Reset() {
     glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
     glStencilMask(~0u);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    glDepthRange(0.0, 1.0);
+    if (es)
+        glDepthRangef(0.0f, 1.0f);
+    else
+        glDepthRange(0.0, 1.0);
     D3D8GL_CHECK("resetting the GL state");
 }
 
@@ -95,6 +108,7 @@ void GlStateCache::Enable(GLenum cap, bool on) {
         ++counters_.issued;
         return;
     }
+    if (!Switchable(i)) return;
     if (!Changed(caps_[i] != on)) return;
     caps_[i] = on;
     if (on)
@@ -145,7 +159,10 @@ void GlStateCache::Viewport(GLint x, GLint y, GLsizei w, GLsizei h) {
 void GlStateCache::DepthRange(float nearZ, float farZ) {
     if (Changed(depthRange_[0] != nearZ || depthRange_[1] != farZ)) {
         depthRange_[0] = nearZ, depthRange_[1] = farZ;
-        glDepthRange(nearZ, farZ);
+        if (es_)
+            glDepthRangef(nearZ, farZ);
+        else
+            glDepthRange(nearZ, farZ);
     }
 }
 void GlStateCache::Scissor(GLint x, GLint y, GLsizei w, GLsizei h) {

@@ -181,10 +181,9 @@ HRESULT GlDevice::UpdateTexture(IDirect3DBaseTexture8* source, IDirect3DBaseText
         const std::size_t bytes = static_cast<std::size_t>(dst->LevelPitch(i)) * dst->LevelHeight(i);
         if (dst->IsRenderTarget()) {
             // GL holds a render target's pixels: write the level straight into GL.
-            const GlFormat f = GlFormatOf(dst->Format());
             gl_.BindTextureForUpload(dst->Prepare());
-            glTexSubImage2D(GL_TEXTURE_2D, static_cast<GLint>(i), 0, 0, static_cast<GLsizei>(dst->LevelWidth(i)),
-                            static_cast<GLsizei>(dst->LevelHeight(i)), f.format, f.type, src->LevelMemory(i + skip));
+            TexImage(Dialect(), dst->Format(), static_cast<GLint>(i), dst->LevelWidth(i), dst->LevelHeight(i),
+                     src->LevelMemory(i + skip), false);
         } else {
             std::memcpy(dst->LevelMemory(i), src->LevelMemory(i + skip), bytes);
             dst->MarkDirty(i);

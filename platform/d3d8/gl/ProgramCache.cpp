@@ -50,7 +50,7 @@ unsigned ProgramCache::Get(const FixedFunctionKey& key) {
 
 unsigned ProgramCache::Build(const FixedFunctionKey& key) {
     const auto start = std::chrono::steady_clock::now();
-    const GeneratedProgram source = GenerateProgram(key, clipControl_);
+    const GeneratedProgram source = GenerateProgram(key, dialect_, clipControl_);
     GLuint vertex = Compile(GL_VERTEX_SHADER, source.vertex);
     GLuint fragment = Compile(GL_FRAGMENT_SHADER, source.fragment);
     GLuint geometry = source.geometry.empty() ? 0 : Compile(GL_GEOMETRY_SHADER, source.geometry);
@@ -72,6 +72,8 @@ unsigned ProgramCache::Build(const FixedFunctionKey& key) {
         } else {
             const GLuint block = glGetUniformBlockIndex(program, "FixedFunction");
             if (block != GL_INVALID_INDEX) glUniformBlockBinding(program, block, 0);
+            const GLuint stages = glGetUniformBlockIndex(program, "Stages");
+            if (stages != GL_INVALID_INDEX) glUniformBlockBinding(program, stages, kStageBlockBinding);
             glUseProgram(program);
             for (int i = 0; i < kMaxStages; ++i) {
                 const std::string name = "uTexture" + std::to_string(i);

@@ -4,6 +4,7 @@
 // need before its first frame (a new combination costs tens of milliseconds on a software
 // rasteriser).
 #include "platform/d3d8/gl/FixedFunctionKey.h"
+#include "platform/d3d8/gl/GlDialect.h"
 
 #include <cstdint>
 #include <unordered_map>
@@ -12,7 +13,7 @@ namespace d3d8gl {
 
 class ProgramCache {
 public:
-    explicit ProgramCache(bool clipControl) : clipControl_(clipControl) {}
+    ProgramCache(const GlDialect& dialect, bool clipControl) : dialect_(dialect), clipControl_(clipControl) {}
     ~ProgramCache();
     ProgramCache(const ProgramCache&) = delete;
     ProgramCache& operator=(const ProgramCache&) = delete;
@@ -29,6 +30,7 @@ public:
 private:
     unsigned Build(const FixedFunctionKey& key);
 
+    GlDialect dialect_;
     bool clipControl_;
     std::unordered_map<FixedFunctionKey, unsigned, FixedFunctionKeyHash> programs_;
     std::uint64_t compiles_ = 0;

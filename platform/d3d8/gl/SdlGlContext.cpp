@@ -1,8 +1,24 @@
+#include "platform/d3d8/gl/GlApi.h"
 #include "platform/d3d8/gl/GlContext.h"
 
 #include <SDL.h>
+#include <dirent.h>
+#include <sched.h>
 
+#include <algorithm>
+#include <array>
+#include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <fstream>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
 
 namespace d3d8gl {
 namespace {
@@ -20,6 +36,213 @@ public:
 private:
     SDL_Window* window_;
     SDL_GLContext context_;
+};
+
+bool SoftwareRenderer() {
+    const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    if (renderer == nullptr) return false;
+    return std::strstr(renderer, "llvmpipe") || std::strstr(renderer, "softpipe") || std::strstr(renderer, "swrast");
+}
+
+// The rasteriser's threads (named "llvmpipe-N" by Mesa, N counting from 0 in each context)
+// share out the tiles of a frame and the frame ends when the slowest is done; two of them on
+// one core while another core idles doubles the frame. Where the process may use no more
+// cores than there are such threads, thread N gets core N of that set to itself.
+void KeepRasterThreadsApart() {
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) return;
+    std::vector<int> cores;
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+        if (CPU_ISSET(cpu, &allowed)) cores.push_back(cpu);
+    if (cores.size() < 2) return;
+    std::vector<std::pair<pid_t, unsigned>> threads;
+    DIR* tasks = opendir("/proc/self/task");
+    if (tasks == nullptr) return;
+    while (const dirent* entry = readdir(tasks)) {
+        const pid_t tid = static_cast<pid_t>(std::atoi(entry->d_name));
+        if (tid <= 0) continue;
+        std::ifstream comm(std::string("/proc/self/task/") + entry->d_name + "/comm");
+        std::string name;
+        unsigned index = 0;
+        if (std::getline(comm, name) && std::sscanf(name.c_str(), "llvmpipe-%u", &index) == 1)
+            threads.emplace_back(tid, index);
+    }
+    closedir(tasks);
+    unsigned perContext = 0;
+    for (const auto& thread : threads) perContext = std::max(perContext, thread.second + 1);
+    if (perContext < cores.size()) return;
+    for (const auto& [tid, index] : threads) {
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(cores[index % cores.size()], &one);
+        sched_setaffinity(tid, sizeof one, &one);
+    }
+}
+
+// A software rasteriser finishes a frame only when asked to show it, so a swap on the drawing
+// thread waits for all of the frame's rasterisation, and whatever that thread does next (the
+// show sleeps between frames) adds onto it. Here the device draws in a context of its own on
+// a hidden window and copies each finished frame into one of two shared textures; a thread of
+// ours waits for the frame, puts it in the window and swaps, while the device goes on with the
+// next one. A frame is shown at most one frame late.
+class HandoverContext final : public GlContext {
+public:
+    HandoverContext(SDL_Window* window, SDL_GLContext presenter, SDL_Window* hidden, SDL_GLContext device)
+        : window_(window), hidden_(hidden), presenter_(presenter), device_(device) {
+        thread_ = std::thread([this] { Run(); });
+    }
+
+    ~HandoverContext() override {
+        {
+            std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        wake_.notify_all();
+        thread_.join();
+        SDL_GL_MakeCurrent(hidden_, device_);
+        for (Frame& frame : queue_) glDeleteSync(frame.fence);
+        for (Slot& slot : slots_) {
+            if (slot.fbo) glDeleteFramebuffers(1, &slot.fbo);
+            if (slot.texture) glDeleteTextures(1, &slot.texture);
+        }
+        SDL_GL_DeleteContext(presenter_);
+        SDL_GL_DeleteContext(device_);
+        SDL_DestroyWindow(hidden_);
+    }
+
+    bool MakeCurrent() override { return SDL_GL_MakeCurrent(hidden_, device_) == 0; }
+
+    unsigned HandoverFramebuffer(int width, int height) override {
+        std::unique_lock lock(mutex_);
+        // The slot about to be written was shown two frames ago; wait until that is done.
+        done_.wait(lock, [&] { return queue_.size() < slots_.size(); });
+        if (width != width_ || height != height_) {
+            done_.wait(lock, [&] { return queue_.empty(); });
+            Allocate(width, height);
+        }
+        return slots_[next_].fbo;
+    }
+
+    void Swap() override {
+        GLsync fence = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+        glFlush();  // starts the rasteriser on the frame
+        {
+            std::lock_guard lock(mutex_);
+            queue_.push_back({next_, fence, width_, height_, generation_});
+        }
+        next_ = (next_ + 1) % slots_.size();
+        wake_.notify_all();
+    }
+
+    bool SetSwapInterval(int interval) override {
+        std::unique_lock lock(mutex_);
+        interval_ = interval;
+        intervalResult_.reset();
+        wake_.notify_all();
+        done_.wait(lock, [&] { return intervalResult_.has_value(); });
+        return *intervalResult_;
+    }
+
+    void DrawableSize(int& width, int& height) const override { SDL_GL_GetDrawableSize(window_, &width, &height); }
+    bool HasWindow() const override { return true; }
+
+private:
+    struct Slot {
+        GLuint texture = 0, fbo = 0;
+    };
+    struct Frame {
+        std::size_t slot;
+        GLsync fence;
+        int width, height;
+        unsigned generation;
+    };
+
+    // On the device's thread, with its context current and the presenter idle.
+    void Allocate(int width, int height) {
+        GLint drawFbo = 0, readFbo = 0, texture = 0;
+        glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &drawFbo);
+        glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &readFbo);
+        glGetIntegerv(GL_TEXTURE_BINDING_2D, &texture);
+        for (Slot& slot : slots_) {
+            if (!slot.texture) glGenTextures(1, &slot.texture);
+            glBindTexture(GL_TEXTURE_2D, slot.texture);
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, std::max(width, 1), std::max(height, 1), 0, GL_RGBA,
+                         GL_UNSIGNED_BYTE, nullptr);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+            if (!slot.fbo) glGenFramebuffers(1, &slot.fbo);
+            glBindFramebuffer(GL_DRAW_FRAMEBUFFER, slot.fbo);
+            glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, slot.texture, 0);
+        }
+        glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(texture));
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(drawFbo));
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(readFbo));
+        width_ = width, height_ = height;
+        ++generation_;
+    }
+
+    // The presenting thread: its own context on the window, framebuffers of its own on the
+    // shared textures (framebuffers are not shared between contexts).
+    void Run() {
+        SDL_GL_MakeCurrent(window_, presenter_);
+        KeepRasterThreadsApart();
+        GLuint fbos[2] = {0, 0};
+        unsigned generation = 0;
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            wake_.wait(lock, [&] { return stop_ || !queue_.empty() || (interval_ && !intervalResult_); });
+            if (interval_ && !intervalResult_) {
+                intervalResult_ = SDL_GL_SetSwapInterval(*interval_) == 0;
+                done_.notify_all();
+                continue;
+            }
+            if (stop_) break;
+            const Frame frame = queue_.front();
+            lock.unlock();
+            while (glClientWaitSync(frame.fence, 0, 1000000000) == GL_TIMEOUT_EXPIRED) {}
+            glDeleteSync(frame.fence);
+            if (frame.generation != generation) {
+                glDeleteFramebuffers(2, fbos);
+                glGenFramebuffers(2, fbos);
+                for (std::size_t i = 0; i < 2; ++i) {
+                    glBindFramebuffer(GL_READ_FRAMEBUFFER, fbos[i]);
+                    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, slots_[i].texture,
+                                           0);
+                }
+                generation = frame.generation;
+            }
+            glBindFramebuffer(GL_READ_FRAMEBUFFER, fbos[frame.slot]);
+            glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+            glBlitFramebuffer(0, 0, frame.width, frame.height, 0, 0, frame.width, frame.height, GL_COLOR_BUFFER_BIT,
+                              GL_NEAREST);
+            SDL_GL_SwapWindow(window_);
+            lock.lock();
+            queue_.pop_front();
+            done_.notify_all();
+        }
+        lock.unlock();
+        glDeleteFramebuffers(2, fbos);
+        SDL_GL_MakeCurrent(window_, nullptr);
+    }
+
+    SDL_Window* window_;
+    SDL_Window* hidden_;
+    SDL_GLContext presenter_;
+    SDL_GLContext device_;
+    std::array<Slot, 2> slots_;
+    std::size_t next_ = 0;
+    int width_ = -1, height_ = -1;
+    unsigned generation_ = 0;
+
+    std::mutex mutex_;
+    std::condition_variable wake_, done_;
+    std::deque<Frame> queue_;  // frames handed over and not yet shown, the oldest first
+    std::optional<int> interval_;
+    std::optional<bool> intervalResult_;
+    bool stop_ = false;
+    std::thread thread_;
 };
 
 }  // namespace
@@ -41,17 +264,35 @@ std::unique_ptr<GlContext> CreateWindowContext(SDL_Window* window, bool software
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
     SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 0);
     SDL_GLContext context = SDL_GL_CreateContext(window);
     if (context == nullptr) {
         error = std::string("no OpenGL 3.3 core context on the window: ") + SDL_GetError();
         return nullptr;
     }
-    auto result = std::make_unique<SdlGlContext>(window, context);
-    if (!result->MakeCurrent()) {
+    if (SDL_GL_MakeCurrent(window, context) != 0) {
         error = std::string("SDL_GL_MakeCurrent failed: ") + SDL_GetError();
+        SDL_GL_DeleteContext(context);
         return nullptr;
     }
-    return result;
+    if (SoftwareRenderer()) {
+        // The window's context becomes the presenter's; the device gets a second one that
+        // shares its textures, on a hidden window it never shows.
+        SDL_Window* hidden = SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+        SDL_GLContext device = nullptr;
+        if (hidden != nullptr) {
+            SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 1);
+            device = SDL_GL_CreateContext(hidden);
+            SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 0);
+        }
+        if (device != nullptr && SDL_GL_MakeCurrent(hidden, device) == 0)
+            return std::make_unique<HandoverContext>(window, context, hidden, device);
+        // Without a second context the frames are shown from this thread, as on hardware.
+        if (device != nullptr) SDL_GL_DeleteContext(device);
+        if (hidden != nullptr) SDL_DestroyWindow(hidden);
+        SDL_GL_MakeCurrent(window, context);
+    }
+    return std::make_unique<SdlGlContext>(window, context);
 }
 
 }  // namespace d3d8gl

@@ -61,6 +61,11 @@ layout(std140) uniform FixedFunction {
 };
 )";
 
+std::string Header(const GlDialect& dialect) {
+    if (!dialect.es) return "#version 330 core\n";
+    return "#version 300 es\nprecision highp float;\nprecision highp int;\nprecision highp sampler2D;\n";
+}
+
 std::string Source(ColorSource source, const char* material) {
     switch (source) {
         case ColorSource::VertexDiffuse: return "inDiffuse";
@@ -84,13 +89,15 @@ std::string WidenedSet(const FixedFunctionKey& key, int set) {
     }
 }
 
-std::string GenerateVertex(const FixedFunctionKey& key, bool clipControl) {
+std::string GenerateVertex(const FixedFunctionKey& key, const GlDialect& dialect, bool clipControl) {
     std::ostringstream s;
-    s << "#version 330 core\n" << kBlock;
+    s << Header(dialect) << kBlock;
     s << "layout(location = 0) in vec4 inPosition;\n";
     if (key.hasNormal) s << "layout(location = 1) in vec3 inNormal;\n";
-    if (key.hasDiffuse) s << "layout(location = 2) in vec4 inDiffuse;\n";
-    if (key.hasSpecular) s << "layout(location = 3) in vec4 inSpecular;\n";
+    // Without BGRA attributes the colour's bytes B, G, R, A arrive as x, y, z, w.
+    const char* colorSuffix = dialect.bgra ? "" : "Bgra";
+    if (key.hasDiffuse) s << "layout(location = 2) in vec4 inDiffuse" << colorSuffix << ";\n";
+    if (key.hasSpecular) s << "layout(location = 3) in vec4 inSpecular" << colorSuffix << ";\n";
     if (key.hasPointSize) s << "layout(location = 4) in float inPointSize;\n";
     for (int i = 0; i < kMaxTexCoordSets; ++i) {
         if (key.texCoordSize[i] != 0) s << "layout(location = " << 5 + i << ") in vec4 inTexCoord" << i << ";\n";
@@ -98,17 +105,26 @@ std::string GenerateVertex(const FixedFunctionKey& key, bool clipControl) {
     const char* interp = key.flatShading ? "flat " : "";
     s << interp << "out vec4 vDiffuse;\n" << interp << "out vec4 vSpecular;\n";
     for (int i = 0; i < key.stageCount; ++i) s << "out vec4 vTexCoord" << i << ";\n";
-    if (key.points) s << "out float vPointSize;\n";
+    const bool quadPoints = key.points && !dialect.geometryShaders;
+    if (key.points) s << (quadPoints ? "out vec2 vSpriteCoord;\n" : "out float vPointSize;\n");
 
     s << "void main() {\n";
+    if (!dialect.bgra) {
+        if (key.hasDiffuse) s << "    vec4 inDiffuse = inDiffuseBgra.zyxw;\n";
+        if (key.hasSpecular) s << "    vec4 inSpecular = inSpecularBgra.zyxw;\n";
+    }
     if (key.pretransformed) {
         // Screen pixels with the device's pixel centres on integers: GL's sit half a pixel on
         // (less 1/64, as for transformed vertices).
         s << "    float w = inPosition.w != 0.0 ? 1.0 / inPosition.w : 1.0;\n"
              "    vec2 ndc = vec2((inPosition.x - viewport.z + 0.4921875) * 2.0 * viewport.x - 1.0,\n"
              "                    1.0 - (inPosition.y - viewport.w + 0.4921875) * 2.0 * viewport.y);\n"
-             "    gl_Position = vec4(ndc * w, inPosition.z * w, w);\n"
+             "    gl_Position = vec4(ndc * w, "
+          << (dialect.depthClamp ? "inPosition.z" : "clamp(inPosition.z, 0.0, 1.0)")
+          << " * w, w);\n"
              "    vec3 eye = vec3(0.0);\n";
+        // Without GL's depth clamp, z kept within 0..1 per vertex: the vertex is never clipped
+        // by depth, as the device does not clip pre-transformed vertices.
     } else {
         s << "    vec4 position = vec4(inPosition.xyz, 1.0);\n"
              "    vec3 eye = (worldView * position).xyz;\n"
@@ -209,7 +225,18 @@ std::string GenerateVertex(const FixedFunctionKey& key, bool clipControl) {
                  "    size = pointSize.w * size * sqrt(1.0 / (pointScale.x + pointScale.y * eyeDistance + "
                  "pointScale.z * eyeDistance * eyeDistance));\n";
         }
-        s << "    vPointSize = clamp(size, pointSize.y, pointSize.z);\n";
+        if (!quadPoints) {
+            s << "    vPointSize = clamp(size, pointSize.y, pointSize.z);\n";
+        } else {
+            // Corner 0 is the top left, 1 the bottom left, 2 the top right, 3 the bottom right,
+            // the order the geometry shader emits them in; the same arithmetic places them.
+            s << "    vec2 extent = clamp(size, pointSize.y, pointSize.z) * viewport.xy;\n"
+                 "    vSpriteCoord = vec2(float(gl_VertexID >> 1), float(gl_VertexID & 1));\n"
+                 "    vec2 offset = vec2(vSpriteCoord.x * 2.0 - 1.0, "
+              << (clipControl ? "1.0 - 2.0 * vSpriteCoord.y" : "2.0 * vSpriteCoord.y - 1.0")
+              << ") * extent;\n"
+                 "    gl_Position = gl_Position + vec4(offset * gl_Position.w, 0.0, 0.0);\n";
+        }
     }
     s << "}\n";
     return s.str();
@@ -269,9 +296,13 @@ std::string Operation(int op, const std::string& a0, const std::string& a1, cons
     }
 }
 
-std::string GenerateFragment(const FixedFunctionKey& key) {
+std::string GenerateFragment(const FixedFunctionKey& key, const GlDialect& dialect) {
     std::ostringstream s;
-    s << "#version 330 core\n" << kBlock;
+    s << Header(dialect) << kBlock;
+    bool anyTextured = false;
+    for (int i = 0; i < key.stageCount; ++i) anyTextured = anyTextured || key.stages[i].textured;
+    const bool shaderBias = anyTextured && !dialect.samplerLodBias;
+    if (shaderBias) s << "layout(std140) uniform Stages {\n    vec4 lodBias[8];\n};\n";
     const char* interp = key.flatShading ? "flat " : "";
     s << interp << "in vec4 vDiffuse;\n" << interp << "in vec4 vSpecular;\n";
     for (int i = 0; i < key.stageCount; ++i) {
@@ -299,7 +330,9 @@ std::string GenerateFragment(const FixedFunctionKey& key) {
                             ? t + ".xy / " + t + "[" + std::to_string(st.transformCount - 1) + "]"
                             : t + ".xy";
             }
-            s << "        vec4 tex = texture(uTexture" << i << ", " << coord << ");\n";
+            s << "        vec4 tex = texture(uTexture" << i << ", " << coord;
+            if (shaderBias) s << ", lodBias[" << i << "].x";
+            s << ");\n";
         } else {
             // Alpha arguments and implicit reads of a stage without a texture see zero.
             s << "        vec4 tex = vec4(0.0);\n";
@@ -332,9 +365,9 @@ std::string GenerateFragment(const FixedFunctionKey& key) {
 }
 
 // Expands each point into a square of the point's size in pixels around its centre.
-std::string GenerateGeometry(const FixedFunctionKey& key, bool clipControl) {
+std::string GenerateGeometry(const FixedFunctionKey& key, const GlDialect& dialect, bool clipControl) {
     std::ostringstream s;
-    s << "#version 330 core\n" << kBlock;
+    s << Header(dialect) << kBlock;
     s << "layout(points) in;\nlayout(triangle_strip, max_vertices = 4) out;\n";
     const char* interp = key.flatShading ? "flat " : "";
     s << interp << "in vec4 vsDiffuse[];\n" << interp << "in vec4 vsSpecular[];\n";
@@ -381,12 +414,12 @@ std::string RenameOutputs(std::string vertex) {
 
 }  // namespace
 
-GeneratedProgram GenerateProgram(const FixedFunctionKey& key, bool clipControl) {
-    if (key.points) {
-        return {RenameOutputs(GenerateVertex(key, clipControl)), GenerateGeometry(key, clipControl),
-                GenerateFragment(key)};
+GeneratedProgram GenerateProgram(const FixedFunctionKey& key, const GlDialect& dialect, bool clipControl) {
+    if (key.points && dialect.geometryShaders) {
+        return {RenameOutputs(GenerateVertex(key, dialect, clipControl)), GenerateGeometry(key, dialect, clipControl),
+                GenerateFragment(key, dialect)};
     }
-    return {GenerateVertex(key, clipControl), std::string(), GenerateFragment(key)};
+    return {GenerateVertex(key, dialect, clipControl), std::string(), GenerateFragment(key, dialect)};
 }
 
 }  // namespace d3d8gl

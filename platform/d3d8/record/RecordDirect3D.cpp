@@ -4,7 +4,7 @@
 #include <new>
 
 #include "platform/d3d8/d3d8format.h"
-#include "platform/d3d8/devices/Backends.h"
+#include "platform/d3d8/d3d8backends.h"
 #include "platform/d3d8/record/RecordEmit.h"
 
 namespace {

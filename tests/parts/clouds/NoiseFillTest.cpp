@@ -9,6 +9,9 @@
 #include "3deng_dx8/math/Random.h"
 #include "parts/clouds/NoiseFill.h"
 #include "parts/clouds/NoiseFrames.h"
+#if defined(__x86_64__) || defined(__i386__)
+#include "parts/clouds/NoiseWide.h"
+#endif
 #include "tests/parts/clouds/ReferenceNoise.h"
 
 namespace {
@@ -94,6 +97,42 @@ TEST(NoiseFill, FastFillsEqualTheReferenceOnOddShapes) {
         }
     }
 }
+
+#if defined(__x86_64__) || defined(__i386__)
+// The eight-wide kernel against the four-wide one on shapes that give each lane pattern a pair
+// of its own and a mix of patterns in one pair: an odd number of groups (the last one alone),
+// lattices coarser and finer than the samples, widths that are no multiple of eight.
+TEST(NoiseFill, WideVectorsGiveTheSameBitsAsThePlainKernel) {
+    struct WideGuard {
+        ~WideGuard() { SetNoiseWideVectors(true); }
+    } guard;
+    if (!SetNoiseWideVectors(true)) GTEST_SKIP() << "this processor has no AVX2";
+    SetRandState(1);
+    auto tables = std::make_unique<NoiseTables>();
+    struct Case {
+        const char* label;
+        std::uint32_t w, h;
+        std::uint16_t d;
+        float a, b;
+    } cases[] = {
+        {"the show's octaves on 128 x 16 x 6", 128, 16, 6, 2.0f, 8.0f},
+        {"five groups and a tail, 23 x 9 x 4", 23, 9, 4, 1.0f, 6.0f},
+        {"lattice finer than the samples, 40 x 8 x 3", 40, 8, 3, 5.0f, 7.0f},
+        {"one group, 4 x 4 x 2", 4, 4, 2, 0.0f, 3.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        NoiseVolume wide, plain;
+        ASSERT_TRUE(wide.Init(c.w, c.h, c.d));
+        ASSERT_TRUE(plain.Init(c.w, c.h, c.d));
+        ASSERT_TRUE(SetNoiseWideVectors(true));
+        ASSERT_TRUE(FillGradientNoise(wide, *tables, c.a, c.b, 2.0f, 0.7f, 1.0f));
+        ASSERT_FALSE(SetNoiseWideVectors(false));
+        ASSERT_TRUE(FillGradientNoise(plain, *tables, c.a, c.b, 2.0f, 0.7f, 1.0f));
+        EXPECT_EQ(FirstDifference(wide.values.get(), plain.values.get(), wide.count), -1);
+    }
+}
+#endif
 
 TEST(NoiseFill, ParametersBeyondTheTablesOrWithoutAnEndAreFatal) {
     SetRandState(1);

@@ -11,8 +11,10 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstring>
+#include <thread>
 
 namespace gltest {
 namespace {
@@ -239,25 +241,33 @@ TEST(GlScene, WindowAndOffscreenAgree) {
     if (!SDL_GetWindowWMInfo(sdl, &info) || info.subsystem != SDL_SYSWM_X11) {
         GTEST_SKIP() << "the window half needs an X11 display";
     }
-    XSync(info.info.x11.display, False);
-    XImage* image = XGetImage(info.info.x11.display, info.info.x11.window, 0, 0, kWidth, kHeight, AllPlanes, ZPixmap);
-    ASSERT_NE(image, nullptr);
-    for (UINT y = 0; y < kHeight; ++y) {
-        for (UINT x = 0; x < kWidth; ++x) {
-            const unsigned long v = XGetPixel(image, int(x), int(y));
-            auto channel = [&](unsigned long mask) {
-                int shift = 0;
-                while (mask && !(mask & 1)) mask >>= 1, ++shift;
-                return DWORD(((v >> shift) & mask) * 255 / (mask ? mask : 1));
-            };
-            shown[y * kWidth + x] =
-                (channel(image->red_mask) << 16) | (channel(image->green_mask) << 8) | channel(image->blue_mask);
-        }
-    }
-    XDestroyImage(image);
-    SavePicture(shown, "scene_window");
+    // The frame reaches the window some time after Present, as behind any device that shows
+    // frames from a thread or a queue of its own: read until it is there (or two seconds pass).
     int differing = 0;
-    for (std::size_t i = 0; i < shown.size(); ++i) differing += Difference(shown[i], offscreen[i]) > 2 ? 1 : 0;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        XSync(info.info.x11.display, False);
+        XImage* image =
+            XGetImage(info.info.x11.display, info.info.x11.window, 0, 0, kWidth, kHeight, AllPlanes, ZPixmap);
+        ASSERT_NE(image, nullptr);
+        for (UINT y = 0; y < kHeight; ++y) {
+            for (UINT x = 0; x < kWidth; ++x) {
+                const unsigned long v = XGetPixel(image, int(x), int(y));
+                auto channel = [&](unsigned long mask) {
+                    int shift = 0;
+                    while (mask && !(mask & 1)) mask >>= 1, ++shift;
+                    return DWORD(((v >> shift) & mask) * 255 / (mask ? mask : 1));
+                };
+                shown[y * kWidth + x] =
+                    (channel(image->red_mask) << 16) | (channel(image->green_mask) << 8) | channel(image->blue_mask);
+            }
+        }
+        XDestroyImage(image);
+        differing = 0;
+        for (std::size_t i = 0; i < shown.size(); ++i) differing += Difference(shown[i], offscreen[i]) > 2 ? 1 : 0;
+        if (differing <= int(shown.size() / 1000)) break;
+    }
+    SavePicture(shown, "scene_window");
     EXPECT_LE(differing, int(shown.size() / 1000)) << "pixels that differ by more than 2 steps";
 
     checker->Release();

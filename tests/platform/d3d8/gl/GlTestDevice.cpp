@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
@@ -49,7 +50,15 @@ std::vector<Vertex> Quad(float x0, float y0, float x1, float y1, float z, D3DCOL
 }
 
 void GlDeviceTest::SetUp() {
-    d3d_ = Direct3DCreate8ByName("gl", D3D_SDK_VERSION);
+    // The same pixel tests run on the OpenGL ES dialect of the device (their own ctest entries):
+    // "gles", or "gles-core" for OpenGL ES without the extensions the device uses where present.
+    const char* setting = std::getenv("LUMARE_GL_TEST_DEVICE");
+    std::string name = setting && *setting ? setting : "gl";
+    if (name == "gles-core") {
+        setenv("LUMARE_GL_ES_CORE", "1", 1);
+        name = "gles";
+    }
+    d3d_ = Direct3DCreate8ByName(name, D3D_SDK_VERSION);
     if (!d3d_) {
         GTEST_SKIP() << "no Direct3D 8 object";
     }

@@ -1,0 +1,16 @@
+// The shared device suite on the OpenGL device speaking OpenGL ES 3.0, offscreen.
+#include "tests/platform/d3d8/DeviceConformance.h"
+
+namespace {
+
+struct GlesDeviceUnderTest {
+    static constexpr const char* kName = "gles";
+    static constexpr bool kDrawsPixels = true;
+    static constexpr bool kBackBufferAlwaysLocks = true;
+    static void Start() {}
+    static void Finish() {}
+};
+
+}  // namespace
+
+INSTANTIATE_TYPED_TEST_SUITE_P(Gles, DeviceConformance, GlesDeviceUnderTest);
