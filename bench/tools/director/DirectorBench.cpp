@@ -1,6 +1,8 @@
 // How long going to a time takes in the director, offscreen on the show's data (build/show):
-// each jump is the wall time of GoTo, from where the previous one left the show, so a jump back
-// shows what a rewind costs. Prints one line per jump, the median of --samples runs.
+// each jump is the wall time of GoTo from where the jump's first time puts the show, so a jump
+// back shows what a rewind costs. Per jump: its first run, in a fresh director that has played
+// nothing of the night yet (no checkpoints), and the median of --samples runs after the show
+// has been played through once.
 #include <unistd.h>
 
 #include <algorithm>
@@ -76,16 +78,21 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "bench_director: %s\n", error.c_str());
         return 1;
     }
-    std::printf("%-28s %10s (median of %d, %dx%d)\n", "jump", "seconds", samples, settings.width, settings.height);
+    const auto jumpOnce = [](const Jump& jump) {
+        director::GoTo(director::FrameAt(jump.from));
+        return Seconds(director::GoTo, director::FrameAt(jump.to));
+    };
+    const double cold = jumpOnce(kJumps[0]);
+    director::GoTo(director::kLastFrame);
+    std::printf("%-28s %10s %10s  (seconds; median of %d; %dx%d)\n", "jump", "first", "later", samples, settings.width,
+                settings.height);
     for (const Jump& jump : kJumps) {
         std::vector<double> times;
-        for (int i = 0; i < samples; ++i) {
-            director::GoTo(director::FrameAt(jump.from));
-            if (jump.from == 0) director::GoTo(0);  // from a fresh start: the show rewound
-            times.push_back(Seconds(director::GoTo, director::FrameAt(jump.to)));
-        }
+        for (int i = 0; i < samples; ++i) times.push_back(jumpOnce(jump));
         std::sort(times.begin(), times.end());
-        std::printf("%-28s %10.3f\n", jump.what, times[times.size() / 2]);
+        char first[32] = "";
+        if (&jump == &kJumps[0]) std::snprintf(first, sizeof first, "%.3f", cold);
+        std::printf("%-28s %10s %10.3f\n", jump.what, first, times[times.size() / 2]);
     }
     return 0;
 }
