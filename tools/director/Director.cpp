@@ -269,7 +269,10 @@ void Reach(int frame) {
     } else if (frame <= state->ran) {
         Rewind();
     }
-    for (int f = state->ran + 1; f < frame; ++f) RunFrame(f, false);
+    // The strip shows the time of the frame drawn before its own: for the very first frame the
+    // one before it is drawn too, so the strip never starts without a frame time.
+    const bool timeFirst = state->transport.strip && state->lastMs == 0.0;
+    for (int f = state->ran + 1; f < frame; ++f) RunFrame(f, timeFirst && f == frame - 1);
     RunFrame(frame, true);
     state->transport.frame = frame;
 }

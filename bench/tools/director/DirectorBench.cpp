@@ -55,7 +55,7 @@ int main(int argc, char** argv) {
                                   argc, argv);
     const auto& args = line.Args();
     if (args.Exit()) return *args.Exit();
-    std::string show = std::string(LUMARE_SOURCE_DIR) + "/build/show";
+    std::string show = LUMARE_SHOW_DIR;
     if (auto value = args.Value("--show")) show = *value;
     int samples = 3;
     if (auto value = args.Value("--samples")) {

@@ -307,6 +307,24 @@ TEST_F(DirectorShowTest, TheStripSitsAtTheBottomAndLeavesTheShowAlone) {
     EXPECT_TRUE(again == later);
 }
 
+// Started with the strip on, the first frame's strip already has a frame time to show: its bar
+// (the row under the effects' two, at its left end) is coloured, not the strip's ground.
+TEST_F(DirectorShowTest, TheStripStartsWithAFrameTime) {
+    Transport start = At(Sec(20));
+    start.paused = true;
+    start.strip = true;
+    Start(start);
+    std::vector<std::uint8_t> frame;
+    int width = 0, height = 0;
+    ASSERT_TRUE(ReadFrame(frame, width, height));
+    // Rows as the strip lays them out: a ground, the two windows' rows, then the frame time's.
+    const int row = std::max(4, height / 60);
+    const int barRow = height - row * 4 - 4 + 2 + row * 2 + row / 2;
+    const std::size_t bar = (static_cast<std::size_t>(width) * barRow + 1) * 4;
+    EXPECT_FALSE(frame[bar] == 0x20 && frame[bar + 1] == 0x20 && frame[bar + 2] == 0x20) << "no frame-time bar";
+    EXPECT_GT(LastFrameMs(), 0.0);
+}
+
 // A reload checks the data in a child first: a scene broken on disk ends only the check, and the
 // show on screen goes on, saying what failed.
 TEST_F(DirectorShowTest, ABrokenReloadKeepsTheShowAndSaysWhy) {
