@@ -32,20 +32,17 @@ GlDevice::GlDevice(IDirect3D8* direct3d, std::unique_ptr<GlContext> context, con
     : FrontDevice(direct3d),
       context_(std::move(context)),
       dialect_(DialectOf(*context_)),
-      presentation_(presentation),
       type_(type),
       caps_(caps),
       window_(window) {
-    ResetState(presentation_, caps_);
+    ResetState(presentation, caps_);
 }
 
 GlDevice::~GlDevice() {
     Activate();
     ReleaseStateBlocks();
-    ReleaseBindings();
     // Targets set by the caller hold references; the device's own surfaces are freed below.
-    if (renderTarget_ && renderTarget_ != backBuffer_.get()) renderTarget_->Release();
-    if (depthStencil_ && depthStencil_ != autoDepth_.get()) depthStencil_->Release();
+    ReleaseBindings();
     renderTarget_ = depthStencil_ = nullptr;
     for (auto& f : framebuffers_) glDeleteFramebuffers(1, &f.fbo);
     framebuffers_.clear();
@@ -113,7 +110,7 @@ bool GlDevice::Initialise(std::string& error) {
     glGetIntegerv(GL_MAX_SAMPLES, &limits_.maxSamples);
     float range[2] = {1.0f, 1.0f};
     glGetFloatv(GL_ALIASED_POINT_SIZE_RANGE, range);
-    limits_.maxPointSize = range[1];
+    limits_.maxPointSize = dialect.pointSizeLimit > 0.0f ? dialect.pointSizeLimit : range[1];
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &limits_.maxTextureSize);
     limits_.maxTextureSize = std::min(limits_.maxTextureSize, kMaxTextureSize);
     if (limits_.anisotropic) glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY, &limits_.maxAnisotropy);
@@ -185,15 +182,16 @@ bool GlDevice::Initialise(std::string& error) {
     if (samples > 0) {
         glGenRenderbuffers(1, &resolveRenderbuffer_);
         glBindRenderbuffer(GL_RENDERBUFFER, resolveRenderbuffer_);
-        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, static_cast<GLsizei>(pp.BackBufferWidth),
+        // ES resolves only into the multisampled buffer's own format.
+        const GLenum resolved =
+            dialect.es ? RenderbufferFormatOf(GlFormatOf(pp.BackBufferFormat, true)) : GLenum(GL_RGBA8);
+        glRenderbufferStorage(GL_RENDERBUFFER, resolved, static_cast<GLsizei>(pp.BackBufferWidth),
                               static_cast<GLsizei>(pp.BackBufferHeight));
         glGenFramebuffers(1, &resolveFbo_);
         gl_.BindDrawFramebuffer(resolveFbo_);
         glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, resolveRenderbuffer_);
     }
-    renderTarget_ = backBuffer_.get();
-    depthStencil_ = autoDepth_.get();
-    if (FramebufferFor(renderTarget_, depthStencil_) == 0) {
+    if (StartTargets(backBuffer_.get(), autoDepth_.get()) != D3D_OK) {
         error = "the back buffer's framebuffer is incomplete";
         return false;
     }
@@ -215,7 +213,6 @@ bool GlDevice::Initialise(std::string& error) {
     }
 
     ResetState(presentation_, caps_);
-    ResetViewportToTarget();
     // A new device shows black, not whatever the driver left in fresh storage.
     Clear(0, nullptr, D3DCLEAR_TARGET | (depthStencil_ ? D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL : 0), 0, 1.0f, 0);
     if (ReportGlError("initialising the device")) {
@@ -247,9 +244,8 @@ void GlDevice::Finish() {
     glFinish();
 }
 
-HRESULT GlDevice::GetDisplayMode(D3DDISPLAYMODE* mode) {
-    if (!mode) return D3DERR_INVALIDCALL;
-    return direct3d_->GetAdapterDisplayMode(caps_.AdapterOrdinal, mode);
+HRESULT GlDevice::DisplayMode(D3DDISPLAYMODE& mode) {
+    return direct3d_->GetAdapterDisplayMode(caps_.AdapterOrdinal, &mode);
 }
 
 }  // namespace d3d8gl
