@@ -110,7 +110,7 @@ bool GlDevice::Initialise(std::string& error) {
     glGetIntegerv(GL_MAX_SAMPLES, &limits_.maxSamples);
     float range[2] = {1.0f, 1.0f};
     glGetFloatv(GL_ALIASED_POINT_SIZE_RANGE, range);
-    limits_.maxPointSize = range[1];
+    limits_.maxPointSize = dialect.pointSizeLimit > 0.0f ? dialect.pointSizeLimit : range[1];
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &limits_.maxTextureSize);
     limits_.maxTextureSize = std::min(limits_.maxTextureSize, kMaxTextureSize);
     if (limits_.anisotropic) glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY, &limits_.maxAnisotropy);
@@ -174,7 +174,10 @@ bool GlDevice::Initialise(std::string& error) {
     if (samples > 0) {
         glGenRenderbuffers(1, &resolveRenderbuffer_);
         glBindRenderbuffer(GL_RENDERBUFFER, resolveRenderbuffer_);
-        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, static_cast<GLsizei>(pp.BackBufferWidth),
+        // ES resolves only into the multisampled buffer's own format.
+        const GLenum resolved =
+            dialect.es ? RenderbufferFormatOf(GlFormatOf(pp.BackBufferFormat, true)) : GLenum(GL_RGBA8);
+        glRenderbufferStorage(GL_RENDERBUFFER, resolved, static_cast<GLsizei>(pp.BackBufferWidth),
                               static_cast<GLsizei>(pp.BackBufferHeight));
         glGenFramebuffers(1, &resolveFbo_);
         gl_.BindDrawFramebuffer(resolveFbo_);

@@ -12,6 +12,10 @@ struct GlDialect {
     // Points become squares in a geometry shader; otherwise each point is an instance of a
     // four-corner strip that the vertex stage places (gl_VertexID picks the corner).
     bool geometryShaders;
+    // The largest point size (caps.MaxPointSize); 0: GL's own point size range. The squares
+    // built in the vertex stage have no GL limit, so a browser's range must not change the
+    // picture: the size Mesa's desktop GL offers stands, and native and web pictures agree.
+    float pointSizeLimit;
     // BGRA texel uploads, read-backs and vertex colours; otherwise converted on the way.
     bool bgra;
     // The 1-5-5-5 and 4-4-4-4 reversed packings; otherwise the texels are repacked.
@@ -48,6 +52,7 @@ struct GlDialect {
 inline constexpr GlDialect kDesktopGl33{
     .es = false,
     .geometryShaders = true,
+    .pointSizeLimit = 0.0f,
     .bgra = true,
     .reversedPackings = true,
     .textureSwizzle = true,
@@ -67,6 +72,7 @@ inline constexpr GlDialect kDesktopGl33{
 inline constexpr GlDialect kGles30{
     .es = true,
     .geometryShaders = false,
+    .pointSizeLimit = 255.0f,
     .bgra = false,
     .reversedPackings = false,
     .textureSwizzle = false,

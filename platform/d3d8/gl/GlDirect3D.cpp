@@ -4,6 +4,7 @@
 #include "platform/d3d8/d3d8front.h"
 #include "platform/d3d8/d3d8backends.h"
 #include "platform/d3d8/gl/GlDevice.h"
+#include "platform/d3d8/gl/GlDialect.h"
 #include "platform/d3d8/gl/GlFormats.h"
 #include "platform/win32/SdlWindow.h"
 
@@ -46,7 +47,8 @@ GlLimits ProbeLimits(GlProfile profile) {
         glGetIntegerv(GL_MAX_SAMPLES, &limits.maxSamples);
         float range[2] = {1.0f, 64.0f};
         glGetFloatv(GL_ALIASED_POINT_SIZE_RANGE, range);
-        limits.maxPointSize = range[1];
+        const float fixedLimit = (profile == GlProfile::Es30 ? kGles30 : kDesktopGl33).pointSizeLimit;
+        limits.maxPointSize = fixedLimit > 0.0f ? fixedLimit : range[1];
         glGetIntegerv(GL_MAX_TEXTURE_SIZE, &limits.maxTextureSize);
         limits.maxTextureSize = std::min(limits.maxTextureSize, kMaxTextureSize);
         glGetError();

@@ -252,5 +252,90 @@ TEST_F(DialectTest, AddressModesOpenGlEsLacksFallBackToTheirNearestAndAreReporte
     t->Release();
 }
 
+// Every kind of generated code builds in the dialect: each texture operation with modified
+// arguments in three stages, each light kind with specular and a local viewer, generated and
+// projected coordinates, every alpha test, pre-transformed vertices and points. A program
+// that fails to build fails its draw.
+TEST_F(DialectTest, EveryKindOfGeneratedProgramBuilds) {
+    IDirect3DTexture8* t = MakeTexture(1, 1, {0x80FF8040});
+    for (DWORD s = 0; s < 3; ++s) device_->SetTexture(s, t);
+    const D3DMATRIX projection = Perspective(1.0f, 1.0f, 0.5f, 10.0f);
+    const std::vector<Vertex> quad = Quad(-1, -1, 1, 1, 2.0f);
+    auto draw = [&](const char* what, DWORD value) {
+        SCOPED_TRACE(::testing::Message() << what << " " << value);
+        EXPECT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 2, quad.data(), sizeof(Vertex)), D3D_OK);
+    };
+    const DWORD modifiers[] = {0, D3DTA_COMPLEMENT, D3DTA_ALPHAREPLICATE};
+    for (DWORD op = D3DTOP_SELECTARG1; op <= D3DTOP_LERP; ++op) {
+        for (DWORD s = 0; s < 3; ++s) {
+            const DWORD m = modifiers[(op + s) % 3];
+            device_->SetTextureStageState(s, D3DTSS_COLOROP, op);
+            device_->SetTextureStageState(s, D3DTSS_COLORARG0, D3DTA_TFACTOR | m);
+            device_->SetTextureStageState(s, D3DTSS_COLORARG1, D3DTA_TEXTURE | m);
+            device_->SetTextureStageState(s, D3DTSS_COLORARG2, (s == 0 ? D3DTA_SPECULAR : D3DTA_CURRENT) | m);
+            device_->SetTextureStageState(s, D3DTSS_ALPHAOP, op);
+            device_->SetTextureStageState(s, D3DTSS_ALPHAARG1, D3DTA_DIFFUSE | m);
+            device_->SetTextureStageState(s, D3DTSS_ALPHAARG2, D3DTA_TEXTURE);
+            device_->SetTextureStageState(s, D3DTSS_RESULTARG, s == 1 ? D3DTA_TEMP : D3DTA_CURRENT);
+        }
+        draw("texture operation", op);
+    }
+    for (DWORD s = 1; s < 3; ++s) device_->SetTextureStageState(s, D3DTSS_COLOROP, D3DTOP_DISABLE);
+    device_->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+    device_->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    device_->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+
+    device_->SetTransform(D3DTS_PROJECTION, &projection);
+    device_->SetRenderState(D3DRS_LIGHTING, TRUE);
+    device_->SetRenderState(D3DRS_SPECULARENABLE, TRUE);
+    device_->SetRenderState(D3DRS_LOCALVIEWER, TRUE);
+    device_->SetRenderState(D3DRS_NORMALIZENORMALS, TRUE);
+    for (const D3DLIGHTTYPE type : {D3DLIGHT_POINT, D3DLIGHT_SPOT, D3DLIGHT_DIRECTIONAL}) {
+        D3DLIGHT8 light{};
+        light.Type = type;
+        light.Diffuse = light.Specular = {1, 1, 1, 1};
+        light.Position = {0, 0, -1};
+        light.Direction = {0, 0, 1};
+        light.Range = 100.0f;
+        light.Attenuation0 = 1.0f;
+        light.Theta = 0.5f, light.Phi = 1.0f, light.Falloff = 1.0f;
+        device_->SetLight(static_cast<DWORD>(type), &light);
+        device_->LightEnable(static_cast<DWORD>(type), TRUE);
+        draw("light kind", type);
+    }
+    for (const DWORD source :
+         {D3DTSS_TCI_CAMERASPACENORMAL, D3DTSS_TCI_CAMERASPACEPOSITION, D3DTSS_TCI_CAMERASPACEREFLECTIONVECTOR}) {
+        device_->SetTextureStageState(0, D3DTSS_TEXCOORDINDEX, source);
+        for (const DWORD flags : {DWORD(D3DTTFF_COUNT2), DWORD(D3DTTFF_COUNT3 | D3DTTFF_PROJECTED),
+                                  DWORD(D3DTTFF_COUNT4 | D3DTTFF_PROJECTED)}) {
+            device_->SetTextureStageState(0, D3DTSS_TEXTURETRANSFORMFLAGS, flags);
+            draw("coordinates", source | flags);
+        }
+    }
+    device_->SetTextureStageState(0, D3DTSS_TEXCOORDINDEX, 0);
+    device_->SetTextureStageState(0, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_DISABLE);
+    device_->SetRenderState(D3DRS_ALPHATESTENABLE, TRUE);
+    for (DWORD f = D3DCMP_NEVER; f <= D3DCMP_ALWAYS; ++f) {
+        device_->SetRenderState(D3DRS_ALPHAFUNC, f);
+        draw("alpha test", f);
+    }
+    device_->SetRenderState(D3DRS_ALPHATESTENABLE, FALSE);
+
+    for (const BOOL sprite : {FALSE, TRUE}) {
+        device_->SetRenderState(D3DRS_POINTSPRITEENABLE, sprite);
+        device_->SetRenderState(D3DRS_POINTSCALEENABLE, TRUE);
+        EXPECT_EQ(device_->DrawPrimitiveUP(D3DPT_POINTLIST, 1, quad.data(), sizeof(Vertex)), D3D_OK) << sprite;
+    }
+    struct Screen {
+        float x, y, z, rhw;
+        D3DCOLOR diffuse, specular;
+        float u, v;
+    } const screen[3] = {{0, 0, 0.5f, 1, 0, 0, 0, 0}, {9, 0, 0.5f, 1, 0, 0, 1, 0}, {0, 9, 0.5f, 1, 0, 0, 0, 1}};
+    device_->SetVertexShader(D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_SPECULAR | D3DFVF_TEX1);
+    EXPECT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, screen, sizeof(Screen)), D3D_OK);
+    for (DWORD s = 0; s < 3; ++s) device_->SetTexture(s, nullptr);
+    t->Release();
+}
+
 }  // namespace
 }  // namespace gltest
