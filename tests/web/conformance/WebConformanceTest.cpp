@@ -10,6 +10,7 @@ struct WebGlDeviceUnderTest {
     static constexpr bool kBackBufferAlwaysLocks = true;
     static void Start() {}
     static void Finish() {}
+    static HWND Window(UINT, UINT) { return nullptr; }  // the page's one canvas is the show's
 };
 
 }  // namespace
