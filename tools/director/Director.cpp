@@ -2,15 +2,19 @@
 
 #include <SDL.h>
 
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <thread>
 
 #include "3deng_dx8/3dengine/GraphicsContext.h"
 #include "3deng_dx8/math/Random.h"
+#include "3deng_dx8/objects/Camera.h"
 #include "app/EventRegistry.h"
 #include "app/FrameCallbacks.h"
 #include "app/MessageLoop.h"
@@ -19,6 +23,8 @@
 #include "app/ShowState.h"
 #include "app/StartShow.h"
 #include "parts/ClearColor.h"
+#include "parts/ObjectState.h"
+#include "parts/scroller/ScrollerPart.h"
 #include "platform/d3d8/d3d8devices.h"
 #include "platform/d3d8/d3d8extras.h"
 #include "platform/fmod/fmod.h"
@@ -44,6 +50,23 @@ struct Snapshot {
     DWORD deviceStates = 0;
 };
 
+// The show as it stands after a frame of the night, once the day has ended: the night effect's
+// objects, cloud layers, camera and clock (what its own SaveState keeps, copied here because a
+// part keeps only one saved state, and that one is start-up's), and the program state beside
+// it. The day effect, whose fireworks cannot be copied, draws nothing after its end, so a
+// checkpoint taken then holds everything later frames depend on.
+struct Checkpoint {
+    std::vector<ObjectState> objects;
+    std::array<float, 3> distances{};
+    std::array<std::int32_t, 3> frameOffsets{};
+    Camera camera;
+    ScrollerTimes times;
+    GraphicsContext::SavedState context;
+    std::uint32_t rand = 0;
+    Color clearColor;
+    DWORD deviceStates = 0;
+};
+
 struct State {
     Settings settings;
     Transport transport;
@@ -51,6 +74,10 @@ struct State {
     std::unique_ptr<VirtualClock> clock;
     std::unique_ptr<ScopedClockSource> source;
     Snapshot snapshot;
+    // Taken once a second while the night plays, by frame; going to a time starts from the
+    // nearest one before it instead of from 0.
+    std::map<int, Checkpoint> checkpoints;
+    bool restoring = false;
     int ran = -1;  // the last frame played since the snapshot was put back
     double lastMs = 0.0;
     bool closing = false;
@@ -105,6 +132,74 @@ void Rewind() {
     state->ran = -1;
 }
 
+ScrollerPart* Night() { return dynamic_cast<ScrollerPart*>(Show.scrollerPart); }
+
+// The first frame at or after `ms` on the director's grid.
+int FirstFrameAt(std::int64_t ms) {
+    int frame = static_cast<int>(ms * kFps / 1000);
+    while (static_cast<std::int64_t>(FrameMs(frame)) < ms) ++frame;
+    return frame;
+}
+
+// Whether the state after `frame` is one a checkpoint can hold: the day effect ended (in an
+// earlier frame or this one), the night effect running.
+bool CheckpointFrame(int frame) {
+    if (Night() == nullptr || Show.heartPart == nullptr || frame % kFps != 0) return false;
+    return FrameMs(frame) >= static_cast<std::uint32_t>(Show.heartPart->GetEndTime()) &&
+           FrameMs(frame) < static_cast<std::uint32_t>(Show.scrollerPart->GetEndTime());
+}
+
+void TakeCheckpoint(int frame) {
+    ScrollerPart& night = *Night();
+    Checkpoint c{{}, {}, {}, *night.camera, ScrollerClock, Show.context->SaveState(), RandState(), ClearColor, 0};
+    for (Object* object : {night.orvennia.get(), night.starfield.get(), night.scrollerPlane.get()})
+        c.objects.emplace_back(object);
+    for (std::size_t i = 0; i < night.layers.size(); ++i) {
+        c.objects.emplace_back(night.layers[i].object.get());
+        c.distances[i] = night.layers[i].distance;
+        c.frameOffsets[i] = night.layers[i].frameOffset;
+    }
+    if (Device()->CreateStateBlock(D3DSBT_ALL, &c.deviceStates) != D3D_OK) return;
+    state->checkpoints.emplace(frame, std::move(c));
+}
+
+// Forward declaration: the timeline's own frames are run to put a checkpoint back.
+void RunFrame(int frame, bool draw);
+
+// The show as it stood after `frame`: the timeline rebuilt by running, undrawn, only the frames
+// in which an effect started or ended (its clock starts in the frame it does), then everything
+// the frames changed put back over what those frames did.
+void RestoreCheckpoint(int frame, const Checkpoint& c) {
+    Rewind();
+    std::vector<int> changes;
+    for (Part* part : {Show.heartPart, Show.scrollerPart}) {
+        for (std::int32_t ms : {part->GetStartTime(), part->GetEndTime()}) {
+            const int at = FirstFrameAt(ms);
+            if (at <= frame) changes.push_back(at);
+        }
+    }
+    std::sort(changes.begin(), changes.end());
+    changes.erase(std::unique(changes.begin(), changes.end()), changes.end());
+    state->restoring = true;
+    for (int at : changes) RunFrame(at, false);
+    state->restoring = false;
+
+    ScrollerPart& night = *Night();
+    for (const ObjectState& object : c.objects) object.Restore();
+    for (std::size_t i = 0; i < night.layers.size(); ++i) {
+        night.layers[i].distance = c.distances[i];
+        night.layers[i].frameOffset = c.frameOffsets[i];
+    }
+    *night.camera = c.camera;
+    ScrollerClock = c.times;
+    Show.context->RestoreState(c.context);
+    SetRandState(c.rand);
+    ClearColor = c.clearColor;
+    Device()->ApplyStateBlock(c.deviceStates);
+    state->clock->Set(static_cast<std::int64_t>(frame) * 1000);
+    state->ran = frame;
+}
+
 StripView CurrentStrip() {
     StripView view;
     view.width = Show.displayWidth;
@@ -145,7 +240,11 @@ void RunFrame(int frame, bool draw) {
     IDirect3DDevice8* device = Device();
     D3D8GlSetWarmUp(device, !draw);
     const Steady::time_point began = Steady::now();
-    if (draw && state->transport.strip) {
+    if (!draw) {
+        // Only the timeline's update changes what later frames draw: the clears and the
+        // present of an undrawn frame would cost the rasteriser a full-screen pass each.
+        if (Show.demo) Show.demo->Update();
+    } else if (state->transport.strip) {
         FrameWithStrip();
     } else {
         OnFrame();
@@ -155,13 +254,25 @@ void RunFrame(int frame, bool draw) {
         state->lastMs = std::chrono::duration<double, std::milli>(Steady::now() - began).count();
     }
     state->ran = frame;
+    if (!state->restoring && CheckpointFrame(frame) && state->checkpoints.count(frame) == 0) TakeCheckpoint(frame);
 }
 
-// Plays on from where the show is to `frame`, drawing only that one; rewinds first when the
-// frame is not ahead.
+// Plays on from where the show is to `frame`, drawing only that one; starts from the nearest
+// checkpoint before it when that is nearer than where the show is, else from 0 when the frame is
+// not ahead.
 void Reach(int frame) {
-    if (frame <= state->ran) Rewind();
-    for (int f = state->ran + 1; f < frame; ++f) RunFrame(f, false);
+    auto nearest = state->checkpoints.lower_bound(frame);
+    const bool haveCheckpoint = nearest != state->checkpoints.begin();
+    if (haveCheckpoint) --nearest;
+    if (haveCheckpoint && (frame <= state->ran || nearest->first > state->ran)) {
+        RestoreCheckpoint(nearest->first, nearest->second);
+    } else if (frame <= state->ran) {
+        Rewind();
+    }
+    // The strip shows the time of the frame drawn before its own: for the very first frame the
+    // one before it is drawn too, so the strip never starts without a frame time.
+    const bool timeFirst = state->transport.strip && state->lastMs == 0.0;
+    for (int f = state->ran + 1; f < frame; ++f) RunFrame(f, timeFirst && f == frame - 1);
     RunFrame(frame, true);
     state->transport.frame = frame;
 }

@@ -273,6 +273,19 @@ TEST(GlScene, WindowAndOffscreenAgree) {
     checker->Release();
     grid->Release();
     EXPECT_EQ(device->Release(), 0u);
+
+    // A windowed back buffer of no size is the window's client area (the device suite holds the
+    // other rules of a record that leaves things out).
+    pp.BackBufferWidth = pp.BackBufferHeight = 0;
+    ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, window, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &device), D3D_OK);
+    IDirect3DSurface8* back = nullptr;
+    ASSERT_EQ(device->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &back), D3D_OK);
+    D3DSURFACE_DESC desc{};
+    ASSERT_EQ(back->GetDesc(&desc), D3D_OK);
+    EXPECT_EQ(desc.Width, kWidth);
+    EXPECT_EQ(desc.Height, kHeight);
+    back->Release();
+    EXPECT_EQ(device->Release(), 0u);
     d3d->Release();
     DestroyWindow(window);
 }
