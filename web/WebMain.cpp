@@ -316,6 +316,10 @@ int main(int argc, char** argv) {
         Finish(1);
         return 1;
     }
+    // The page learns that the show runs (its clock has started).
+    EM_ASM({
+        if (typeof Module["lumareStarted"] == "function") Module["lumareStarted"]();
+    });
     RunBrowserFrames(settings.on ? CaptureTurn : ShowTurn, nullptr);
     return 0;
 }

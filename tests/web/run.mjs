@@ -7,7 +7,8 @@
 // differences and the contact sheets go to --out (default: a temporary folder, removed after).
 // Cases: start (the page starts, draws a frame and shuts down), stills (the ten stills equal
 // the native capture's within the tolerance), conformance (the device suite passes on WebGL2,
-// cases the caps rule out skipped by name), pictures (broken pictures give the native lines).
+// cases the caps rule out skipped by name), pictures (broken pictures give the native lines),
+// escape (the show on the real clock ends at Escape, and at no other key).
 import { execFile } from 'node:child_process';
 import { cpSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -193,6 +194,27 @@ const cases = {
     writeFileSync(path.join(out, 'stills.txt'), report.join('\n') + '\n');
     if (failures.length) throw new Error(`outside the tolerance:\n${failures.join('\n')}\n(all: ${report.join('; ')})`);
     return report.join('; ');
+  },
+
+  // The show on the real clock, as the page plays it: any key but Escape changes nothing, Escape
+  // ends it through its own shutdown (the page learns status 0), long before its 112 seconds.
+  async escape({ browser, server }) {
+    const page = await browser.openPage(pageUrl(server, []));
+    try {
+      await page.waitFor('window.lumare && window.lumare.started', 180000);
+      const began = Date.now();
+      await page.pressKey('a', 'KeyA', 65);
+      await new Promise((r) => setTimeout(r, 1000));
+      if ((await page.evaluate('window.lumare.ended')) !== null) throw new Error('the show ended at a key other than Escape');
+      await page.pressKey('Escape', 'Escape', 27);
+      const ended = await page.waitFor('window.lumare.ended !== null && String(window.lumare.ended)', 10000);
+      if (ended !== '0') throw new Error(`the show ended with ${ended}`);
+      const thrown = page.lines.find((l) => l.type === 'exception');
+      if (thrown) throw new Error(`the page threw: ${thrown.text}`);
+      return `ended by Escape ${((Date.now() - began) / 1000).toFixed(1)} s into the show, status 0`;
+    } finally {
+      await page.close().catch(() => {});
+    }
   },
 
   async conformance({ browser, server }) {
