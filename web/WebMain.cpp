@@ -276,7 +276,9 @@ void NoSleep(DWORD) {}
 int main(int argc, char** argv) {
     const CaptureSettings settings = ParseArguments(argc, argv);
     chdir(kShowFolder);
-    D3D8UseDevice("gl");
+    // The OpenGL device on its OpenGL ES 3.0 profile, which is what the page's WebGL2 context is:
+    // its caps say what ES lacks.
+    D3D8UseDevice("gles");
     // As natively: the show is rehearsed with the device drawing nothing, so that no frame of
     // the show waits for a program to be built.
     SetRehearsalSwitch(D3D8GlSetWarmUp);
@@ -314,6 +316,10 @@ int main(int argc, char** argv) {
         Finish(1);
         return 1;
     }
+    // The page learns that the show runs (its clock has started).
+    EM_ASM({
+        if (typeof Module["lumareStarted"] == "function") Module["lumareStarted"]();
+    });
     RunBrowserFrames(settings.on ? CaptureTurn : ShowTurn, nullptr);
     return 0;
 }

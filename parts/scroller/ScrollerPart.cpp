@@ -159,7 +159,11 @@ void ScrollerPart::Render() {
 }
 
 std::span<const std::uint32_t> ScrollerPart::RehearsalTimes() const {
-    static constexpr std::uint32_t times[] = {0, 10, 1500, 1510, 3000, 3010, 36000, 36010};
+    // At 2000 ms, after the frames before it, the second cloud layer is exactly half-way
+    // (distance 6): its opacity is then exactly 1, and a material at full opacity draws without
+    // the fading factor, a draw state of its own. In the show a layer lands there only now and
+    // then, whenever a frame happens to fall on that moment.
+    static constexpr std::uint32_t times[] = {0, 10, 1500, 1510, 2000, 3000, 3010, 36000, 36010};
     return times;
 }
 
