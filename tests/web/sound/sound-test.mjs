@@ -12,10 +12,11 @@
 //    page's frames go on.
 // Chromium is Debian's (on PATH as chromium), driven through the DevTools protocol over a pipe.
 import { spawn, spawnSync } from 'node:child_process';
-import { mkdtempSync, readFileSync, rmSync, createReadStream, statSync } from 'node:fs';
-import { createServer } from 'node:http';
+import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { join, extname, normalize } from 'node:path';
+import { join } from 'node:path';
+
+import { serveFolder } from '../../../web/serve.mjs';
 
 const [probeDir, listenmusic, modulePath] = process.argv.slice(2);
 if (!modulePath) {
@@ -31,21 +32,8 @@ const check = (ok, what) => {
   else failures++;
 };
 
-// The page's folder served on a free local port.
-const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm' };
-const server = createServer((req, res) => {
-  const path = normalize(decodeURIComponent(new URL(req.url, 'http://x').pathname)).replace(/^(\.\.[/\\])+/, '');
-  const file = join(probeDir, path);
-  try {
-    if (!statSync(file).isFile()) throw new Error();
-  } catch {
-    res.writeHead(404).end();
-    return;
-  }
-  res.writeHead(200, { 'Content-Type': types[extname(file)] || 'application/octet-stream' });
-  createReadStream(file).pipe(res);
-});
-await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+// The page's folder served on a free local port, as scripts/web.sh serves the show.
+const server = await serveFolder(probeDir);
 const origin = `http://127.0.0.1:${server.address().port}`;
 
 // Chromium with the protocol on file descriptors 3 (to it) and 4 (from it), NUL-separated JSON.
