@@ -71,6 +71,11 @@ void ReportFrameLog() {
                  "lumare: %zu frames, median %.1f ms, longest %.1f ms; %zu frame(s) over twice the median of their "
                  "second (worst %.1f ms, %.2f x, in second %u)\n",
                  all.size(), all[all.size() / 2], allMax, stalls, worstMs, worstRatio, worstSecond);
+    // Against a 60 Hz display's budget: the 99th percentile and the frames that missed it.
+    const auto late = std::count_if(all.begin(), all.end(), [](double ms) { return ms > 1000.0 / 60.0; });
+    std::fprintf(stderr, "lumare: frame p99 %.1f ms; %td frame(s) over 16.7 ms (%.1f%%)\n",
+                 all[std::min(all.size() - 1, all.size() * 99 / 100)], late,
+                 100.0 * static_cast<double>(late) / static_cast<double>(all.size()));
     if (!where.empty()) std::fprintf(stderr, "lumare: seconds with such frames (second:count):%s\n", where.c_str());
     frames.clear();
 }

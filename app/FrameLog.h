@@ -2,7 +2,7 @@
 // A log of the show's frame times, kept only when LUMARE_TIMINGS=1 (a quiet show keeps none): the
 // time from each frame's start to the next one's, on the system's monotonic clock. The summary
 // names the frames that took more than twice the median of their second of show time, the mark
-// of a stall. Window thread only.
+// of a stall, and gives the 99th percentile and the frames over a 60 Hz frame (16.7 ms). Window thread only.
 #include <cstdint>
 
 // Whether LUMARE_TIMINGS=1 is set.

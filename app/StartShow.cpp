@@ -18,6 +18,7 @@
 #include "app/ShowState.h"
 #include "parts/Programme.h"
 #include "parts/StartUpPhases.h"
+#include "parts/clouds/NoiseFrames.h"
 #include "parts/heart/HeartPart.h"
 #include "parts/scroller/ScrollerPart.h"
 #include "platform/fmod/fmod.h"
@@ -108,6 +109,9 @@ namespace {
 // Engine, window, timeline and the loading picture; false after the "Fatal Error" box.
 bool StartEngineAndPicture() {
     BeginStartUpPhases();
+    // The cloud frames take the longest and need no device: they are made on other threads
+    // while this one opens the device, shows the loading picture and loads the day scene.
+    PrepareNoiseFrames();
     static const char* const configurationFile = "k3dinit.conf";
     EngineSettings settings;
     ConfigurationNotes notes;

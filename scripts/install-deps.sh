@@ -1,18 +1,21 @@
 #!/usr/bin/env bash
 # Installs the Debian packages Lumare needs: all of them (building, playing and testing), or with
-# --play only those that building and playing the show need.
+# --play only those that building and playing the show need, with --web those that building the
+# browser version needs.
 # Safe to run again: packages already present are left alone.
 set -euo pipefail
 
 usage() {
-  echo "usage: install-deps.sh [--play]"
+  echo "usage: install-deps.sh [--play | --web]"
   echo "  (no option)  everything: building, playing, the tests, benchmarks, fuzzing and package checks"
   echo "  --play       only what building and playing the show needs (scripts/play.sh)"
+  echo "  --web        what building the browser version needs (scripts/web.sh --build)"
 }
 set_name=full
 case "${1-}" in
   "") ;;
   --play) set_name=play ;;
+  --web) set_name=web ;;
   -h | --help) usage; exit 0 ;;
   *) echo "install-deps: unknown option $1" >&2; usage >&2; exit 2 ;;
 esac
@@ -30,6 +33,12 @@ play=(
   ffmpeg
   # the X fonts the "Fatal Error" box is drawn in (a display may have only its server's own)
   xfonts-base
+)
+# The browser version: the native build makes its data; emscripten compiles the show, and the
+# image libraries from their Debian sources (unpacked with dpkg-dev's dpkg-source).
+web=(
+  "${play[@]}"
+  emscripten dpkg-dev
 )
 # Everything else the test command uses.
 full=(
@@ -50,8 +59,14 @@ full=(
   lintian
   # the browser build unpacks the Debian sources of the libraries it compiles itself
   dpkg-dev
+  # the browser version, and the browser and the JavaScript runtime its tests run in
+  emscripten chromium nodejs
 )
-if [ "$set_name" = play ]; then packages=("${play[@]}"); else packages=("${full[@]}"); fi
+case "$set_name" in
+  play) packages=("${play[@]}") ;;
+  web) packages=("${web[@]}") ;;
+  *) packages=("${full[@]}") ;;
+esac
 
 if [ "$(id -u)" -eq 0 ]; then sudo=(); else sudo=(sudo); fi
 

@@ -41,6 +41,12 @@ unset ASAN_OPTIONS LSAN_OPTIONS UBSAN_OPTIONS
 # nothing.
 scripts/fuzz.sh 60 25
 phase "fuzzing"
-echo "test: sanitizer suite, fuzzing and builds took $(( SECONDS - started )) s; the plain suite follows"
+# The browser version, from the same sources with emscripten (its data made by the plain build),
+# and its tests in headless Chromium against the plain build's own capture.
+LUMARE_NATIVE_BUILD=$PWD/build scripts/web.sh --build
+phase "the browser build"
+node tests/web/run.mjs --page build-web --native build
+phase "the browser tests"
+echo "test: sanitizer suite, fuzzing, the browser version and builds took $(( SECONDS - started )) s; the plain suite follows"
 # Last, so that its summary closes the run.
 xvfb-run -a -s "-screen 0 1280x1024x24" ctest --test-dir build --output-on-failure -j2

@@ -35,6 +35,18 @@ FilterValues FilterFor(TextureFilter kind) {
 GraphicsContext::GraphicsContext() = default;
 
 GraphicsContext::~GraphicsContext() {
+    // What the device still has bound holds a reference of its own, and every resource holds the
+    // device: the bindings go first, or the device and what was drawn last keep each other alive.
+    if (device) {
+        for (DWORD stage = 0; stage < D3DTSS_STAGE_COUNT; ++stage) device->SetTexture(stage, nullptr);
+        device->SetStreamSource(0, nullptr, 0);
+        device->SetIndices(nullptr, 0);
+        IDirect3DSurface8* backBuffer = nullptr;
+        if (device->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &backBuffer) == D3D_OK) {
+            device->SetRenderTarget(backBuffer, nullptr);
+            backBuffer->Release();
+        }
+    }
     delete textureManager;
     if (defaultRenderTarget) defaultRenderTarget->Release();
     if (defaultDepthStencil) defaultDepthStencil->Release();

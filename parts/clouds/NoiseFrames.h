@@ -23,7 +23,14 @@ extern NoiseFrameSet NoiseFrames;
 // the memory for the volumes cannot be had.
 bool BuildNoiseFrameStack(FrameStack& frames, std::string& error);
 
-// BuildNoiseFrameStack, then one texture per frame, published as NoiseFrames. Returns the frame
-// count (200); 0, with a message in `error` and NoiseFrames left as it was, when the memory or
-// the textures cannot be had: the show cannot run without its clouds.
+// Starts BuildNoiseFrameStack's work on a thread of its own, for the next BuildNoiseFrames to
+// take up, so that start-up's other phases run meanwhile. The noise tables are drawn here and
+// Rand put back as it was: the draws count as taken only when BuildNoiseFrames uses the frames,
+// and only if Rand is still where it was here (if anything drew from it in between, the work is
+// thrown away and done again in place). Without a thread to be had it does nothing.
+void PrepareNoiseFrames();
+
+// BuildNoiseFrameStack (or what PrepareNoiseFrames made of it), then one texture per frame, published as NoiseFrames.
+// Returns the frame count (200); 0, with a message in `error` and NoiseFrames left as it was, when the memory or the
+// textures cannot be had: the show cannot run without its clouds.
 std::uint32_t BuildNoiseFrames(GraphicsContext* context, std::string& error);

@@ -68,6 +68,7 @@ HRESULT FrontDevice::GetDirect3D(IDirect3D8** direct3d) {
 }
 
 void FrontDevice::ResetState(const D3DPRESENT_PARAMETERS& presentation, const D3DCAPS8& caps) {
+    presentation_ = presentation;
     DefaultRenderStates(renderStates_, presentation, caps);
     for (DWORD stage = 0; stage < D3DTSS_STAGE_COUNT; ++stage) DefaultStageStates(stage, stageStates_[stage]);
     transforms_.fill(IdentityMatrix());
@@ -194,9 +195,7 @@ HRESULT FrontDevice::SetViewport(const D3DVIEWPORT8* viewport) {
     return Traced(
         RecordOp::SetViewport,
         [&]() -> HRESULT {
-            UINT width = 0, height = 0;
-            TargetSize(width, height);
-            if (const HRESULT hr = CheckViewport(viewport, width, height); hr != D3D_OK) return hr;
+            if (const HRESULT hr = CheckViewport(viewport, targetWidth_, targetHeight_); hr != D3D_OK) return hr;
             if (recording_) {
                 recording_->viewport = *viewport;
                 return D3D_OK;
@@ -490,8 +489,8 @@ HRESULT FrontDevice::SetTexture(DWORD stage, IDirect3DBaseTexture8* texture) {
     return Traced(
         RecordOp::SetTexture,
         [&]() -> HRESULT {
-            D3DPOOL pool = D3DPOOL_DEFAULT;
-            if (texture && !OwnsTexture(texture, pool)) return D3DERR_INVALIDCALL;
+            if (texture && !Made(texture)) return D3DERR_INVALIDCALL;
+            const D3DPOOL pool = texture ? FactsOf(texture).shape.pool : D3DPOOL_DEFAULT;
             if (const HRESULT hr = CheckTextureBinding(stage, texture != nullptr, pool); hr != D3D_OK) return hr;
             if (KeptInBlock(stage, texture)) return D3D_OK;
             if (textures_[stage] == texture) return D3D_OK;
@@ -524,7 +523,7 @@ HRESULT FrontDevice::SetStreamSource(UINT stream, IDirect3DVertexBuffer8* buffer
         RecordOp::SetStreamSource,
         [&]() -> HRESULT {
             if (stream >= kStreamSlots || CheckStream(stream, Caps()) != D3D_OK) return D3DERR_INVALIDCALL;
-            if (buffer && !OwnsBuffer(buffer)) return D3DERR_INVALIDCALL;
+            if (buffer && !Made(buffer)) return D3DERR_INVALIDCALL;
             if (KeptInBlock(stream, buffer, stride)) return D3D_OK;
             StateBlock::Set(streams_[stream].buffer, buffer);
             streams_[stream].stride = stride;
@@ -557,7 +556,7 @@ HRESULT FrontDevice::SetIndices(IDirect3DIndexBuffer8* buffer, UINT baseVertexIn
     return Traced(
         RecordOp::SetIndices,
         [&]() -> HRESULT {
-            if (buffer && !OwnsBuffer(buffer)) return D3DERR_INVALIDCALL;
+            if (buffer && !Made(buffer)) return D3DERR_INVALIDCALL;
             if (KeptInBlock(buffer, baseVertexIndex)) return D3D_OK;
             StateBlock::Set(indices_, buffer);
             baseVertexIndex_ = baseVertexIndex;
@@ -581,6 +580,8 @@ HRESULT FrontDevice::GetIndices(IDirect3DIndexBuffer8** buffer, UINT* baseVertex
 }
 
 void FrontDevice::ReleaseBindings() {
+    Retarget(target_, nullptr, false);
+    Retarget(depthTarget_, nullptr, false);
     for (IDirect3DBaseTexture8*& texture : textures_)
         StateBlock::Set(texture, static_cast<IDirect3DBaseTexture8*>(nullptr));
     for (StreamSlot& stream : streams_) StateBlock::Set(stream.buffer, static_cast<IDirect3DVertexBuffer8*>(nullptr));

@@ -7,6 +7,7 @@
 // it last looked. Not part of the original API.
 #include <array>
 #include <cstdint>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <string>
@@ -70,6 +71,62 @@ struct DrawCall {
     bool wideIndices = false;
 };
 
+class FrontDevice;
+
+// What every resource shares: it holds a reference to the device that made it until it goes,
+// so the device outlives everything it made and releasing in any order is safe. The device's
+// own surfaces (back buffer, automatic depth-stencil surface) and a texture's levels hold none:
+// their references are the device's, or their texture's.
+class DeviceChild {
+public:
+    FrontDevice* OwnerDevice() const { return device_; }
+
+protected:
+    DeviceChild(FrontDevice* device, bool holdsDevice);
+    virtual ~DeviceChild();
+    DeviceChild(const DeviceChild&) = delete;
+    DeviceChild& operator=(const DeviceChild&) = delete;
+    // GetDevice: the device, with a reference of the caller's.
+    HRESULT HandOutDevice(IDirect3DDevice8** device) const;
+
+private:
+    FrontDevice* device_;
+    bool holdsDevice_;
+};
+
+// A creation the front has checked, as the back end makes it; each kind reads its own fields.
+enum class ResourceKind { Texture, VertexBuffer, IndexBuffer, RenderTarget, DepthStencil, Image };
+struct ResourceRequest {
+    ResourceKind kind;
+    UINT width = 0, height = 0;
+    UINT levels = 1;  // textures: resolved, never 0
+    UINT length = 0;  // buffers, in bytes
+    DWORD usage = 0;
+    D3DFORMAT format = D3DFMT_UNKNOWN;  // index buffers: the index format
+    DWORD fvf = 0;
+    D3DPOOL pool = D3DPOOL_DEFAULT;
+    D3DMULTISAMPLE_TYPE multiSample = D3DMULTISAMPLE_NONE;
+    bool lockable = false;
+};
+
+// What the front needs to know of a surface or texture it is handed.
+struct SurfaceFacts {
+    D3DSURFACE_DESC desc{};
+    bool locked = false;
+    // The back buffer and the automatic depth-stencil surface: their references are the
+    // device's own, so a binding of them holds none.
+    bool deviceOwned = false;
+};
+struct TextureFacts {
+    TextureShape shape{};
+    bool locked = false;  // any of its levels
+};
+// A surface's pixels, while the front copies between surfaces.
+struct SurfaceMemory {
+    BYTE* bits = nullptr;
+    UINT pitch = 0;
+};
+
 class FrontDevice : public IDirect3DDevice8 {
 public:
     ULONG AddRef() final { return ++refs_; }
@@ -124,6 +181,26 @@ public:
     HRESULT DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minIndex, UINT vertexCount, UINT primitiveCount,
                                    const void* indices, D3DFORMAT indexFormat, const void* vertices, UINT stride) final;
 
+    HRESULT GetDisplayMode(D3DDISPLAYMODE* mode) final;
+    HRESULT CreateTexture(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
+                          IDirect3DTexture8** texture) final;
+    HRESULT CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPOOL pool,
+                               IDirect3DVertexBuffer8** buffer) final;
+    HRESULT CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool,
+                              IDirect3DIndexBuffer8** buffer) final;
+    HRESULT CreateRenderTarget(UINT width, UINT height, D3DFORMAT format, D3DMULTISAMPLE_TYPE multiSample,
+                               BOOL lockable, IDirect3DSurface8** surface) final;
+    HRESULT CreateDepthStencilSurface(UINT width, UINT height, D3DFORMAT format, D3DMULTISAMPLE_TYPE multiSample,
+                                      IDirect3DSurface8** surface) final;
+    HRESULT CreateImageSurface(UINT width, UINT height, D3DFORMAT format, IDirect3DSurface8** surface) final;
+    HRESULT CopyRects(IDirect3DSurface8* source, const RECT* sourceRects, UINT rectCount,
+                      IDirect3DSurface8* destination, const POINT* destPoints) final;
+    HRESULT UpdateTexture(IDirect3DBaseTexture8* source, IDirect3DBaseTexture8* destination) final;
+    HRESULT GetBackBuffer(UINT index, D3DBACKBUFFER_TYPE type, IDirect3DSurface8** surface) final;
+    HRESULT SetRenderTarget(IDirect3DSurface8* renderTarget, IDirect3DSurface8* depthStencil) final;
+    HRESULT GetRenderTarget(IDirect3DSurface8** surface) final;
+    HRESULT GetDepthStencilSurface(IDirect3DSurface8** surface) final;
+
     HRESULT CreateStateBlock(D3DSTATEBLOCKTYPE type, DWORD* token) final;
     HRESULT BeginStateBlock() final;
     HRESULT EndStateBlock(DWORD* token) final;
@@ -143,8 +220,11 @@ protected:
 
     // The state of a new device (documented defaults, identity matrices, no lights).
     void ResetState(const D3DPRESENT_PARAMETERS& presentation, const D3DCAPS8& caps);
-    // Drops the references state blocks and bindings hold; a back end calls it while it can
-    // still take its resources' last release.
+    // The targets a new device draws into: its back buffer and automatic depth-stencil surface
+    // (or null), both the device's own. The viewport covers the back buffer.
+    HRESULT StartTargets(IDirect3DSurface8* backBuffer, IDirect3DSurface8* depthStencil);
+    // Drops the references state blocks and bindings (targets included) hold; a back end calls
+    // it while it can still take its resources' last release.
     void ReleaseStateBlocks();
     void ReleaseBindings();
     // The platform leaves stream 0 (and, after an indexed draw, the indices) unbound after a
@@ -154,8 +234,21 @@ protected:
     // A checked Clear that touches something (rects as the caller gave them).
     virtual HRESULT ClearTargets(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z,
                                  DWORD stencil) = 0;
-    virtual bool HasDepthStencil() const = 0;
     virtual HRESULT PresentFrame(const RECT* sourceRect, const RECT* destRect) = 0;
+    virtual HRESULT DisplayMode(D3DDISPLAYMODE& mode) = 0;
+
+    // A creation the front has checked: the back end refuses what it cannot hold (a format, a
+    // size beyond its memory) and hands out the new object with the caller's reference.
+    virtual HRESULT Make(const ResourceRequest& request, IUnknown** object) = 0;
+    // Copies the checked levels of `source` (from level `skip` on) into `destination`'s.
+    virtual HRESULT CopyTextureLevels(IDirect3DBaseTexture8* source, IDirect3DBaseTexture8* destination, UINT skip) = 0;
+    // A surface's pixels for a copy, and their release (after a successful MapSurface only).
+    virtual HRESULT MapSurface(IDirect3DSurface8* surface, bool write, SurfaceMemory& memory) = 0;
+    virtual void UnmapSurface(IDirect3DSurface8* surface) = 0;
+    virtual IDirect3DSurface8* BackBufferSurface() const = 0;
+    // A checked pair of targets (depth may be null) the back end is to draw into from now on;
+    // it may still refuse a pair it cannot draw into.
+    virtual HRESULT BindTargets(IDirect3DSurface8* color, IDirect3DSurface8* depth) = 0;
 
     // A checked draw of at least one primitive (the state is in the members, what changed in
     // dirty_).
@@ -163,14 +256,10 @@ protected:
     // What the bound stream 0 and indices hold, for the draw checks.
     virtual StreamBinding StreamZero() const = 0;
     virtual IndexBinding BoundIndexMemory() const = 0;
-    // The size of the render target now (viewports are checked against it).
-    virtual void TargetSize(UINT& width, UINT& height) const = 0;
     virtual const D3DCAPS8& Caps() const = 0;
-    // Whether an object is one this device made (objects of another device, or of another
-    // back end, are the caller's mistake); a texture's pool comes back with it.
-    virtual bool OwnsTexture(IDirect3DBaseTexture8* texture, D3DPOOL& pool) const = 0;
-    virtual bool OwnsBuffer(IDirect3DVertexBuffer8* buffer) const = 0;
-    virtual bool OwnsBuffer(IDirect3DIndexBuffer8* buffer) const = 0;
+    // What the front checks of a texture or surface this device made.
+    virtual TextureFacts FactsOf(IDirect3DBaseTexture8* texture) const = 0;
+    virtual SurfaceFacts FactsOf(IDirect3DSurface8* surface) const = 0;
     // A request the device cannot draw (reported, once per kind, by a back end that cares).
     virtual void Unsupported(const std::string&) {}
 
@@ -225,8 +314,29 @@ protected:
     UINT baseVertexIndex_ = 0;
     // What changed since the back end last looked (Changed bits and its own).
     unsigned dirty_ = kChangedAll;
+    // As the device was created (sizes and counts resolved).
+    D3DPRESENT_PARAMETERS presentation_{};
 
 private:
+    // A bound target, and whether the binding holds a reference (none for the device's own).
+    struct TargetSlot {
+        IDirect3DSurface8* surface = nullptr;
+        bool held = false;
+    };
+    // Whether an object is one this device made: objects of another device, or of another back
+    // end, are the caller's mistake.
+    bool Made(IUnknown* object) const;
+    template <class Interface>
+    HRESULT Create(RecordOp op, HRESULT check, const ResourceRequest& request, Interface** out,
+                   std::initializer_list<DWORD> logged);
+    template <class Interface, class Facts>
+    bool Copyable(Interface* source, Interface* destination, Facts& from, Facts& to) const;
+    void Retarget(TargetSlot& slot, IDirect3DSurface8* surface, bool deviceOwned);
+    void UseTargets(IDirect3DSurface8* color, const SurfaceFacts& colorFacts, IDirect3DSurface8* depth,
+                    const SurfaceFacts& depthFacts);
+
+    bool HasDepthStencil() const { return depthTarget_.surface != nullptr; }
+
     HRESULT ApplyBlock(const StateBlock& block);
     void CaptureInto(StateBlock& block);
     HRESULT StateBlockCall(RecordOp op, DWORD token, HRESULT (*work)(FrontDevice&, StateBlock&));
@@ -239,6 +349,8 @@ private:
     std::map<DWORD, std::unique_ptr<StateBlock>> blocks_;
     std::unique_ptr<StateBlock> recording_;
     DWORD nextToken_ = 1;
+    TargetSlot target_, depthTarget_;
+    UINT targetWidth_ = 0, targetHeight_ = 0;  // viewports are checked against them
 };
 
 }  // namespace d3d8front

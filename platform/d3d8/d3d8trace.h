@@ -2,7 +2,10 @@
 // The vocabulary of a traced device call, and the hook a device hands each call to: the
 // recording device's log (record/RecordLog.h) is one. A hook sees every call of the device
 // interface with its arguments and result, and may make a call fail before it runs.
+#include <algorithm>
 #include <cstring>
+#include <initializer_list>
+#include <iterator>
 #include <vector>
 
 #include "platform/d3d8/d3d8.h"
@@ -133,6 +136,13 @@ struct RecordedCall {
     RecordedCall() { std::memset(&payload, 0, sizeof payload); }
     explicit RecordedCall(RecordOp op_, const void* object_ = nullptr) : op(op_), object(object_) {
         std::memset(&payload, 0, sizeof payload);
+    }
+
+    // Writes the call's arguments as the log keeps them: its numbers, then its pointers, each in
+    // the order of the call.
+    void With(std::initializer_list<DWORD> numbers, std::initializer_list<const void*> pointers = {}) {
+        std::copy_n(numbers.begin(), std::min<std::size_t>(numbers.size(), std::size(args)), args);
+        std::copy_n(pointers.begin(), std::min<std::size_t>(pointers.size(), std::size(objects)), objects);
     }
 
     friend bool operator==(const RecordedCall& a, const RecordedCall& b);

@@ -7,8 +7,10 @@
 //    picture, the day scene (LoadScene), the night objects (LoadObject), the cloud frames, the
 //    music, the show clock. Then the data phases once more in the same process: the steady
 //    state beside the cold figures.
-//  - StartShow: the shell's own start-up as one operation, with its own list of phases
-//    (wall time only; printed indented under it).
+//  - StartShow: the shell's own start-up as one operation, warm-up included, with its own list
+//    of phases (wall time only; printed indented under it), once with a shader cache that
+//    earlier runs filled and once with an empty one (a first launch: the software rasteriser
+//    then compiles all of its draw code). Both caches are folders of the bench's own.
 // The show folder is build/show when its scenes are there (the generated data), else a fixture
 // folder written here with the 3DS writer (two scenes; no picture and no music: those phases
 // then measure their failed lookups only).
@@ -36,6 +38,7 @@
 #include "3deng_dx8/objects/Object.h"
 #include "3deng_dx8/objects/Scene.h"
 #include "3deng_dx8/textureman/TextureManager.h"
+#include "app/Rehearsal.h"
 #include "app/ShellWindow.h"
 #include "app/ShowState.h"
 #include "app/StartShow.h"
@@ -43,6 +46,7 @@
 #include "bench/support/ColdProcess.h"
 #include "parts/StartUpPhases.h"
 #include "parts/clouds/NoiseFrames.h"
+#include "platform/d3d8/d3d8extras.h"
 #include "platform/fmod/fmod.h"
 #include "platform/win32/SdlWindow.h"
 #include "tests/support/ScratchFolder.h"
@@ -174,14 +178,17 @@ int PhasesChild() {
     return 0;
 }
 
-int StartShowChild() {
+// `label` follows each phase's name (which shader cache the parent gave this process).
+int StartShowChild(const std::string& label) {
+    // The show's own warm-up, as the program sets it.
+    SetRehearsalSwitch(D3D8GlSetWarmUp);
     Show.window = OpenWindow();
     PhaseMeter meter("COLD");
     if (!StartShow()) Fail("StartShow failed");
-    meter.End("StartShow");
+    meter.End(("StartShow" + label).c_str());
     // Start-up's own split, wall time only.
     for (const StartUpPhase& phase : StartUpPhases())
-        std::printf("COLD  %s|%.3f -1 -1 -1\n", phase.name.c_str(), phase.ms);
+        std::printf("COLD  %s%s|%.3f -1 -1 -1\n", phase.name.c_str(), label.c_str(), phase.ms);
     FSOUND_Close();
     return 0;
 }
@@ -246,9 +253,11 @@ std::string Spread(const std::vector<double>& v, const char* format = "%.1f") {
 }
 
 // Runs one child and adds its phase lines to `phases` (in first-seen order in `order`).
-bool Sample(const std::string& self, const std::string& folder, const char* subject,
+// `cache` is the shader cache folder the child uses.
+bool Sample(const std::string& self, const std::string& folder, const char* subject, const std::string& cache,
             std::map<std::string, PhaseSamples>& phases, std::vector<std::string>& order) {
-    const std::string command = "cd '" + folder + "' && '" + self + "' --subject " + subject + " 2>/dev/null";
+    const std::string command = "cd '" + folder + "' && MESA_SHADER_CACHE_DIR='" + cache + "' '" + self +
+                                "' --subject " + subject + " 2>/dev/null";
     std::FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) return false;
     char line[256];
@@ -283,7 +292,8 @@ bool Sample(const std::string& self, const std::string& folder, const char* subj
 int main(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[1], "--subject") == 0) {
         if (std::strcmp(argv[2], "phases") == 0) return PhasesChild();
-        if (std::strcmp(argv[2], "StartShow") == 0) return StartShowChild();
+        if (std::strcmp(argv[2], "StartShow") == 0) return StartShowChild(" (warm cache)");
+        if (std::strcmp(argv[2], "StartShowEmptyCache") == 0) return StartShowChild(" (empty cache)");
         Fail("unknown subject");
     }
     const bench::CommandLine line(
@@ -324,17 +334,29 @@ int main(int argc, char** argv) {
     std::printf("show folder: %s%s\n", folder.c_str(), fixture ? " (fixture: no picture, no music)" : "");
     std::printf("load average before: %s\n", cold::LoadAverage().c_str());
 
+    // The shader caches: one filled by a run that is not counted, and a new empty one for each
+    // first launch.
+    ScratchFolder caches("startup-cache");
+    const std::string warmCache = (caches.Path() / "warm").string();
     std::map<std::string, PhaseSamples> phases;
     std::vector<std::string> order;
     bool ok = true;
+    {
+        std::map<std::string, PhaseSamples> unused;
+        std::vector<std::string> unusedOrder;
+        ok = Sample(self, folder, "StartShow", warmCache, unused, unusedOrder);
+    }
     for (int round = 0; round < processes && ok; ++round)
-        for (const char* subject : {"phases", "StartShow"})
-            if (!Sample(self, folder, subject, phases, order)) {
+        for (const char* subject : {"phases", "StartShow", "StartShowEmptyCache"}) {
+            const bool empty = std::strcmp(subject, "StartShowEmptyCache") == 0;
+            const std::string cache = empty ? (caches.Path() / ("empty-" + std::to_string(round))).string() : warmCache;
+            if (!Sample(self, folder, subject, cache, phases, order)) {
                 std::fprintf(stderr, "%s: the child process failed (run it alone: cd %s && %s --subject %s)\n", subject,
                              folder.c_str(), self.c_str(), subject);
                 ok = false;
                 break;
             }
+        }
     fixture.reset();
     if (!ok) return 1;
 
@@ -350,7 +372,7 @@ int main(int argc, char** argv) {
                     p.rss.empty() ? "-" : std::to_string(std::lround(cold::Median(p.rss))).c_str(),
                     p.warmCpu.empty() ? "-" : Spread(p.warmCpu).c_str(),
                     p.warmFaults.empty() ? "-" : Spread(p.warmFaults, "%.0f").c_str());
-        if (p.cpu.empty() || name == "StartShow") continue;
+        if (p.cpu.empty() || name.rfind("StartShow", 0) == 0) continue;
         for (std::size_t i = 0; i < p.wall.size() && i < totalWall.size(); ++i) {
             totalWall[i] += p.wall[i];
             totalCpu[i] += p.cpu[i];

@@ -26,6 +26,7 @@ public:
     void DrawableSize(int& width, int& height) const override { width = height = 0; }
     bool HasWindow() const override { return false; }
     bool IsEs() const override { return es_; }
+    void* ProcAddress(const char* name) const override { return reinterpret_cast<void*>(eglGetProcAddress(name)); }
 
 private:
     EGLDisplay display_;

@@ -31,6 +31,8 @@ public:
     }
     // An OpenGL ES 3.0 context (or WebGL2): the device then speaks that dialect (GlDialect.h).
     virtual bool IsEs() const { return false; }
+    // An extension's entry point, or null where the context cannot give one.
+    virtual void* ProcAddress(const char*) const { return nullptr; }
 };
 
 enum class GlProfile { DesktopCore33, Es30 };

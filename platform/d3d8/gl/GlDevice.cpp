@@ -31,21 +31,18 @@ GlDevice::GlDevice(IDirect3D8* direct3d, std::unique_ptr<GlContext> context, con
                    D3DDEVTYPE type, const D3DCAPS8& caps, SDL_Window* window)
     : FrontDevice(direct3d),
       context_(std::move(context)),
-      dialect_(&DialectOf(*context_)),
-      presentation_(presentation),
+      dialect_(DialectOf(*context_)),
       type_(type),
       caps_(caps),
       window_(window) {
-    ResetState(presentation_, caps_);
+    ResetState(presentation, caps_);
 }
 
 GlDevice::~GlDevice() {
     Activate();
     ReleaseStateBlocks();
-    ReleaseBindings();
     // Targets set by the caller hold references; the device's own surfaces are freed below.
-    if (renderTarget_ && renderTarget_ != backBuffer_.get()) renderTarget_->Release();
-    if (depthStencil_ && depthStencil_ != autoDepth_.get()) depthStencil_->Release();
+    ReleaseBindings();
     renderTarget_ = depthStencil_ = nullptr;
     for (auto& f : framebuffers_) glDeleteFramebuffers(1, &f.fbo);
     framebuffers_.clear();
@@ -77,36 +74,50 @@ bool GlDevice::Initialise(std::string& error) {
     GLint major = 0, minor = 0;
     glGetIntegerv(GL_MAJOR_VERSION, &major);
     glGetIntegerv(GL_MINOR_VERSION, &minor);
-    const GlDialect& dialect = Dialect();
+    GlDialect& dialect = dialect_;
     if (major * 10 + minor < (dialect.es ? 30 : 33)) {
         error = dialect.es ? "OpenGL ES 3.0 or newer is needed" : "OpenGL 3.3 or newer is needed";
         return false;
     }
     GLint extensionCount = 0;
     glGetIntegerv(GL_NUM_EXTENSIONS, &extensionCount);
+    // Lets OpenGL ES without extensions (a browser that lacks them) be exercised natively.
+    const char* esCore = std::getenv("LUMARE_GL_ES_CORE");
+    const bool extensionsIgnored = dialect.es && esCore != nullptr && esCore[0] == '1';
     bool clipControlExtension = false;
     for (GLint i = 0; i < extensionCount; ++i) {
         const char* name = reinterpret_cast<const char*>(glGetStringi(GL_EXTENSIONS, static_cast<GLuint>(i)));
-        if (std::strcmp(name, "GL_ARB_clip_control") == 0) clipControlExtension = true;
+        if (extensionsIgnored) continue;
+        if (std::strcmp(name, dialect.clipControlExtension) == 0) clipControlExtension = true;
+        if (dialect.depthClampExtension != nullptr && std::strcmp(name, dialect.depthClampExtension) == 0)
+            dialect.depthClamp = true;
         if (std::strcmp(name, "GL_EXT_texture_filter_anisotropic") == 0 ||
             std::strcmp(name, "GL_ARB_texture_filter_anisotropic") == 0)
             limits_.anisotropic = true;
     }
-    limits_.clipControl = dialect.clipControl && (major * 10 + minor >= 45 || clipControlExtension);
+    // ES takes the extension's entry point from the context; desktop has the core one.
+    using ClipControlFunction = void (*)(GLenum, GLenum);
+    ClipControlFunction clipControl = glClipControl;
+    if (dialect.es) {
+        clipControl = reinterpret_cast<ClipControlFunction>(context_->ProcAddress("glClipControlEXT"));
+        limits_.clipControl = clipControlExtension && clipControl != nullptr;
+    } else {
+        limits_.clipControl = major * 10 + minor >= 45 || clipControlExtension;
+    }
     // Lets the path for drivers without clip control be exercised where clip control exists.
     const char* noClipControl = std::getenv("LUMARE_GL_NO_CLIP_CONTROL");
     if (noClipControl != nullptr && noClipControl[0] == '1') limits_.clipControl = false;
     glGetIntegerv(GL_MAX_SAMPLES, &limits_.maxSamples);
     float range[2] = {1.0f, 1.0f};
     glGetFloatv(GL_ALIASED_POINT_SIZE_RANGE, range);
-    limits_.maxPointSize = range[1];
+    limits_.maxPointSize = dialect.pointSizeLimit > 0.0f ? dialect.pointSizeLimit : range[1];
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &limits_.maxTextureSize);
     limits_.maxTextureSize = std::min(limits_.maxTextureSize, kMaxTextureSize);
     if (limits_.anisotropic) glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY, &limits_.maxAnisotropy);
     glGetError();  // queries above may be unknown to older drivers; nothing depends on them failing
 
-    gl_.Reset(dialect.es);
-    if (limits_.clipControl) glClipControl(GL_UPPER_LEFT, GL_ZERO_TO_ONE);
+    gl_.Reset(dialect.es, dialect.depthClamp);
+    if (limits_.clipControl) clipControl(GL_UPPER_LEFT, GL_ZERO_TO_ONE);
     // The device's flat shading takes the first vertex's colour (ES: the draw is rebuilt).
     if (dialect.provokingVertex) glProvokingVertex(GL_FIRST_VERTEX_CONVENTION);
     // Clockwise on screen is the device's front. Clip control's upper-left origin also turns
@@ -171,15 +182,16 @@ bool GlDevice::Initialise(std::string& error) {
     if (samples > 0) {
         glGenRenderbuffers(1, &resolveRenderbuffer_);
         glBindRenderbuffer(GL_RENDERBUFFER, resolveRenderbuffer_);
-        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, static_cast<GLsizei>(pp.BackBufferWidth),
+        // ES resolves only into the multisampled buffer's own format.
+        const GLenum resolved =
+            dialect.es ? RenderbufferFormatOf(GlFormatOf(pp.BackBufferFormat, true)) : GLenum(GL_RGBA8);
+        glRenderbufferStorage(GL_RENDERBUFFER, resolved, static_cast<GLsizei>(pp.BackBufferWidth),
                               static_cast<GLsizei>(pp.BackBufferHeight));
         glGenFramebuffers(1, &resolveFbo_);
         gl_.BindDrawFramebuffer(resolveFbo_);
         glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, resolveRenderbuffer_);
     }
-    renderTarget_ = backBuffer_.get();
-    depthStencil_ = autoDepth_.get();
-    if (FramebufferFor(renderTarget_, depthStencil_) == 0) {
+    if (StartTargets(backBuffer_.get(), autoDepth_.get()) != D3D_OK) {
         error = "the back buffer's framebuffer is incomplete";
         return false;
     }
@@ -201,7 +213,6 @@ bool GlDevice::Initialise(std::string& error) {
     }
 
     ResetState(presentation_, caps_);
-    ResetViewportToTarget();
     // A new device shows black, not whatever the driver left in fresh storage.
     Clear(0, nullptr, D3DCLEAR_TARGET | (depthStencil_ ? D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL : 0), 0, 1.0f, 0);
     if (ReportGlError("initialising the device")) {
@@ -233,9 +244,8 @@ void GlDevice::Finish() {
     glFinish();
 }
 
-HRESULT GlDevice::GetDisplayMode(D3DDISPLAYMODE* mode) {
-    if (!mode) return D3DERR_INVALIDCALL;
-    return direct3d_->GetAdapterDisplayMode(caps_.AdapterOrdinal, mode);
+HRESULT GlDevice::DisplayMode(D3DDISPLAYMODE& mode) {
+    return direct3d_->GetAdapterDisplayMode(caps_.AdapterOrdinal, &mode);
 }
 
 }  // namespace d3d8gl

@@ -71,33 +71,11 @@ public:
     ~GlDevice() override;
     bool Initialise(std::string& error);
 
-    HRESULT GetDisplayMode(D3DDISPLAYMODE* mode) override;
-
-    HRESULT CreateTexture(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
-                          IDirect3DTexture8** texture) override;
-    HRESULT CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPOOL pool,
-                               IDirect3DVertexBuffer8** buffer) override;
-    HRESULT CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool,
-                              IDirect3DIndexBuffer8** buffer) override;
-    HRESULT CreateRenderTarget(UINT width, UINT height, D3DFORMAT format, D3DMULTISAMPLE_TYPE multiSample,
-                               BOOL lockable, IDirect3DSurface8** surface) override;
-    HRESULT CreateDepthStencilSurface(UINT width, UINT height, D3DFORMAT format, D3DMULTISAMPLE_TYPE multiSample,
-                                      IDirect3DSurface8** surface) override;
-    HRESULT CreateImageSurface(UINT width, UINT height, D3DFORMAT format, IDirect3DSurface8** surface) override;
-    HRESULT CopyRects(IDirect3DSurface8* source, const RECT* sourceRects, UINT rectCount,
-                      IDirect3DSurface8* destination, const POINT* destPoints) override;
-    HRESULT UpdateTexture(IDirect3DBaseTexture8* source, IDirect3DBaseTexture8* destination) override;
-
-    HRESULT GetBackBuffer(UINT index, D3DBACKBUFFER_TYPE type, IDirect3DSurface8** surface) override;
-    HRESULT SetRenderTarget(IDirect3DSurface8* renderTarget, IDirect3DSurface8* depthStencil) override;
-    HRESULT GetRenderTarget(IDirect3DSurface8** surface) override;
-    HRESULT GetDepthStencilSurface(IDirect3DSurface8** surface) override;
-
     // For resources and the extras.
     void Activate();
     GlStateCache& State() { return gl_; }
     const GlLimits& Limits() const { return limits_; }
-    const GlDialect& Dialect() const { return *dialect_; }
+    const GlDialect& Dialect() const { return dialect_; }
     // Binds a framebuffer with `surface` as its colour attachment for reading; returns false
     // for surfaces GL does not hold.
     bool BindForRead(GlSurface* surface);
@@ -117,24 +95,31 @@ public:
 
 private:
     using LightSlot = d3d8front::LightSlot;
-    void TargetSize(UINT& width, UINT& height) const override;
-    // Objects of another device, or of another device library, are the caller's mistake.
-    template <class T>
-    bool Owns(const T* object) const {
-        return object && object->Device() == this;
-    }
     const D3DCAPS8& Caps() const override { return caps_; }
-    bool OwnsTexture(IDirect3DBaseTexture8* texture, D3DPOOL& pool) const override;
-    bool OwnsBuffer(IDirect3DVertexBuffer8* buffer) const override;
-    bool OwnsBuffer(IDirect3DIndexBuffer8* buffer) const override;
-    // The front's bindings as this device's objects (the front took only objects it owns).
+    HRESULT DisplayMode(D3DDISPLAYMODE& mode) override;
+    // The front's bindings as this device's objects (the front took only objects it made).
     GlTexture* TextureAt(int stage) const { return static_cast<GlTexture*>(textures_[stage]); }
     GlVertexBuffer* StreamBuffer() const { return static_cast<GlVertexBuffer*>(streams_[0].buffer); }
     GlIndexBuffer* IndexBuffer() const { return static_cast<GlIndexBuffer*>(indices_); }
-    HRESULT PresentToSurface(const RECT* sourceRect, const RECT* destRect);
+
+    // Resources (GlTargets.cpp): what GL can hold, and copies through memory or GL.
+    HRESULT Make(const d3d8front::ResourceRequest& request, IUnknown** object) override;
+    bool Holds(const d3d8front::ResourceRequest& request) const;
+    d3d8front::TextureFacts FactsOf(IDirect3DBaseTexture8* texture) const override;
+    d3d8front::SurfaceFacts FactsOf(IDirect3DSurface8* surface) const override;
+    HRESULT CopyTextureLevels(IDirect3DBaseTexture8* source, IDirect3DBaseTexture8* destination, UINT skip) override;
+    HRESULT MapSurface(IDirect3DSurface8* surface, bool write, d3d8front::SurfaceMemory& memory) override;
+    void UnmapSurface(IDirect3DSurface8* surface) override;
+
+    // Targets: a framebuffer for each pair drawn into.
+    IDirect3DSurface8* BackBufferSurface() const override { return backBuffer_.get(); }
+    HRESULT BindTargets(IDirect3DSurface8* color, IDirect3DSurface8* depth) override;
     GLuint FramebufferFor(GlSurface* color, GlSurface* depth);
     void BindTarget();
-    void ResetViewportToTarget();
+    HRESULT PresentFrame(const RECT* sourceRect, const RECT* destRect) override;
+    HRESULT PresentToSurface(const RECT* sourceRect, const RECT* destRect);
+
+    // Clears and draws (GlDraw.cpp).
     bool PrepareDraw(D3DPRIMITIVETYPE type);
     void RecordState(D3DPRIMITIVETYPE type);
     HRESULT WarmDraw(D3DPRIMITIVETYPE type);
@@ -159,13 +144,10 @@ private:
     HRESULT Draw(const d3d8front::DrawCall& draw) override;
     HRESULT ClearTargets(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z,
                          DWORD stencil) override;
-    bool HasDepthStencil() const override { return depthStencil_ != nullptr; }
-    HRESULT PresentFrame(const RECT* sourceRect, const RECT* destRect) override;
     std::size_t StreamUpload(GLuint buffer, std::size_t& head, std::size_t capacity, const void* data, std::size_t size,
                              GLenum target);
     std::unique_ptr<GlContext> context_;
-    const GlDialect* dialect_;
-    D3DPRESENT_PARAMETERS presentation_;
+    GlDialect dialect_;  // the context's, with the rows its extensions bring
     D3DDEVTYPE type_;
     D3DCAPS8 caps_;
     SDL_Window* window_;
@@ -174,7 +156,7 @@ private:
     std::unique_ptr<ProgramCache> programs_;
     bool warmUp_ = false;
 
-    // Targets (the rest of the device state, bindings included, is the front's).
+    // The front's targets (it holds their references), as this device's surfaces.
     GlSurface* renderTarget_ = nullptr;
     GlSurface* depthStencil_ = nullptr;
 

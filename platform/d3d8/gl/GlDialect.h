@@ -12,6 +12,10 @@ struct GlDialect {
     // Points become squares in a geometry shader; otherwise each point is an instance of a
     // four-corner strip that the vertex stage places (gl_VertexID picks the corner).
     bool geometryShaders;
+    // The largest point size (caps.MaxPointSize); 0: GL's own point size range. The squares
+    // built in the vertex stage have no GL limit, so a browser's range must not change the
+    // picture: the size Mesa's desktop GL offers stands, and native and web pictures agree.
+    float pointSizeLimit;
     // BGRA texel uploads, read-backs and vertex colours; otherwise converted on the way.
     bool bgra;
     // The 1-5-5-5 and 4-4-4-4 reversed packings; otherwise the texels are repacked.
@@ -27,12 +31,16 @@ struct GlDialect {
     bool samplerLodBias;
     // Depth clamping of pre-transformed vertices by GL; otherwise z is clamped per vertex.
     bool depthClamp;
+    // The extension that brings depth clamping where it is not core (the same GL_DEPTH_CLAMP).
+    const char* depthClampExtension;
     // glDrawElementsBaseVertex; otherwise the attribute pointers start at the base vertex.
     bool baseVertexDraws;
     // glProvokingVertex (flat shading takes the first vertex); otherwise the last, reported.
     bool provokingVertex;
-    // glClipControl may be there (asked at run time); otherwise never.
-    bool clipControl;
+    // The extension that brings clip control below desktop GL 4.5 (its entry point: the core
+    // glClipControl on desktop, glClipControlEXT from the context on ES). Without it the
+    // shader rewrites depth and flips y, which rounds depth a little differently.
+    const char* clipControlExtension;
     // GL_MULTISAMPLE can be switched off; otherwise multisampled targets always are.
     bool multisampleSwitch;
     // GL_PROGRAM_POINT_SIZE and GL_DEPTH_CLAMP exist as switches.
@@ -44,6 +52,7 @@ struct GlDialect {
 inline constexpr GlDialect kDesktopGl33{
     .es = false,
     .geometryShaders = true,
+    .pointSizeLimit = 0.0f,
     .bgra = true,
     .reversedPackings = true,
     .textureSwizzle = true,
@@ -51,9 +60,10 @@ inline constexpr GlDialect kDesktopGl33{
     .mirrorClampToEdge = true,
     .samplerLodBias = true,
     .depthClamp = true,
+    .depthClampExtension = nullptr,
     .baseVertexDraws = true,
     .provokingVertex = true,
-    .clipControl = true,
+    .clipControlExtension = "GL_ARB_clip_control",
     .multisampleSwitch = true,
     .pointAndClampSwitches = true,
     .doubleDepth = true,
@@ -62,6 +72,7 @@ inline constexpr GlDialect kDesktopGl33{
 inline constexpr GlDialect kGles30{
     .es = true,
     .geometryShaders = false,
+    .pointSizeLimit = 255.0f,
     .bgra = false,
     .reversedPackings = false,
     .textureSwizzle = false,
@@ -69,9 +80,10 @@ inline constexpr GlDialect kGles30{
     .mirrorClampToEdge = false,
     .samplerLodBias = false,
     .depthClamp = false,
+    .depthClampExtension = "GL_EXT_depth_clamp",
     .baseVertexDraws = false,
     .provokingVertex = false,
-    .clipControl = false,
+    .clipControlExtension = "GL_EXT_clip_control",
     .multisampleSwitch = false,
     .pointAndClampSwitches = false,
     .doubleDepth = false,

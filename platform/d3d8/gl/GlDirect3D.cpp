@@ -4,6 +4,7 @@
 #include "platform/d3d8/d3d8front.h"
 #include "platform/d3d8/d3d8backends.h"
 #include "platform/d3d8/gl/GlDevice.h"
+#include "platform/d3d8/gl/GlDialect.h"
 #include "platform/d3d8/gl/GlFormats.h"
 #include "platform/win32/SdlWindow.h"
 
@@ -46,7 +47,8 @@ GlLimits ProbeLimits(GlProfile profile) {
         glGetIntegerv(GL_MAX_SAMPLES, &limits.maxSamples);
         float range[2] = {1.0f, 64.0f};
         glGetFloatv(GL_ALIASED_POINT_SIZE_RANGE, range);
-        limits.maxPointSize = range[1];
+        const float fixedLimit = (profile == GlProfile::Es30 ? kGles30 : kDesktopGl33).pointSizeLimit;
+        limits.maxPointSize = fixedLimit > 0.0f ? fixedLimit : range[1];
         glGetIntegerv(GL_MAX_TEXTURE_SIZE, &limits.maxTextureSize);
         limits.maxTextureSize = std::min(limits.maxTextureSize, kMaxTextureSize);
         glGetError();
@@ -215,6 +217,10 @@ public:
         c.DevCaps = D3DDEVCAPS_HWTRANSFORMANDLIGHT;
         c.PrimitiveMiscCaps = d3d8front::kPrimitiveMiscCaps;
         c.TextureOpCaps = d3d8front::kTextureOpCaps;
+        // OpenGL ES has neither a border colour nor mirror-once: those stages fall back (GlDraw.cpp).
+        c.TextureAddressCaps =
+            D3DPTADDRESSCAPS_WRAP | D3DPTADDRESSCAPS_MIRROR | D3DPTADDRESSCAPS_CLAMP | D3DPTADDRESSCAPS_INDEPENDENTUV;
+        if (profile_ != GlProfile::Es30) c.TextureAddressCaps |= D3DPTADDRESSCAPS_BORDER | D3DPTADDRESSCAPS_MIRRORONCE;
         c.MaxTextureWidth = c.MaxTextureHeight = static_cast<DWORD>(limits.maxTextureSize);
         c.MaxTextureRepeat = 8192;
         c.MaxTextureAspectRatio = static_cast<DWORD>(limits.maxTextureSize);

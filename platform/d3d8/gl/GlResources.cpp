@@ -57,7 +57,8 @@ void TexImage(const GlDialect& dialect, D3DFORMAT format, GLint level, UINT widt
 // Surfaces
 
 GlSurface::GlSurface(GlTexture* texture, UINT level)
-    : device_(texture->Device()),
+    : DeviceChild(texture->Device(), false),
+      device_(texture->Device()),
       texture_(texture),
       level_(level),
       kind_(Kind::TextureLevel),
@@ -68,7 +69,8 @@ GlSurface::GlSurface(GlTexture* texture, UINT level)
 
 GlSurface::GlSurface(GlDevice* device, Kind kind, UINT width, UINT height, D3DFORMAT format,
                      D3DMULTISAMPLE_TYPE samples, bool lockable, bool deviceOwned)
-    : device_(device),
+    : DeviceChild(device, !deviceOwned),
+      device_(device),
       kind_(kind),
       width_(width),
       height_(height),
@@ -77,7 +79,6 @@ GlSurface::GlSurface(GlDevice* device, Kind kind, UINT width, UINT height, D3DFO
       lockable_(lockable),
       deviceOwned_(deviceOwned),
       serial_(NextSerial()) {
-    if (!deviceOwned_) device_->AddRef();
     if (kind_ == Kind::Image) {
         memory_.resize(static_cast<std::size_t>(D3DFormatRowPitch(format, width)) * D3DFormatRowCount(format, height));
         return;
@@ -104,7 +105,6 @@ GlSurface::GlSurface(GlDevice* device, Kind kind, UINT width, UINT height, D3DFO
 GlSurface::~GlSurface() {
     if (kind_ != Kind::Image) device_->SurfaceDestroyed(this);
     if (renderbuffer_) glDeleteRenderbuffers(1, &renderbuffer_);
-    if (kind_ != Kind::TextureLevel && !deviceOwned_) device_->Release();
 }
 
 ULONG GlSurface::AddRef() {
@@ -121,12 +121,7 @@ ULONG GlSurface::Release() {
     return left;
 }
 
-HRESULT GlSurface::GetDevice(IDirect3DDevice8** device) {
-    if (!device) return D3DERR_INVALIDCALL;
-    device_->AddRef();
-    *device = device_;
-    return D3D_OK;
-}
+HRESULT GlSurface::GetDevice(IDirect3DDevice8** device) { return HandOutDevice(device); }
 
 HRESULT GlSurface::GetDesc(D3DSURFACE_DESC* desc) {
     if (!desc) return D3DERR_INVALIDCALL;
@@ -159,6 +154,8 @@ bool GlSurface::IsRenderable() const {
     if (texture_) return texture_->IsRenderTarget();
     return kind_ == Kind::Color || kind_ == Kind::DepthStencil;
 }
+
+bool GlSurface::IsLocked() const { return texture_ ? texture_->LevelLocked(level_) : locked_; }
 
 HRESULT GlSurface::LockRect(D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags) {
     if (texture_) return texture_->LockRect(level_, locked, rect, flags);
@@ -222,7 +219,7 @@ HRESULT GlSurface::UnlockRect() {
 
 GlTexture::GlTexture(GlDevice* device, UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format,
                      D3DPOOL pool)
-    : device_(device), usage_(usage), format_(format), pool_(pool) {
+    : DeviceChild(device, true), device_(device), usage_(usage), format_(format), pool_(pool) {
     levels_.resize(levels);
     for (UINT i = 0; i < levels; ++i) {
         Level& l = levels_[i];
@@ -231,7 +228,6 @@ GlTexture::GlTexture(GlDevice* device, UINT width, UINT height, UINT levels, DWO
         if (!IsRenderTarget()) l.memory.resize(static_cast<std::size_t>(LevelPitch(i)) * l.height);
     }
     for (UINT i = 0; i < levels; ++i) levels_[i].surface = std::make_unique<GlSurface>(this, i);
-    device_->AddRef();  // only once nothing above can throw any more
     if (IsRenderTarget()) {
         CreateGl();
         anyDirty_ = false;
@@ -245,7 +241,6 @@ GlTexture::~GlTexture() {
         device_->TextureDestroyed(this);
         glDeleteTextures(1, &gl_);
     }
-    device_->Release();
 }
 
 ULONG GlTexture::AddRef() { return ++refs_; }
@@ -256,12 +251,7 @@ ULONG GlTexture::Release() {
     return left;
 }
 
-HRESULT GlTexture::GetDevice(IDirect3DDevice8** device) {
-    if (!device) return D3DERR_INVALIDCALL;
-    device_->AddRef();
-    *device = device_;
-    return D3D_OK;
-}
+HRESULT GlTexture::GetDevice(IDirect3DDevice8** device) { return HandOutDevice(device); }
 
 void GlTexture::PreLoad() {
     if (pool_ == D3DPOOL_MANAGED) Prepare();
@@ -313,6 +303,10 @@ HRESULT GlTexture::UnlockRect(UINT level) {
         l.memory.shrink_to_fit();
     }
     return D3D_OK;
+}
+
+bool GlTexture::AnyLevelLocked() const {
+    return std::any_of(levels_.begin(), levels_.end(), [](const Level& l) { return l.locked; });
 }
 
 HRESULT GlTexture::AddDirtyRect(const RECT*) {
@@ -421,11 +415,7 @@ HRESULT GlBufferStorage::Unlock() {
 }
 
 GlVertexBuffer::GlVertexBuffer(GlDevice* device, UINT length, DWORD usage, DWORD fvf, D3DPOOL pool)
-    : device_(device), storage_(device, length, usage, false), usage_(usage), fvf_(fvf), pool_(pool) {
-    device_->AddRef();
-}
-
-GlVertexBuffer::~GlVertexBuffer() { device_->Release(); }
+    : DeviceChild(device, true), storage_(device, length, usage, false), usage_(usage), fvf_(fvf), pool_(pool) {}
 
 ULONG GlVertexBuffer::Release() {
     const ULONG left = --refs_;
@@ -433,12 +423,7 @@ ULONG GlVertexBuffer::Release() {
     return left;
 }
 
-HRESULT GlVertexBuffer::GetDevice(IDirect3DDevice8** device) {
-    if (!device) return D3DERR_INVALIDCALL;
-    device_->AddRef();
-    *device = device_;
-    return D3D_OK;
-}
+HRESULT GlVertexBuffer::GetDevice(IDirect3DDevice8** device) { return HandOutDevice(device); }
 
 HRESULT GlVertexBuffer::GetDesc(D3DVERTEXBUFFER_DESC* desc) {
     if (!desc) return D3DERR_INVALIDCALL;
@@ -447,11 +432,7 @@ HRESULT GlVertexBuffer::GetDesc(D3DVERTEXBUFFER_DESC* desc) {
 }
 
 GlIndexBuffer::GlIndexBuffer(GlDevice* device, UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool)
-    : device_(device), storage_(device, length, usage, true), usage_(usage), format_(format), pool_(pool) {
-    device_->AddRef();
-}
-
-GlIndexBuffer::~GlIndexBuffer() { device_->Release(); }
+    : DeviceChild(device, true), storage_(device, length, usage, true), usage_(usage), format_(format), pool_(pool) {}
 
 ULONG GlIndexBuffer::Release() {
     const ULONG left = --refs_;
@@ -459,12 +440,7 @@ ULONG GlIndexBuffer::Release() {
     return left;
 }
 
-HRESULT GlIndexBuffer::GetDevice(IDirect3DDevice8** device) {
-    if (!device) return D3DERR_INVALIDCALL;
-    device_->AddRef();
-    *device = device_;
-    return D3D_OK;
-}
+HRESULT GlIndexBuffer::GetDevice(IDirect3DDevice8** device) { return HandOutDevice(device); }
 
 HRESULT GlIndexBuffer::GetDesc(D3DINDEXBUFFER_DESC* desc) {
     if (!desc) return D3DERR_INVALIDCALL;

@@ -7,6 +7,7 @@
 // rebuilt level by level after UpdateTexture. Render-target textures keep their pixels in GL
 // only; locking one reads them back.
 #include "platform/d3d8/d3d8.h"
+#include "platform/d3d8/d3d8device.h"
 #include "platform/d3d8/gl/GlApi.h"
 #include "platform/d3d8/gl/GlDialect.h"
 
@@ -33,13 +34,13 @@ struct GlAttachment {
     GLint level = 0;
 };
 
-class GlSurface final : public IDirect3DSurface8 {
+class GlSurface final : public IDirect3DSurface8, public d3d8front::DeviceChild {
 public:
     enum class Kind { TextureLevel, Color, DepthStencil, Image };
 
     // A level of a texture: its references are the texture's.
     GlSurface(GlTexture* texture, UINT level);
-    // A stand-alone surface. `owner` null: the device's own (back buffer, automatic depth
+    // A stand-alone surface. `deviceOwned`: the device's own (back buffer, automatic depth
     // buffer), whose references are the device's.
     GlSurface(GlDevice* device, Kind kind, UINT width, UINT height, D3DFORMAT format, D3DMULTISAMPLE_TYPE samples,
               bool lockable, bool deviceOwned);
@@ -63,6 +64,7 @@ public:
     UINT Level() const { return level_; }
     // Whether GL is where the pixels are (render targets, back buffer).
     bool IsRenderable() const;
+    bool IsLocked() const;
     // Serial number for framebuffer caching (never reused, unlike pointers).
     std::uint64_t Serial() const { return serial_; }
 
@@ -85,7 +87,7 @@ private:
     std::uint64_t serial_;
 };
 
-class GlTexture final : public IDirect3DTexture8 {
+class GlTexture final : public IDirect3DTexture8, public d3d8front::DeviceChild {
 public:
     GlTexture(GlDevice* device, UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool);
     ~GlTexture() override;
@@ -124,6 +126,8 @@ public:
     void ReadBack(UINT level);
     GlDevice* Device() const { return device_; }
     ULONG Refs() const { return refs_; }
+    bool LevelLocked(UINT level) const { return levels_[level].locked; }
+    bool AnyLevelLocked() const;
 
 private:
     friend class GlSurface;
@@ -173,10 +177,9 @@ private:
     bool lockReadOnly_ = false, lockDiscard_ = false;
 };
 
-class GlVertexBuffer final : public IDirect3DVertexBuffer8 {
+class GlVertexBuffer final : public IDirect3DVertexBuffer8, public d3d8front::DeviceChild {
 public:
     GlVertexBuffer(GlDevice* device, UINT length, DWORD usage, DWORD fvf, D3DPOOL pool);
-    ~GlVertexBuffer() override;
     ULONG AddRef() override { return ++refs_; }
     ULONG Release() override;
     HRESULT GetDevice(IDirect3DDevice8** device) override;
@@ -189,21 +192,18 @@ public:
     HRESULT GetDesc(D3DVERTEXBUFFER_DESC* desc) override;
     GLuint GlName() const { return storage_.GlName(); }
     UINT Length() const { return storage_.Length(); }
-    GlDevice* Device() const { return device_; }
     const std::uint8_t* Memory() const { return storage_.Memory(); }
 
 private:
-    GlDevice* device_;
     GlBufferStorage storage_;
     DWORD usage_, fvf_;
     D3DPOOL pool_;
     ULONG refs_ = 1;
 };
 
-class GlIndexBuffer final : public IDirect3DIndexBuffer8 {
+class GlIndexBuffer final : public IDirect3DIndexBuffer8, public d3d8front::DeviceChild {
 public:
     GlIndexBuffer(GlDevice* device, UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool);
-    ~GlIndexBuffer() override;
     ULONG AddRef() override { return ++refs_; }
     ULONG Release() override;
     HRESULT GetDevice(IDirect3DDevice8** device) override;
@@ -217,11 +217,9 @@ public:
     GLuint GlName() const { return storage_.GlName(); }
     D3DFORMAT Format() const { return format_; }
     UINT Length() const { return storage_.Length(); }
-    GlDevice* Device() const { return device_; }
     const std::uint8_t* Memory() const { return storage_.Memory(); }
 
 private:
-    GlDevice* device_;
     GlBufferStorage storage_;
     DWORD usage_;
     D3DFORMAT format_;

@@ -1,7 +1,6 @@
-// What the front asks of the OpenGL device about its state: the target's size and whether an
-// object is its own. The state calls and bindings themselves are the front's (d3d8device.h),
-// which marks the groups of derived state each one feeds; the draw path applies the marked
-// groups just before the next draw.
+// What the front asks of the OpenGL device about its objects: what it checks of them. The state calls and bindings
+// themselves are the front's (d3d8device.h), which marks the groups of derived state each one feeds; the draw path
+// applies the marked groups just before the next draw.
 #include "platform/d3d8/gl/GlDevice.h"
 
 #include "platform/d3d8/d3d8front.h"
@@ -10,24 +9,19 @@ namespace d3d8gl {
 
 namespace front = d3d8front;
 
-void GlDevice::TargetSize(UINT& width, UINT& height) const {
-    width = renderTarget_->Width();
-    height = renderTarget_->Height();
+front::TextureFacts GlDevice::FactsOf(IDirect3DBaseTexture8* texture) const {
+    // Every base texture this device makes is a GlTexture.
+    auto* t = static_cast<GlTexture*>(texture);
+    return {{t->Pool(), t->Format(), t->LevelWidth(0), t->LevelHeight(0), t->GetLevelCount()}, t->AnyLevelLocked()};
 }
 
-bool GlDevice::OwnsTexture(IDirect3DBaseTexture8* texture, D3DPOOL& pool) const {
-    const auto* t = dynamic_cast<const GlTexture*>(texture);
-    if (!Owns(t)) return false;
-    pool = t->Pool();
-    return true;
-}
-
-bool GlDevice::OwnsBuffer(IDirect3DVertexBuffer8* buffer) const {
-    return Owns(dynamic_cast<const GlVertexBuffer*>(buffer));
-}
-
-bool GlDevice::OwnsBuffer(IDirect3DIndexBuffer8* buffer) const {
-    return Owns(dynamic_cast<const GlIndexBuffer*>(buffer));
+front::SurfaceFacts GlDevice::FactsOf(IDirect3DSurface8* surface) const {
+    auto* s = static_cast<GlSurface*>(surface);
+    front::SurfaceFacts facts;
+    s->GetDesc(&facts.desc);
+    facts.locked = s->IsLocked();
+    facts.deviceOwned = s->deviceOwned_;
+    return facts;
 }
 
 }  // namespace d3d8gl

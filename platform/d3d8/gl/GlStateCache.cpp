@@ -6,14 +6,21 @@ constexpr GLenum kCaps[] = {GL_BLEND,        GL_DEPTH_TEST,  GL_CULL_FACE,      
                             GL_SCISSOR_TEST, GL_MULTISAMPLE, GL_PROGRAM_POINT_SIZE, GL_DEPTH_CLAMP};
 constexpr bool kCapDefaults[] = {false, false, false, false, false, true, false, false};
 constexpr int kFirstDesktopOnlyCap = 5;
+constexpr int kDepthClampCap = 7;
 }  // namespace
 
-void GlStateCache::Reset(bool es) {
+bool GlStateCache::Switchable(int index) const {
+    if (!es_ || index < kFirstDesktopOnlyCap) return true;
+    return index == kDepthClampCap && depthClamp_;
+}
+
+void GlStateCache::Reset(bool es, bool depthClamp) {
     *this = GlStateCache{};
     es_ = es;
+    depthClamp_ = depthClamp;
     for (int i = 0; i < 8; ++i) {
         caps_[i] = kCapDefaults[i];
-        if (es && i >= kFirstDesktopOnlyCap) continue;
+        if (!Switchable(i)) continue;
         if (caps_[i])
             glEnable(kCaps[i]);
         else
@@ -101,7 +108,7 @@ void GlStateCache::Enable(GLenum cap, bool on) {
         ++counters_.issued;
         return;
     }
-    if (es_ && i >= kFirstDesktopOnlyCap) return;
+    if (!Switchable(i)) return;
     if (!Changed(caps_[i] != on)) return;
     caps_[i] = on;
     if (on)

@@ -16,9 +16,10 @@ struct GlStateCounters {
 class GlStateCache {
 public:
     // Puts GL into the cache's known initial state (GL defaults plus the device's fixed choices).
-    // `es`: an OpenGL ES context, where GL_MULTISAMPLE, GL_PROGRAM_POINT_SIZE and GL_DEPTH_CLAMP
-    // are no switches (Enable ignores them) and depth ranges are floats.
-    void Reset(bool es = false);
+    // `es`: an OpenGL ES context, where GL_MULTISAMPLE and GL_PROGRAM_POINT_SIZE are no switches
+    // (Enable ignores them), nor GL_DEPTH_CLAMP unless `depthClamp` (its extension), and depth
+    // ranges are floats.
+    void Reset(bool es = false, bool depthClamp = true);
 
     void UseProgram(GLuint program);
     void BindVertexArray(GLuint vao);
@@ -62,9 +63,11 @@ private:
         return differs;
     }
     int CapIndex(GLenum cap) const;
+    bool Switchable(int index) const;
 
     GlStateCounters counters_;
     bool es_ = false;
+    bool depthClamp_ = true;
     GLuint program_ = 0, vao_ = 0, arrayBuffer_ = 0, drawFbo_ = 0, readFbo_ = 0;
     unsigned activeUnit_ = 0;
     GLuint textures_[16] = {};

@@ -22,162 +22,87 @@ constexpr UINT kMaxBufferBytes = 256u << 20;
 
 namespace front = d3d8front;
 
-HRESULT GlDevice::CreateTexture(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
-                                IDirect3DTexture8** texture) {
-    if (!texture) return D3DERR_INVALIDCALL;
-    *texture = nullptr;
-    if (const HRESULT hr = front::CheckCreateTexture(width, height, levels, usage, format, pool, caps_); hr != D3D_OK)
-        return hr;
-    // Formats GL cannot hold as a texture (depth, palettes, blocks) are this device's refusal.
-    if (!IsColorTextureFormat(format)) return D3DERR_INVALIDCALL;
-    if (levels == 0) levels = front::FullChainLevels(width, height);
+// Formats GL cannot hold as a texture or renderbuffer (depth as colour, palettes, blocks) and
+// sample counts beyond GL's are this device's refusal.
+bool GlDevice::Holds(const front::ResourceRequest& r) const {
+    using Kind = front::ResourceKind;
+    const bool samplesHeld = r.multiSample < 2 || static_cast<int>(r.multiSample) <= limits_.maxSamples;
+    switch (r.kind) {
+        case Kind::Texture: return IsColorTextureFormat(r.format);
+        case Kind::RenderTarget: return IsColorTextureFormat(r.format) && samplesHeld;
+        case Kind::DepthStencil: return GlFormatOf(r.format).depth && samplesHeld;
+        case Kind::VertexBuffer:
+        case Kind::IndexBuffer: return r.length <= kMaxBufferBytes;
+        case Kind::Image: return true;
+    }
+    return false;
+}
+
+// Memory is allocated up front: an impossible size is a refusal, not a crash. Image surfaces
+// live in memory; render targets and depth buffers are GL renderbuffers. GL depth buffers are
+// never read back, so never lockable.
+HRESULT GlDevice::Make(const front::ResourceRequest& r, IUnknown** object) {
+    using Kind = front::ResourceKind;
+    if (!Holds(r))
+        return r.kind == Kind::VertexBuffer || r.kind == Kind::IndexBuffer ? D3DERR_OUTOFVIDEOMEMORY
+                                                                           : D3DERR_INVALIDCALL;
     Activate();
-    // Level memory is allocated up front: an impossible size is a refusal, not a crash.
+    GlSurface* renderbuffer = nullptr;
     try {
-        *texture = new GlTexture(this, width, height, levels, usage, format, pool);
-    } catch (const std::bad_alloc&) {
-        return D3DERR_OUTOFVIDEOMEMORY;
-    }
-    return D3D_OK;
-}
-
-namespace {
-
-// Vertex and index buffers are made alike: the shared check, this device's size bound, then
-// the memory (a refusal, not a crash, when there is none).
-template <class Buffer, class Interface, class Kind>
-HRESULT MakeBuffer(GlDevice* device, HRESULT check, UINT length, DWORD usage, Kind kind, D3DPOOL pool,
-                   Interface** buffer) {
-    if (!buffer) return D3DERR_INVALIDCALL;
-    *buffer = nullptr;
-    if (check != D3D_OK) return check;
-    if (length > kMaxBufferBytes) return D3DERR_OUTOFVIDEOMEMORY;
-    device->Activate();
-    try {
-        *buffer = new Buffer(device, length, usage, kind, pool);
-    } catch (const std::bad_alloc&) {
-        return D3DERR_OUTOFVIDEOMEMORY;
-    }
-    return D3D_OK;
-}
-
-}  // namespace
-
-HRESULT GlDevice::CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPOOL pool,
-                                     IDirect3DVertexBuffer8** buffer) {
-    return MakeBuffer<GlVertexBuffer>(this, front::CheckCreateVertexBuffer(length, usage, fvf, pool), length, usage,
-                                      fvf, pool, buffer);
-}
-
-HRESULT GlDevice::CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool,
-                                    IDirect3DIndexBuffer8** buffer) {
-    return MakeBuffer<GlIndexBuffer>(this, front::CheckCreateIndexBuffer(length, usage, format, pool), length, usage,
-                                     format, pool, buffer);
-}
-
-HRESULT GlDevice::CreateRenderTarget(UINT width, UINT height, D3DFORMAT format, D3DMULTISAMPLE_TYPE multiSample,
-                                     BOOL lockable, IDirect3DSurface8** surface) {
-    if (!surface) return D3DERR_INVALIDCALL;
-    *surface = nullptr;
-    if (const HRESULT hr =
-            front::CheckCreateSurface(front::SurfaceKind::RenderTarget, width, height, format, multiSample, caps_);
-        hr != D3D_OK)
-        return hr;
-    if (!IsColorTextureFormat(format)) return D3DERR_INVALIDCALL;
-    if (multiSample >= 2 && static_cast<int>(multiSample) > limits_.maxSamples) return D3DERR_INVALIDCALL;
-    Activate();
-    auto* s = new GlSurface(this, GlSurface::Kind::Color, width, height, format, multiSample, lockable != FALSE, false);
-    if (s->renderbuffer_ == 0) {
-        s->Release();
-        return D3DERR_OUTOFVIDEOMEMORY;
-    }
-    *surface = s;
-    return D3D_OK;
-}
-
-HRESULT GlDevice::CreateDepthStencilSurface(UINT width, UINT height, D3DFORMAT format, D3DMULTISAMPLE_TYPE multiSample,
-                                            IDirect3DSurface8** surface) {
-    if (!surface) return D3DERR_INVALIDCALL;
-    *surface = nullptr;
-    if (const HRESULT hr =
-            front::CheckCreateSurface(front::SurfaceKind::DepthStencil, width, height, format, multiSample, caps_);
-        hr != D3D_OK)
-        return hr;
-    if (!GlFormatOf(format).depth) return D3DERR_INVALIDCALL;
-    if (multiSample >= 2 && static_cast<int>(multiSample) > limits_.maxSamples) return D3DERR_INVALIDCALL;
-    Activate();
-    auto* s = new GlSurface(this, GlSurface::Kind::DepthStencil, width, height, format, multiSample, false, false);
-    if (s->renderbuffer_ == 0) {
-        s->Release();
-        return D3DERR_OUTOFVIDEOMEMORY;
-    }
-    *surface = s;
-    return D3D_OK;
-}
-
-HRESULT GlDevice::CreateImageSurface(UINT width, UINT height, D3DFORMAT format, IDirect3DSurface8** surface) {
-    if (!surface) return D3DERR_INVALIDCALL;
-    *surface = nullptr;
-    if (const HRESULT hr =
-            front::CheckCreateSurface(front::SurfaceKind::Image, width, height, format, D3DMULTISAMPLE_NONE, caps_);
-        hr != D3D_OK)
-        return hr;
-    *surface = new GlSurface(this, GlSurface::Kind::Image, width, height, format, D3DMULTISAMPLE_NONE, true, false);
-    return D3D_OK;
-}
-
-HRESULT GlDevice::CopyRects(IDirect3DSurface8* source, const RECT* sourceRects, UINT rectCount,
-                            IDirect3DSurface8* destination, const POINT* destPoints) {
-    auto* src = dynamic_cast<GlSurface*>(source);
-    auto* dst = dynamic_cast<GlSurface*>(destination);
-    if (!Owns(src) || !Owns(dst) || src == dst || src->locked_ || dst->locked_) return D3DERR_INVALIDCALL;
-    D3DSURFACE_DESC srcDesc{}, dstDesc{};
-    src->GetDesc(&srcDesc);
-    dst->GetDesc(&dstDesc);
-    if (const HRESULT hr = front::CheckCopyRects(srcDesc, dstDesc, sourceRects, rectCount, destPoints); hr != D3D_OK)
-        return hr;
-    const RECT whole{0, 0, static_cast<LONG>(src->Width()), static_cast<LONG>(src->Height())};
-    if (!sourceRects) rectCount = 1;
-    const UINT bpp = D3DFormatBitsPerPixel(src->Format()) / 8;
-    D3DLOCKED_RECT from{}, to{};
-    // Copies go through the surfaces' own locks, which read GL-held pixels back when needed.
-    const bool srcLockable = src->lockable_;
-    const bool dstLockable = dst->lockable_;
-    src->lockable_ = dst->lockable_ = true;
-    HRESULT hr = src->LockRect(&from, nullptr, D3DLOCK_READONLY);
-    if (hr == D3D_OK) {
-        hr = dst->LockRect(&to, nullptr, 0);
-        if (hr == D3D_OK) {
-            for (UINT i = 0; i < rectCount; ++i) {
-                const RECT r = sourceRects ? sourceRects[i] : whole;
-                const POINT p = destPoints ? destPoints[i] : POINT{r.left, r.top};
-                const std::size_t rowBytes = static_cast<std::size_t>(r.right - r.left) * bpp;
-                for (LONG y = 0; y < r.bottom - r.top; ++y) {
-                    std::memcpy(static_cast<std::uint8_t*>(to.pBits) + (p.y + y) * to.Pitch + p.x * bpp,
-                                static_cast<const std::uint8_t*>(from.pBits) + (r.top + y) * from.Pitch + r.left * bpp,
-                                rowBytes);
-                }
-            }
-            dst->UnlockRect();
+        switch (r.kind) {
+            case Kind::Texture:
+                *object = new GlTexture(this, r.width, r.height, r.levels, r.usage, r.format, r.pool);
+                return D3D_OK;
+            case Kind::VertexBuffer:
+                *object = new GlVertexBuffer(this, r.length, r.usage, r.fvf, r.pool);
+                return D3D_OK;
+            case Kind::IndexBuffer:
+                *object = new GlIndexBuffer(this, r.length, r.usage, r.format, r.pool);
+                return D3D_OK;
+            case Kind::Image:
+                *object = new GlSurface(this, GlSurface::Kind::Image, r.width, r.height, r.format, D3DMULTISAMPLE_NONE,
+                                        true, false);
+                return D3D_OK;
+            case Kind::RenderTarget:
+                renderbuffer = new GlSurface(this, GlSurface::Kind::Color, r.width, r.height, r.format, r.multiSample,
+                                             r.lockable, false);
+                break;
+            case Kind::DepthStencil:
+                renderbuffer = new GlSurface(this, GlSurface::Kind::DepthStencil, r.width, r.height, r.format,
+                                             r.multiSample, false, false);
+                break;
         }
-        src->UnlockRect();
+    } catch (const std::bad_alloc&) {
+        return D3DERR_OUTOFVIDEOMEMORY;
     }
-    src->lockable_ = srcLockable;
-    dst->lockable_ = dstLockable;
+    if (renderbuffer->renderbuffer_ == 0) {
+        renderbuffer->Release();
+        return D3DERR_OUTOFVIDEOMEMORY;
+    }
+    *object = renderbuffer;
+    return D3D_OK;
+}
+
+// Copies go through the surfaces' own locks, which read GL-held pixels back when needed (and
+// write them back on unlock), whether or not the caller may lock them.
+HRESULT GlDevice::MapSurface(IDirect3DSurface8* surface, bool write, front::SurfaceMemory& memory) {
+    auto* s = static_cast<GlSurface*>(surface);
+    const bool lockable = s->lockable_;
+    s->lockable_ = true;
+    D3DLOCKED_RECT locked{};
+    const HRESULT hr = s->LockRect(&locked, nullptr, write ? 0 : D3DLOCK_READONLY);
+    s->lockable_ = lockable;
+    memory = {static_cast<BYTE*>(locked.pBits), static_cast<UINT>(locked.Pitch)};
     return hr;
 }
 
-HRESULT GlDevice::UpdateTexture(IDirect3DBaseTexture8* source, IDirect3DBaseTexture8* destination) {
-    auto* src = dynamic_cast<GlTexture*>(source);
-    auto* dst = dynamic_cast<GlTexture*>(destination);
-    if (!Owns(src) || !Owns(dst) || src == dst) return D3DERR_INVALIDCALL;
-    const UINT srcLevels = src->GetLevelCount(), dstLevels = dst->GetLevelCount();
-    const front::TextureShape from{src->Pool(), src->Format(), src->LevelWidth(0), src->LevelHeight(0), srcLevels};
-    const front::TextureShape to{dst->Pool(), dst->Format(), dst->LevelWidth(0), dst->LevelHeight(0), dstLevels};
-    if (const HRESULT hr = front::CheckUpdateTexture(from, to); hr != D3D_OK) return hr;
-    const UINT skip = srcLevels - dstLevels;
+void GlDevice::UnmapSurface(IDirect3DSurface8* surface) { surface->UnlockRect(); }
+
+HRESULT GlDevice::CopyTextureLevels(IDirect3DBaseTexture8* source, IDirect3DBaseTexture8* destination, UINT skip) {
+    auto* src = static_cast<GlTexture*>(source);
+    auto* dst = static_cast<GlTexture*>(destination);
     Activate();
-    for (UINT i = 0; i < dstLevels; ++i) {
+    for (UINT i = 0; i < dst->GetLevelCount(); ++i) {
         const std::size_t bytes = static_cast<std::size_t>(dst->LevelPitch(i)) * dst->LevelHeight(i);
         if (dst->IsRenderTarget()) {
             // GL holds a render target's pixels: write the level straight into GL.
@@ -193,65 +118,17 @@ HRESULT GlDevice::UpdateTexture(IDirect3DBaseTexture8* source, IDirect3DBaseText
     return D3D_OK;
 }
 
-HRESULT GlDevice::GetBackBuffer(UINT index, D3DBACKBUFFER_TYPE type, IDirect3DSurface8** surface) {
-    if (!surface) return D3DERR_INVALIDCALL;
-    *surface = nullptr;
-    if (const HRESULT hr = front::CheckGetBackBuffer(index, type, presentation_.BackBufferCount); hr != D3D_OK)
-        return hr;
-    // Every back buffer of the chain is the one framebuffer the device draws into.
-    backBuffer_->AddRef();
-    *surface = backBuffer_.get();
-    return D3D_OK;
-}
-
-HRESULT GlDevice::SetRenderTarget(IDirect3DSurface8* renderTarget, IDirect3DSurface8* depthStencil) {
-    auto* color = renderTarget ? dynamic_cast<GlSurface*>(renderTarget) : renderTarget_;
-    auto* depth = depthStencil ? dynamic_cast<GlSurface*>(depthStencil) : nullptr;
-    if (!Owns(color) || !color->IsRenderable() || (depthStencil && !Owns(depth))) return D3DERR_INVALIDCALL;
-    D3DSURFACE_DESC colorDesc{}, depthDesc{};
-    color->GetDesc(&colorDesc);
-    if (depth) depth->GetDesc(&depthDesc);
-    if (const HRESULT hr = front::CheckRenderTarget(colorDesc, depth ? &depthDesc : nullptr); hr != D3D_OK) return hr;
+// Every back buffer of the chain is the one framebuffer the device draws into.
+HRESULT GlDevice::BindTargets(IDirect3DSurface8* color, IDirect3DSurface8* depth) {
+    auto* c = static_cast<GlSurface*>(color);
+    auto* d = static_cast<GlSurface*>(depth);
+    if (!c->IsRenderable()) return D3DERR_INVALIDCALL;
     Activate();
-    if (FramebufferFor(color, depth) == 0) return D3DERR_INVALIDCALL;
-    // Surfaces the device owns are referenced through the device itself.
-    auto hold = [this](GlSurface* s) {
-        if (s && s != backBuffer_.get() && s != autoDepth_.get()) s->AddRef();
-    };
-    auto drop = [this](GlSurface* s) {
-        if (s && s != backBuffer_.get() && s != autoDepth_.get()) s->Release();
-    };
-    hold(color);
-    hold(depth);
-    drop(renderTarget_);
-    drop(depthStencil_);
-    const bool depthChanged = (depthStencil_ == nullptr) != (depth == nullptr);
-    renderTarget_ = color;
-    depthStencil_ = depth;
+    if (FramebufferFor(c, d) == 0) return D3DERR_INVALIDCALL;
+    renderTarget_ = c;
+    depthStencil_ = d;
     dirty_ |= kDirtyTarget | kDirtyRaster;
-    if (depthChanged) dirty_ |= kDirtyRaster;
-    ResetViewportToTarget();
     return D3D_OK;
-}
-
-HRESULT GlDevice::GetRenderTarget(IDirect3DSurface8** surface) {
-    if (!surface) return D3DERR_INVALIDCALL;
-    renderTarget_->AddRef();
-    *surface = renderTarget_;
-    return D3D_OK;
-}
-
-HRESULT GlDevice::GetDepthStencilSurface(IDirect3DSurface8** surface) {
-    if (!surface) return D3DERR_INVALIDCALL;
-    *surface = depthStencil_;
-    if (!depthStencil_) return D3DERR_NOTFOUND;
-    depthStencil_->AddRef();
-    return D3D_OK;
-}
-
-void GlDevice::ResetViewportToTarget() {
-    viewport_ = D3DVIEWPORT8{0, 0, renderTarget_->Width(), renderTarget_->Height(), 0.0f, 1.0f};
-    dirty_ |= kDirtyViewport | kDirtyBlockMisc;
 }
 
 GLuint GlDevice::FramebufferFor(GlSurface* color, GlSurface* depth) {

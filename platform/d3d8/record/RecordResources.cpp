@@ -9,34 +9,23 @@
 
 // ---------------------------------------------------------------------------------------------
 
-RecordDeviceChild::RecordDeviceChild(RecordDevice* device) : device_(device) {
-    if (device_) {
-        device_->Adopt(this);
-    }
-}
-
-RecordDeviceChild::~RecordDeviceChild() {
-    if (device_) {
-        device_->Forget(this);
-    }
-}
+RecordDeviceChild::RecordDeviceChild(RecordDevice* device, bool holdsDevice) : DeviceChild(device, holdsDevice) {}
 
 HRESULT RecordDeviceChild::GetDeviceImpl(const void* self, IDirect3DDevice8** device) {
     RecordHandOut(device, static_cast<IDirect3DDevice8*>(nullptr));
-    return RecordCall(RecordOp::GetDevice, self, [&]() -> HRESULT {
-        if (!device || !device_) {
-            return D3DERR_INVALIDCALL;
-        }
-        RecordHandOut(device, device_);
-        return D3D_OK;
-    });
+    return RecordCall(RecordOp::GetDevice, self, [&]() -> HRESULT { return HandOutDevice(device); });
 }
 
 // ---------------------------------------------------------------------------------------------
 
 RecordSurface::RecordSurface(RecordDevice* device, UINT width, UINT height, D3DFORMAT format, DWORD usage, D3DPOOL pool,
-                             D3DMULTISAMPLE_TYPE multiSample, bool lockable, RecordTexture* container, UINT level)
-    : RecordDeviceChild(device), lockable_(lockable), container_(container), level_(level) {
+                             D3DMULTISAMPLE_TYPE multiSample, bool lockable, RecordTexture* container, UINT level,
+                             bool deviceOwned)
+    : RecordDeviceChild(device, !container && !deviceOwned),
+      lockable_(lockable),
+      container_(container),
+      level_(level),
+      deviceOwned_(deviceOwned) {
     desc_.Format = format;
     desc_.Type = D3DRTYPE_SURFACE;
     desc_.Usage = usage;
@@ -63,12 +52,18 @@ ULONG RecordSurface::AddRef() {
     if (container_) {
         return container_->AddRef();
     }
+    if (deviceOwned_) {
+        return OwnerDevice()->AddRef();
+    }
     return ++refs_;
 }
 
 ULONG RecordSurface::Release() {
     if (container_) {
         return container_->Release();
+    }
+    if (deviceOwned_) {
+        return OwnerDevice()->Release();
     }
     return RecordRelease(this, refs_);
 }
@@ -156,7 +151,7 @@ DWORD RecordSurface::Pixel32(UINT x, UINT y) const {
 
 RecordTexture::RecordTexture(RecordDevice* device, UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format,
                              D3DPOOL pool)
-    : RecordDeviceChild(device), usage_(usage), format_(format), pool_(pool) {
+    : RecordDeviceChild(device, true), usage_(usage), format_(format), pool_(pool) {
     const bool lockable = (usage & D3DUSAGE_DEPTHSTENCIL) == 0 || format == D3DFMT_D16_LOCKABLE;
     levels_.reserve(levels);
     for (UINT i = 0; i < levels; ++i) {
@@ -291,7 +286,7 @@ HRESULT UnlockBuffer(const void* self, RecordBufferMemory& memory) {
 }  // namespace
 
 RecordVertexBuffer::RecordVertexBuffer(RecordDevice* device, UINT length, DWORD usage, DWORD fvf, D3DPOOL pool)
-    : RecordDeviceChild(device), RecordBufferMemory(length) {
+    : RecordDeviceChild(device, true), RecordBufferMemory(length) {
     desc_ = D3DVERTEXBUFFER_DESC{D3DFMT_VERTEXDATA, D3DRTYPE_VERTEXBUFFER, usage, pool, length, fvf};
     ++RecordLive().vertexBuffers;
 }
@@ -320,7 +315,7 @@ HRESULT RecordVertexBuffer::GetDesc(D3DVERTEXBUFFER_DESC* desc) {
 }
 
 RecordIndexBuffer::RecordIndexBuffer(RecordDevice* device, UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool)
-    : RecordDeviceChild(device), RecordBufferMemory(length) {
+    : RecordDeviceChild(device, true), RecordBufferMemory(length) {
     desc_ = D3DINDEXBUFFER_DESC{format, D3DRTYPE_INDEXBUFFER, usage, pool, length};
     ++RecordLive().indexBuffers;
 }
@@ -348,4 +343,9 @@ HRESULT RecordIndexBuffer::GetDesc(D3DINDEXBUFFER_DESC* desc) {
     return RecordGetCopy(RecordOp::GetDesc, this, desc_, desc);
 }
 
-ULONG RecordSurface::RefCount() const { return container_ ? container_->RefCount() : refs_; }
+ULONG RecordSurface::RefCount() const {
+    if (container_) {
+        return container_->RefCount();
+    }
+    return deviceOwned_ ? OwnerDevice()->RefCount() : refs_;
+}

@@ -2,36 +2,33 @@
 // The recording device's resources: surfaces, textures and buffers backed by plain memory, so
 // locks, copies and mip levels hold real data a test can read back.
 //
-// A resource is tied to its device without holding a reference to it: the device can be
-// released while resources live on, and then GetDevice fails while the memory stays usable.
+// Every resource holds a reference to its device (d3d8device.h's DeviceChild), so the device
+// lives as long as anything it made.
 #include <memory>
 #include <vector>
 
 #include "platform/d3d8/d3d8.h"
+#include "platform/d3d8/d3d8device.h"
 
 class RecordDevice;
 class RecordTexture;
 
-class RecordDeviceChild {
-public:
-    RecordDevice* OwnerDevice() const { return device_; }
-    void DetachFromDevice() { device_ = nullptr; }
-
+class RecordDeviceChild : public d3d8front::DeviceChild {
 protected:
-    explicit RecordDeviceChild(RecordDevice* device);
-    ~RecordDeviceChild();
+    RecordDeviceChild(RecordDevice* device, bool holdsDevice);
+    // Logged.
     HRESULT GetDeviceImpl(const void* self, IDirect3DDevice8** device);
-
-private:
-    RecordDevice* device_;
 };
 
 // A 2-D block of pixels: a standalone surface (image, render target, depth-stencil, back
 // buffer) or one level of a texture, whose lifetime and reference count are the texture's.
 class RecordSurface final : public IDirect3DSurface8, public RecordDeviceChild {
 public:
+    // `deviceOwned`: the device's back buffer or automatic depth-stencil surface, whose
+    // references are the device's.
     RecordSurface(RecordDevice* device, UINT width, UINT height, D3DFORMAT format, DWORD usage, D3DPOOL pool,
-                  D3DMULTISAMPLE_TYPE multiSample, bool lockable, RecordTexture* container, UINT level);
+                  D3DMULTISAMPLE_TYPE multiSample, bool lockable, RecordTexture* container, UINT level,
+                  bool deviceOwned = false);
     ~RecordSurface() override;
 
     ULONG AddRef() override;
@@ -70,6 +67,7 @@ private:
     bool locked_ = false;
     RecordTexture* container_;
     UINT level_;
+    bool deviceOwned_;
 };
 
 class RecordTexture final : public IDirect3DTexture8, public RecordDeviceChild {

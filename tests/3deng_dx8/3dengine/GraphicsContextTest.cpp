@@ -521,7 +521,9 @@ TEST_F(ContextTest, ReplacedDefaultTargetsAreTheOnesReturnedTo) {
     context->ReplaceDefaultTargets(target, depth);
     EXPECT_EQ(Sent(), RecordLog::List{});
     EXPECT_EQ(context->GetDefaultRenderTarget(), target);
-    EXPECT_EQ(old->Release(), held - 2);  // ours, and the context's; the device still draws into it
+    // Ours, and the context's two: the back buffer's and the depth buffer's references are the
+    // device's own. The device still draws into the back buffer.
+    EXPECT_EQ(old->Release(), held - 3);
     context->RestoreRenderTarget();
     EXPECT_EQ(Sent(), (RecordLog::List{rec::SetRenderTarget(target, depth)}));
 }

@@ -85,6 +85,45 @@ TEST_F(NoiseFramesTest, TwoHundredTexturesCarryTheFramesAsAlpha) {
     }
 }
 
+// Frames made ahead on another thread are the ones made in place from the Rand state at the
+// time they are taken up, with the same draws taken; a draw in between means they are made anew.
+TEST_F(NoiseFramesTest, FramesMadeAheadAreTheFramesMadeInPlace) {
+    for (bool drawInBetween : {false, true}) {
+        SCOPED_TRACE(drawInBetween ? "a draw in between" : "nothing in between");
+        for (std::uint32_t i = 0; i < NoiseFrames.count; ++i) NoiseFrames.textures[i]->Release();
+        delete[] NoiseFrames.textures;
+        NoiseFrames = NoiseFrameSet{};
+
+        SetRandState(7);
+        PrepareNoiseFrames();
+        EXPECT_EQ(RandState(), 7u) << "the tables' draws are put back until the frames are taken up";
+        if (drawInBetween) Rand();
+        const std::uint32_t atBuild = RandState();
+        std::string error;
+        ASSERT_EQ(BuildNoiseFrames(context.get(), error), 200u) << error;
+        const std::uint32_t after = RandState();
+
+        SetRandState(atBuild);
+        FrameStack frames;
+        ASSERT_TRUE(BuildNoiseFrameStack(frames, error));
+        EXPECT_EQ(RandState(), after);
+        int mismatches = 0;
+        for (std::uint32_t f : {0u, 123u, 199u}) {
+            D3DLOCKED_RECT locked{};
+            ASSERT_EQ(NoiseFrames.textures[f]->LockRect(0, &locked, nullptr, D3DLOCK_READONLY), D3D_OK);
+            for (std::uint32_t y = 0; y < 128; ++y) {
+                const auto* row = reinterpret_cast<const std::uint32_t*>(static_cast<const BYTE*>(locked.pBits) +
+                                                                         y * static_cast<std::size_t>(locked.Pitch));
+                for (std::uint32_t x = 0; x < 128; ++x)
+                    mismatches +=
+                        row[x] != (((frames.pixels[x + y * 128 + f * frames.planeSize] & 0xFF) << 24) | 0x00FFFFFFu);
+            }
+            NoiseFrames.textures[f]->UnlockRect(0);
+        }
+        EXPECT_EQ(mismatches, 0);
+    }
+}
+
 TEST_F(NoiseFramesTest, StopsWithAMessageWhenATextureCannotBeMade) {
     RecordConfig().faults = {RecordFault{RecordOp::CreateTexture, 151}};
     std::string error;

@@ -19,16 +19,15 @@
 //   the colour Clear writes into a 32-bit target, so clearing and reading back holds on both.
 // - The OpenGL device lets its back buffer be read back without
 //   D3DPRESENTFLAG_LOCKABLE_BACKBUFFER, for the tools that save frames (capture, view3ds).
-// - Objects still bound when the device is released: the OpenGL device's resources hold a
-//   reference to it (as d3d8.h says), so a binding left in place keeps it alive; recording
-//   resources do not count towards their device. The suite unbinds before it lets go.
-// - What a device can hold is its own (the caps: stream count, texture size; GL holds no depth
-//   or block-compressed textures): the suite reads the caps rather than assuming them.
+// - What a device can hold and draw is its own (the caps: stream count, texture size, address
+//   modes, two of which OpenGL ES lacks; GL holds no depth or block-compressed textures): the
+//   suite reads the caps rather than assuming them, and names what it skipped for them.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "platform/d3d8/d3d8.h"
@@ -739,6 +738,64 @@ TYPED_TEST_P(DeviceConformance, RenderTargetsAndWhatReadsBack) {
     backBuffer->Release();
 }
 
+// Each address mode the caps offer draws as documented; a mode they leave out is skipped by
+// name (OpenGL ES has no border colour and no mirror-once).
+TYPED_TEST_P(DeviceConformance, TextureAddressModesTheCapsOffer) {
+    if (!TypeParam::kDrawsPixels) GTEST_SKIP() << "the device draws no pixels";
+    IDirect3DDevice8* d = this->device_;
+    IDirect3DSurface8* backBuffer = nullptr;
+    ASSERT_EQ(d->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &backBuffer), D3D_OK);
+    // Red and green texels over the middle half of the picture: u runs -0.5 .. 1.5.
+    IDirect3DTexture8* texture = nullptr;
+    ASSERT_EQ(d->CreateTexture(2, 1, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture), D3D_OK);
+    D3DLOCKED_RECT locked{};
+    ASSERT_EQ(texture->LockRect(0, &locked, nullptr, 0), D3D_OK);
+    static_cast<DWORD*>(locked.pBits)[0] = 0xFFFF0000u;
+    static_cast<DWORD*>(locked.pBits)[1] = 0xFF00FF00u;
+    texture->UnlockRect(0);
+    const D3DMATRIX identity = conformance::Identity();
+    d->SetTransform(D3DTS_WORLD, &identity);
+    d->SetTransform(D3DTS_VIEW, &identity);
+    d->SetTransform(D3DTS_PROJECTION, &identity);
+    d->SetRenderState(D3DRS_LIGHTING, FALSE);
+    d->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    d->SetVertexShader(conformance::kVertexFormat);
+    d->SetTexture(0, texture);
+    d->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    d->SetTextureStageState(0, D3DTSS_BORDERCOLOR, 0xFF0000FFu);
+    std::vector<conformance::Vertex> quad = conformance::FullScreenQuad(0xFFFFFFFFu);
+    for (conformance::Vertex& v : quad) v.uv[0][0] = v.x < 0 ? -0.5f : 1.5f;
+    struct Mode {
+        const char* name;
+        DWORD address, capsBit;
+        DWORD left, right;  // the first and last column
+    };
+    const Mode modes[] = {
+        {"WRAP", D3DTADDRESS_WRAP, D3DPTADDRESSCAPS_WRAP, 0xFF00FF00u, 0xFFFF0000u},
+        {"MIRROR", D3DTADDRESS_MIRROR, D3DPTADDRESSCAPS_MIRROR, 0xFFFF0000u, 0xFF00FF00u},
+        {"CLAMP", D3DTADDRESS_CLAMP, D3DPTADDRESSCAPS_CLAMP, 0xFFFF0000u, 0xFF00FF00u},
+        {"BORDER", D3DTADDRESS_BORDER, D3DPTADDRESSCAPS_BORDER, 0xFF0000FFu, 0xFF0000FFu},
+        {"MIRRORONCE", D3DTADDRESS_MIRRORONCE, D3DPTADDRESSCAPS_MIRRORONCE, 0xFFFF0000u, 0xFF00FF00u},
+    };
+    std::string skipped;
+    for (const Mode& m : modes) {
+        if ((this->caps_.TextureAddressCaps & m.capsBit) == 0) {
+            skipped += std::string(skipped.empty() ? "" : ", ") + m.name;
+            continue;
+        }
+        SCOPED_TRACE(m.name);
+        d->SetTextureStageState(0, D3DTSS_ADDRESSU, m.address);
+        ASSERT_EQ(d->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 2, quad.data(), conformance::kStride), D3D_OK);
+        EXPECT_EQ(this->PixelOf(backBuffer, 0, conformance::kSize / 2) | 0xFF000000u, m.left);
+        EXPECT_EQ(this->PixelOf(backBuffer, conformance::kSize - 1, conformance::kSize / 2) | 0xFF000000u, m.right);
+    }
+    d->SetTexture(0, nullptr);
+    texture->Release();
+    backBuffer->Release();
+    EXPECT_TRUE(this->caps_.TextureAddressCaps & D3DPTADDRESSCAPS_WRAP) << "a drawing device wraps";
+    if (!skipped.empty()) GTEST_SKIP() << "not offered by the caps, so not drawn: " << skipped;
+}
+
 TYPED_TEST_P(DeviceConformance, FixedFunctionStateRoundTrips) {
     IDirect3DDevice8* d = this->device_;
     D3DMATRIX world{};
@@ -1114,6 +1171,36 @@ TYPED_TEST_P(DeviceConformance, CreateDeviceRefusesTheSameRequests) {
     }
 }
 
+// Every resource holds its device, so the device goes with the last thing it made, whatever the
+// order of the releases; a binding holds a reference of the device's own, so a bound resource
+// and its device keep each other alive until it is unbound.
+TYPED_TEST_P(DeviceConformance, ResourcesHoldTheirDevice) {
+    IDirect3DDevice8* d = this->device_;
+    IDirect3DTexture8* texture = nullptr;
+    IDirect3DSurface8 *image = nullptr, *level = nullptr;
+    ASSERT_EQ(d->CreateTexture(8, 8, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture), D3D_OK);
+    ASSERT_EQ(d->CreateImageSurface(8, 8, D3DFMT_X8R8G8B8, &image), D3D_OK);
+    IDirect3DVertexBuffer8* vb = this->MakeVertices(conformance::FullScreenQuad(0xFFFFFFFF));
+    ASSERT_EQ(texture->GetSurfaceLevel(0, &level), D3D_OK);
+    EXPECT_EQ(d->AddRef(), 5u) << "the test's, one for each resource (not the level: its texture's), and this one";
+    EXPECT_EQ(d->Release(), 4u);
+    IDirect3DDevice8* owner = nullptr;
+    ASSERT_EQ(vb->GetDevice(&owner), D3D_OK);
+    EXPECT_EQ(owner, d);
+    EXPECT_EQ(owner->Release(), 4u);
+
+    ASSERT_EQ(d->SetTexture(0, texture), D3D_OK);
+    EXPECT_EQ(d->Release(), 3u) << "released first, the device lives on in what it made";
+    this->device_ = nullptr;
+    EXPECT_EQ(vb->Release(), 0u);
+    EXPECT_EQ(image->Release(), 0u);
+    EXPECT_EQ(level->Release(), 2u) << "the caller's and the binding's";
+    EXPECT_EQ(texture->Release(), 1u) << "the binding's";
+    ASSERT_EQ(texture->GetDevice(&owner), D3D_OK);
+    ASSERT_EQ(owner->SetTexture(0, nullptr), D3D_OK);
+    EXPECT_EQ(owner->Release(), 0u) << "unbound, the texture went, and the device with it";
+}
+
 // Scenes do not nest, on every device; the clip status reads back what was set.
 TYPED_TEST_P(DeviceConformance, ScenesDoNotNestAndTheClipStatusReadsBack) {
     IDirect3DDevice8* d = this->device_;
@@ -1141,7 +1228,8 @@ TYPED_TEST_P(DeviceConformance, ScenesDoNotNestAndTheClipStatusReadsBack) {
 
 REGISTER_TYPED_TEST_SUITE_P(DeviceConformance, DefaultsAfterCreation, ValidationAndResultCodes,
                             ReferenceCountsAcrossSetAndRelease, LockAndUnlockEveryResourceKind,
-                            RenderTargetsAndWhatReadsBack, FixedFunctionStateRoundTrips, AdapterQueries,
-                            CapsNameWhatTheDeviceDoes, StateBlocksRecordCaptureAndApply,
-                            ObjectsOfAnotherDeviceAreRefused, CreateDeviceRefusesTheSameRequests,
+                            RenderTargetsAndWhatReadsBack, TextureAddressModesTheCapsOffer,
+                            FixedFunctionStateRoundTrips, AdapterQueries, CapsNameWhatTheDeviceDoes,
+                            StateBlocksRecordCaptureAndApply, ObjectsOfAnotherDeviceAreRefused,
+                            CreateDeviceRefusesTheSameRequests, ResourcesHoldTheirDevice,
                             ScenesDoNotNestAndTheClipStatusReadsBack);

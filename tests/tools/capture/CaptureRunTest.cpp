@@ -39,9 +39,10 @@ constexpr double kMaxMeanDifference = 1.5;
 bool ShowHasData() { return fs::exists(kShow / "data/tourta.3ds") && fs::exists(kShow / "data/orvennia.3ds"); }
 
 // The exit status; the output goes to `log` and is printed when the run fails.
-int Capture(const std::string& args, const fs::path& log) {
-    const std::string command =
-        std::string("\"") + LUMARE_CAPTURE_EXE + "\" " + args + " > \"" + log.string() + "\" 2>&1";
+// `environment`: settings put before the command (VAR=value ...).
+int Capture(const std::string& args, const fs::path& log, const std::string& environment = "") {
+    const std::string command = environment + (environment.empty() ? "" : " ") + "\"" + LUMARE_CAPTURE_EXE + "\" " +
+                                args + " > \"" + log.string() + "\" 2>&1";
     const int status = std::system(command.c_str());
     const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     if (code != 0) {
@@ -188,6 +189,33 @@ TEST_F(Capture_, CaptureGoldenFramesMatchTheReferences) {
                           << "references with LUMARE_UPDATE_GOLDEN=1 ctest --test-dir build -R CaptureGolden "
                           << "and look at them before committing.";
         }
+    }
+}
+
+// The OpenGL device on OpenGL ES 3.0 (what a browser's WebGL2 gives) draws the show's stills as
+// on desktop GL: every channel within 2 levels on 99.5% of the pixels and none beyond 24.
+TEST_F(Capture_, OpenGlEsStillsMatchTheDesktopOnes) {
+    const std::vector<std::string> times = {"0.5", "5.5", "20", "30", "44.5", "46", "60", "75", "100", "111.9"};
+    const std::string args = "--show \"" + show.string() + "\" --no-aa --from 0 --to 0 --stills " + Join(times);
+    ASSERT_EQ(Capture(args + " --out gl", "gl.log"), 0);
+    ASSERT_EQ(Capture(args + " --out gles", "gles.log", "LUMARE_D3D8_DEVICE=gles"), 0);
+    for (const std::string& t : times) {
+        SCOPED_TRACE(t + " s");
+        RgbImage gl, gles;
+        std::string error;
+        ASSERT_TRUE(ReadPng((fs::path("gl") / StillName(t)).string(), gl, error)) << error;
+        ASSERT_TRUE(ReadPng((fs::path("gles") / StillName(t)).string(), gles, error)) << error;
+        ASSERT_EQ(gl.pixels.size(), gles.pixels.size());
+        std::size_t near = 0;
+        int worst = 0;
+        for (std::size_t i = 0; i < gl.pixels.size(); i += 3) {
+            int pixel = 0;
+            for (int c = 0; c < 3; ++c) pixel = std::max(pixel, std::abs(gl.pixels[i + c] - gles.pixels[i + c]));
+            near += pixel <= 2;
+            worst = std::max(worst, pixel);
+        }
+        EXPECT_GE(static_cast<double>(near) / (gl.pixels.size() / 3), 0.995);
+        EXPECT_LE(worst, 24);
     }
 }
 

@@ -82,7 +82,7 @@ TEST_F(Programs, HelpVersionAndAnUnknownOptionOnEveryProgram) {
 
 // The scripts a user runs by hand answer the same way, and never take an option for a folder.
 TEST_F(Programs, ScriptsAnswerHelpAndRefuseUnknownOptions) {
-    for (const char* script : {"music-spectrogram.sh", "fuzz.sh", "long-run.sh", "fetch-debian-source.sh"}) {
+    for (const char* script : {"music-spectrogram.sh", "fuzz.sh", "long-run.sh", "fetch-debian-source.sh", "web.sh"}) {
         SCOPED_TRACE(script);
         const std::string path = std::string(LUMARE_SOURCE_DIR) + "/scripts/" + script;
         const Ran help = RunProgram(path, {"--help"});

@@ -189,7 +189,7 @@ TEST_F(ResourceTest, RecordedStatesPrepareAnotherDeviceWithoutTouchingItsState) 
 }
 
 TEST(GlDeviceCreation, MultisampledBackBufferResolvesEdges) {
-    IDirect3D8* d3d = Direct3DCreate8ByName("gl", D3D_SDK_VERSION);
+    IDirect3D8* d3d = Direct3DCreate8ByName(TestDeviceName(), D3D_SDK_VERSION);
     ASSERT_NE(d3d, nullptr);
     EXPECT_EQ(d3d->CheckDeviceMultiSampleType(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, TRUE, D3DMULTISAMPLE_NONE), D3D_OK);
     EXPECT_EQ(d3d->CheckDeviceMultiSampleType(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, TRUE, D3DMULTISAMPLE_3_SAMPLES),

@@ -49,10 +49,16 @@ std::vector<Vertex> Quad(float x0, float y0, float x1, float y1, float z, D3DCOL
     return {tl, tr, br, tl, br, bl};
 }
 
+std::string TestDeviceName() {
+    const char* setting = std::getenv("LUMARE_GL_TEST_DEVICE");
+    const std::string name = setting && *setting ? setting : "gl";
+    if (name != "gles-core") return name;
+    setenv("LUMARE_GL_ES_CORE", "1", 1);
+    return "gles";
+}
+
 void GlDeviceTest::SetUp() {
-    // The same pixel tests run on the OpenGL ES dialect of the device (its own ctest entries).
-    const char* name = std::getenv("LUMARE_GL_TEST_DEVICE");
-    d3d_ = Direct3DCreate8ByName(name && *name ? name : "gl", D3D_SDK_VERSION);
+    d3d_ = Direct3DCreate8ByName(TestDeviceName(), D3D_SDK_VERSION);
     if (!d3d_) {
         GTEST_SKIP() << "no Direct3D 8 object";
     }

@@ -35,6 +35,11 @@ DWORD FloatBits(float f);
 // clockwise on screen, uv from (0,0) at the top left to (1,1) at the bottom right, both sets.
 std::vector<Vertex> Quad(float x0, float y0, float x1, float y1, float z, D3DCOLOR diffuse = 0xFFFFFFFF);
 
+// The device the pixel tests run on: "gl", or what LUMARE_GL_TEST_DEVICE names (their own ctest
+// entries): "gles", or "gles-core" for OpenGL ES without the extensions the device uses where
+// present (LUMARE_GL_ES_CORE).
+std::string TestDeviceName();
+
 class GlDeviceTest : public ::testing::Test {
 protected:
     static constexpr UINT kSize = 128;

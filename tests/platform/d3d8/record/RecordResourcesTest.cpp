@@ -44,29 +44,6 @@ TEST_F(RecordTest, LevelSurfacesAndBindingsHoldTheirTexture) {
     EXPECT_EQ(RecordLive().textures, 0);
 }
 
-TEST_F(RecordTest, ResourcesOutliveTheirDevice) {
-    IDirect3DDevice8* device = MakeDevice();
-    IDirect3DVertexBuffer8* buffer = nullptr;
-    IDirect3DTexture8* bound = nullptr;
-    ASSERT_EQ(device->CreateVertexBuffer(68, 0, 0x1458, D3DPOOL_DEFAULT, &buffer), D3D_OK);
-    ASSERT_EQ(device->CreateTexture(8, 8, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &bound), D3D_OK);
-    ASSERT_EQ(device->SetTexture(1, bound), D3D_OK);
-    bound->Release();
-
-    EXPECT_EQ(device->Release(), 0u);  // unbinds the texture, which then goes
-    device_ = nullptr;
-    EXPECT_EQ(RecordLive().devices, 0);
-    EXPECT_EQ(RecordLive().textures, 0);
-
-    IDirect3DDevice8* owner = reinterpret_cast<IDirect3DDevice8*>(1);
-    EXPECT_EQ(buffer->GetDevice(&owner), D3DERR_INVALIDCALL);
-    EXPECT_EQ(owner, nullptr);
-    BYTE* data = nullptr;
-    EXPECT_EQ(buffer->Lock(0, 0, &data, 0), D3D_OK);
-    EXPECT_EQ(buffer->Unlock(), D3D_OK);
-    EXPECT_EQ(buffer->Release(), 0u);
-}
-
 TEST_F(RecordTest, MipLevelsAreSeparateRealMemory) {
     RecordConfig().pitchPadding = 12;
     IDirect3DDevice8* device = MakeDevice();
