@@ -12,7 +12,7 @@
 //   Cross-Origin-Embedder-Policy: require-corp
 import { createReadStream, readdirSync, readFileSync, statSync } from 'node:fs';
 import { createServer } from 'node:http';
-import { extname, join, normalize, resolve, sep } from 'node:path';
+import { extname, join, resolve } from 'node:path';
 import { pathToFileURL } from 'node:url';
 import { gzipSync } from 'node:zlib';
 
@@ -45,12 +45,14 @@ export function serveFolder(folder, { port = 0, isolated = true } = {}) {
       res.writeHead(400).end();
       return;
     }
-    if (path.endsWith('/')) path += 'index.html';
-    const file = normalize(join(root, path));
+    if (path === '/') path = '/index.html';
+    // The page is the folder's own files; what lies in folders below it (the build's work) is not.
+    const name = path.slice(1);
+    const file = join(root, name);
     let size = -1;
     try {
       const stat = statSync(file);
-      if ((file === root || file.startsWith(root + sep)) && stat.isFile()) size = stat.size;
+      if (name !== '' && !name.includes('/') && !name.includes('\\') && name !== '..' && stat.isFile()) size = stat.size;
     } catch {}
     const headers = { 'Cache-Control': 'no-cache', ...(isolated ? isolationHeaders : {}) };
     if (size < 0 || (req.method !== 'GET' && req.method !== 'HEAD')) {
@@ -75,25 +77,18 @@ export function serveFolder(folder, { port = 0, isolated = true } = {}) {
   });
 }
 
-// The page's files by kind, each as it lies and gzip-compressed (as a server would send it).
+// The page's files (the folder's own) by kind, each as it lies and gzip-compressed, as a server
+// would send it.
 export function pageSizes(folder) {
-  const kinds = { wasm: [0, 0], js: [0, 0], data: [0, 0], other: [0, 0] };
-  const walk = (dir) => {
-    for (const entry of readdirSync(dir, { withFileTypes: true })) {
-      const path = join(dir, entry.name);
-      if (entry.isDirectory()) {
-        walk(path);
-        continue;
-      }
-      if (!entry.isFile()) continue;
-      const ext = extname(entry.name).toLowerCase();
-      const kind = ext === '.wasm' ? 'wasm' : ext === '.js' || ext === '.mjs' ? 'js' : ext === '.data' ? 'data' : 'other';
-      const bytes = readFileSync(path);
-      kinds[kind][0] += bytes.length;
-      kinds[kind][1] += gzipSync(bytes, { level: 9 }).length;
-    }
-  };
-  walk(folder);
+  const kinds = { wasm: [0, 0], js: [0, 0], data: [0, 0], html: [0, 0], other: [0, 0] };
+  for (const entry of readdirSync(folder, { withFileTypes: true })) {
+    if (!entry.isFile()) continue;
+    const ext = extname(entry.name).toLowerCase();
+    const kind = { '.wasm': 'wasm', '.js': 'js', '.mjs': 'js', '.data': 'data', '.html': 'html' }[ext] || 'other';
+    const bytes = readFileSync(join(folder, entry.name));
+    kinds[kind][0] += bytes.length;
+    kinds[kind][1] += gzipSync(bytes, { level: 9 }).length;
+  }
   return kinds;
 }
 
