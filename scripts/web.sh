@@ -11,7 +11,9 @@
 # native build named by LUMARE_NATIVE_BUILD, which the test command sets to its own build/); the
 # Debian sources of zlib, libpng and libjpeg-turbo (the versions the native build links, so that
 # pictures decode to the same bytes) are fetched with scripts/fetch-debian-source.sh and compiled
-# with emscripten once; then the show itself. Intermediate files stay in build-web/work/.
+# with emscripten once; then the show itself, and where GoogleTest's sources are installed the
+# device suite for a page (build-web/work/wasm/tests-web). Intermediate files stay in
+# build-web/work/.
 set -euo pipefail
 
 usage() {
@@ -131,10 +133,13 @@ if [ "$(cat "$prefix/stamp" 2>/dev/null)" != "$stamp_want" ]; then
   echo "$stamp_want" >"$prefix/stamp"
 fi
 
-# 3. The show, for the browser.
+# 3. The show, for the browser; and the device suite for the page (work/wasm/tests-web) where
+# GoogleTest's sources are installed (the test command's packages have them).
+web_tests=OFF
+[ -f /usr/src/googletest/CMakeLists.txt ] && web_tests=ON
 cmake -S "$root" -B "$work/wasm" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
   -DLUMARE_WERROR=ON -DLUMARE_WEB_PREFIX="$prefix" -DLUMARE_WEB_SHOW="$show" -DLUMARE_WEB_OUT="$out" \
-  -DLUMARE_WEB_SOURCES="$sources" >/dev/null
+  -DLUMARE_WEB_SOURCES="$sources" -DLUMARE_WEB_TESTS=$web_tests >/dev/null
 cmake --build "$work/wasm" -j "$jobs"
 for f in index.html lumare.js lumare.wasm lumare.data; do
   [ -f "$out/$f" ] || fail "the build made no $out/$f"

@@ -93,6 +93,13 @@ bool LoopStep(bool& idled) {
     return true;
 }
 
+// The page learns that the show runs (its clock has started).
+void TellPageStarted() {
+    EM_ASM({
+        if (typeof Module["lumareStarted"] == "function") Module["lumareStarted"]();
+    });
+}
+
 // What the page sees of the running show after each of its frames: how many the show has drawn,
 // the show clock and the music's position as heard, read together (Module.lumareShow.frame).
 unsigned showFrames = 0;
@@ -134,10 +141,7 @@ void ShowTurn(void*) {
                 return;
             case StartUpStep::Done:
                 startingUp = false;
-                EM_ASM({
-                    var show = Module["lumareShow"];
-                    if (show && typeof show.started == "function") show.started();
-                });
+                TellPageStarted();
                 return;
         }
     }
@@ -323,7 +327,9 @@ void NoSleep(DWORD) {}
 int main(int argc, char** argv) {
     const CaptureSettings settings = ParseArguments(argc, argv);
     chdir(kShowFolder);
-    D3D8UseDevice("gl");
+    // The OpenGL device on its OpenGL ES 3.0 profile, which is what the page's WebGL2 context is:
+    // its caps say what ES lacks.
+    D3D8UseDevice("gles");
     // As natively: the show is rehearsed with the device drawing nothing, so that no frame of
     // the show waits for a program to be built.
     SetRehearsalSwitch(D3D8GlSetWarmUp);
@@ -365,6 +371,7 @@ int main(int argc, char** argv) {
         Finish(1);
         return 1;
     }
+    TellPageStarted();
     RunBrowserFrames(CaptureTurn, nullptr);
     return 0;
 }

@@ -1,10 +1,10 @@
 #pragma once
-// The front every device is built on: one implementation of the device's fixed-function state
-// calls (transforms, viewport, material, lights and their enables, render and stage states,
-// shaders) with their argument checks, the one copy of that state, the state blocks, and the
-// trace hook that sees every call. A back end keeps what truly differs (resources, targets,
-// clear, draws, present) and reads the state from here when it draws, with what changed since
-// it last looked. Not part of the original API.
+// The front every device is built on: one implementation of every device call with its argument
+// checks (the fixed-function state, bindings, state blocks, resource creation, copies, render
+// targets, draws, clears, present), the one copy of the device's state and of its bound targets,
+// and the trace hook that sees every call. A back end keeps what truly differs: the memory of its
+// resources and what a checked creation, copy, draw, clear or present does. It reads the state
+// from here when it draws, with what changed since it last looked. Not part of the original API.
 #include <array>
 #include <cstdint>
 #include <initializer_list>

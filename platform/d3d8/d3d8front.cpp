@@ -151,6 +151,24 @@ HRESULT CheckCreateDevice(D3DDEVTYPE type, DWORD behaviorFlags, const D3DPRESENT
     return D3D_OK;
 }
 
+HRESULT AcceptPresentation(D3DPRESENT_PARAMETERS& requested, D3DFORMAT desktopFormat, UINT clientWidth,
+                           UINT clientHeight, UINT maxBackBuffers, D3DPRESENT_PARAMETERS& accepted) {
+    if (requested.BackBufferCount > maxBackBuffers) {
+        requested.BackBufferCount = maxBackBuffers;
+        return D3DERR_INVALIDCALL;
+    }
+    accepted = requested;
+    if (accepted.BackBufferCount == 0) accepted.BackBufferCount = 1;
+    if (accepted.Windowed) {
+        if (accepted.BackBufferFormat == D3DFMT_UNKNOWN) accepted.BackBufferFormat = desktopFormat;
+        if (accepted.BackBufferWidth == 0) accepted.BackBufferWidth = clientWidth;
+        if (accepted.BackBufferHeight == 0) accepted.BackBufferHeight = clientHeight;
+    }
+    const bool sized = accepted.BackBufferWidth > 0 && accepted.BackBufferHeight > 0 &&
+                       accepted.BackBufferWidth <= kMaxSurfaceSide && accepted.BackBufferHeight <= kMaxSurfaceSide;
+    return sized && D3DFormatBitsPerPixel(accepted.BackBufferFormat) != 0 ? D3D_OK : D3DERR_INVALIDCALL;
+}
+
 HRESULT CheckTransformState(D3DTRANSFORMSTATETYPE state) {
     const bool valid = state == D3DTS_VIEW || state == D3DTS_PROJECTION ||
                        (state >= D3DTS_TEXTURE0 && state <= D3DTS_TEXTURE7) ||

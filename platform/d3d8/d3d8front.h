@@ -134,6 +134,20 @@ HRESULT CheckGetBackBuffer(UINT index, D3DBACKBUFFER_TYPE type, UINT backBufferC
 HRESULT CheckCreateDevice(D3DDEVTYPE type, DWORD behaviorFlags, const D3DPRESENT_PARAMETERS& presentation,
                           const D3DCAPS8& caps);
 
+// The window a device presents into: the presentation's, else the focus window (null: none).
+constexpr HWND DeviceWindow(const D3DPRESENT_PARAMETERS& presentation, HWND focusWindow) {
+    return presentation.hDeviceWindow ? presentation.hDeviceWindow : focusWindow;
+}
+
+// What every device makes of the caller's record once CheckCreateDevice has passed it. More
+// back buffers than `maxBackBuffers` lower the count in the caller's record and fail; a count of
+// 0 is 1. Windowed, a format of UNKNOWN is the desktop's, and a width or height of 0 is the
+// device window's client area (`clientWidth` by `clientHeight`, 0 by 0 when there is no window
+// to measure: then it fails); full screen, both are the caller's to give. What comes back is a
+// back buffer of a known format and a size that some surface may have.
+HRESULT AcceptPresentation(D3DPRESENT_PARAMETERS& requested, D3DFORMAT desktopFormat, UINT clientWidth,
+                           UINT clientHeight, UINT maxBackBuffers, D3DPRESENT_PARAMETERS& accepted);
+
 // Flags must name something and nothing unknown; depth or stencil needs a depth-stencil
 // surface, and without one nothing is cleared, not even the colour.
 HRESULT CheckClear(DWORD flags, bool hasDepthStencil);

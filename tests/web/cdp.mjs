@@ -102,6 +102,11 @@ export async function launchChromium({ binary = 'chromium', extraFlags = [] } = 
             await new Promise((r) => setTimeout(r, pollMs));
           }
         },
+        // A key pressed and released, as the page gets it from the keyboard.
+        async pressKey(key, code, keyCode) {
+          for (const type of ['rawKeyDown', 'keyUp'])
+            await send('Input.dispatchKeyEvent', { type, key, code, windowsVirtualKeyCode: keyCode, nativeVirtualKeyCode: keyCode }, sessionId);
+        },
         async screenshot() {
           const { data } = await send('Page.captureScreenshot', { format: 'png' }, sessionId);
           return Buffer.from(data, 'base64');

@@ -6,7 +6,9 @@
 // tools/capture/lumare-capture and show/ (the test command's build/). The stills, their
 // differences and the contact sheets go to --out (default: a temporary folder, removed after).
 // Cases: start (the page starts, draws a frame and shuts down), stills (the ten stills equal
-// the native capture's within the tolerance), pictures (broken pictures give the native lines).
+// the native capture's within the tolerance), conformance (the device suite passes on WebGL2,
+// cases the caps rule out skipped by name), pictures (broken pictures give the native lines),
+// escape (the show on the real clock ends at Escape, and at no other key).
 import { execFile } from 'node:child_process';
 import { cpSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -42,11 +44,12 @@ const brokenPictures = [
 ];
 
 function parseArguments(argv) {
-  const options = { page: null, native: null, out: null, only: null };
+  const options = { page: null, native: null, out: null, only: null, conformance: null };
   for (let i = 0; i < argv.length; ++i) {
     const name = argv[i].replace(/^--/, '');
     if (argv[i] === '--help') {
-      console.log('usage: node tests/web/run.mjs --page DIR --native BUILD [--out DIR] [--only start,stills,pictures]');
+      console.log('usage: node tests/web/run.mjs --page DIR --native BUILD [--conformance DIR] [--out DIR] [--only CASE,...]');
+      console.log(`  cases: ${Object.keys(cases).join(', ')}; --conformance: web_conformance.js (default PAGE/work/wasm/tests-web)`);
       process.exit(0);
     }
     if (!(name in options) || i + 1 >= argv.length) {
@@ -55,6 +58,7 @@ function parseArguments(argv) {
     }
     options[name] = argv[++i];
   }
+  options.conformance ??= path.join(options.page ?? '', 'work/wasm/tests-web');
   if (!options.page || !options.native) {
     console.error('run.mjs: --page and --native are needed (see --help)');
     process.exit(2);
@@ -192,6 +196,46 @@ const cases = {
     return report.join('; ');
   },
 
+  // The show on the real clock, as the page plays it: any key but Escape changes nothing, Escape
+  // ends it through its own shutdown (the page learns status 0), long before its 112 seconds.
+  async escape({ browser, server }) {
+    const page = await browser.openPage(pageUrl(server, []));
+    try {
+      await page.waitFor('window.lumare && window.lumare.started', 180000);
+      const began = Date.now();
+      await page.pressKey('a', 'KeyA', 65);
+      await new Promise((r) => setTimeout(r, 1000));
+      if ((await page.evaluate('window.lumare.ended')) !== null) throw new Error('the show ended at a key other than Escape');
+      await page.pressKey('Escape', 'Escape', 27);
+      const ended = await page.waitFor('window.lumare.ended !== null && String(window.lumare.ended)', 10000);
+      if (ended !== '0') throw new Error(`the show ended with ${ended}`);
+      const thrown = page.lines.find((l) => l.type === 'exception');
+      if (thrown) throw new Error(`the page threw: ${thrown.text}`);
+      return `ended by Escape ${((Date.now() - began) / 1000).toFixed(1)} s into the show, status 0`;
+    } finally {
+      await page.close().catch(() => {});
+    }
+  },
+
+  async conformance({ browser, server }) {
+    const page = await browser.openPage(`${server.url}/test/conformance.html`);
+    try {
+      await page.waitFor('window.lumare && window.lumare.ended !== null', 300000, 500);
+      const ended = await page.evaluate('window.lumare.ended');
+      const lines = await page.evaluate('window.lumare.lines');
+      const passed = lines.find((l) => l.startsWith('[  PASSED  ]'));
+      // Each skipped case once, as the summary lists it.
+      const skipped = lines.filter((l) => l.startsWith('[  SKIPPED ]') && l.includes('.') && !l.endsWith('ms)'));
+      if (ended !== 0 || !passed) {
+        const failures = lines.filter((l) => l.startsWith('[  FAILED  ]') || l.includes('Failure'));
+        throw new Error(`the device suite ended with ${ended}:\n${failures.join('\n') || lines.slice(-20).join('\n')}`);
+      }
+      return `${passed.replace('[  PASSED  ] ', '').replace(/\.$/, '')} passed${skipped.length ? `; skipped for the caps: ${skipped.map((l) => l.replace('[  SKIPPED ] ', '')).join(', ')}` : ''}`;
+    } finally {
+      await page.close().catch(() => {});
+    }
+  },
+
   async pictures({ browser, server, options, out }) {
     const folder = path.join(out, 'broken-show');
     rmSync(folder, { recursive: true, force: true });
@@ -222,7 +266,7 @@ const options = parseArguments(process.argv.slice(2));
 const out = options.out ? path.resolve(options.out) : mkdtempSync(path.join(tmpdir(), 'lumare-web-'));
 mkdirSync(out, { recursive: true });
 const chosen = options.only ? options.only.split(',') : Object.keys(cases);
-const server = await serve({ '/': options.page, '/test/': here });
+const server = await serve({ '/': options.page, '/test/': here, '/conformance/': options.conformance });
 const browser = await launchChromium();
 let passed = 0, failed = 0;
 try {

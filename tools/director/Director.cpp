@@ -2,15 +2,22 @@
 
 #include <SDL.h>
 
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <memory>
+#include <optional>
 #include <thread>
 
 #include "3deng_dx8/3dengine/GraphicsContext.h"
 #include "3deng_dx8/math/Random.h"
+#include "3deng_dx8/objects/Camera.h"
+#include "3deng_dx8/objects/Scene.h"
+#include "3deng_dx8/particles/ParticleSystem.h"
 #include "app/EventRegistry.h"
 #include "app/FrameCallbacks.h"
 #include "app/MessageLoop.h"
@@ -19,6 +26,10 @@
 #include "app/ShowState.h"
 #include "app/StartShow.h"
 #include "parts/ClearColor.h"
+#include "parts/ObjectState.h"
+#include "parts/heart/Firework.h"
+#include "parts/heart/HeartPart.h"
+#include "parts/scroller/ScrollerPart.h"
 #include "platform/d3d8/d3d8devices.h"
 #include "platform/d3d8/d3d8extras.h"
 #include "platform/fmod/fmod.h"
@@ -44,6 +55,93 @@ struct Snapshot {
     DWORD deviceStates = 0;
 };
 
+// A particle system's settings and particles (everything but its device and its vertex buffer,
+// which each frame fills anew).
+struct Particles {
+    bool stepLimited = true;
+    float stepRate = 0.0f, lastStepTime = 0.0f;
+    std::int32_t srcBlend = 0, destBlend = 0;
+    Vector3 position, velocity;
+    std::vector<Particle> particles;
+    float pointSize = 0.0f, drag = 0.0f;
+    std::int32_t emitCount = 0;
+    float spawnSpread = 0.0f, gravity = 0.0f, spreadAngle = 0.0f;
+    std::int32_t lifetime = 0;
+    float randomSpeed = 0.0f;
+    std::int32_t emitCountDelta = 0;
+    std::array<float, 3> startColor{}, endColor{};
+    IDirect3DBaseTexture8* texture = nullptr;
+
+    explicit Particles(const ParticleSystem& p)
+        : stepLimited(p.stepLimited),
+          stepRate(p.StepRate),
+          lastStepTime(p.lastStepTime),
+          srcBlend(p.srcBlend),
+          destBlend(p.destBlend),
+          position(p.position),
+          velocity(p.velocity),
+          particles(p.particles),
+          pointSize(p.pointSize),
+          drag(p.drag),
+          emitCount(p.emitCount),
+          spawnSpread(p.spawnSpread),
+          gravity(p.gravity),
+          spreadAngle(p.spreadAngle),
+          lifetime(p.lifetime),
+          randomSpeed(p.randomSpeed),
+          emitCountDelta(p.emitCountDelta),
+          startColor{p.startColor[0], p.startColor[1], p.startColor[2]},
+          endColor{p.endColor[0], p.endColor[1], p.endColor[2]},
+          texture(p.texture) {}
+
+    void Restore(ParticleSystem& p) const {
+        p.stepLimited = stepLimited;
+        p.StepRate = stepRate;
+        p.lastStepTime = lastStepTime;
+        p.srcBlend = srcBlend;
+        p.destBlend = destBlend;
+        p.position = position;
+        p.velocity = velocity;
+        p.particles = particles;
+        p.pointSize = pointSize;
+        p.drag = drag;
+        p.emitCount = emitCount;
+        p.spawnSpread = spawnSpread;
+        p.gravity = gravity;
+        p.spreadAngle = spreadAngle;
+        p.lifetime = lifetime;
+        p.randomSpeed = randomSpeed;
+        p.emitCountDelta = emitCountDelta;
+        std::copy(startColor.begin(), startColor.end(), p.startColor);
+        std::copy(endColor.begin(), endColor.end(), p.endColor);
+        p.texture = texture;
+    }
+};
+
+struct FireworkState {
+    std::int32_t startTime = 0, flightTime = 0;
+    Path* path = nullptr;
+    Particles trail, burst;
+};
+
+// The show as it stands after a frame: what the two effects' frames change (what their own
+// SaveState keeps, copied here because a part keeps only one saved state, start-up's; the day's
+// fireworks, which SaveState can only set aside, are copied particle by particle) and the
+// program state beside them. The timeline itself is rebuilt, not copied.
+struct Checkpoint {
+    std::vector<ObjectState> objects;  // both scenes'
+    Camera dayCamera;
+    std::array<std::optional<FireworkState>, 4> fireworks;
+    std::array<float, 3> distances{};
+    std::array<std::int32_t, 3> frameOffsets{};
+    Camera nightCamera;
+    ScrollerTimes times;
+    GraphicsContext::SavedState context;
+    std::uint32_t rand = 0;
+    Color clearColor;
+    DWORD deviceStates = 0;
+};
+
 struct State {
     Settings settings;
     Transport transport;
@@ -51,6 +149,10 @@ struct State {
     std::unique_ptr<VirtualClock> clock;
     std::unique_ptr<ScopedClockSource> source;
     Snapshot snapshot;
+    // Taken once a second as the show plays, by frame; going to a time starts from the nearest
+    // one before it instead of from 0.
+    std::map<int, Checkpoint> checkpoints;
+    bool restoring = false;
     int ran = -1;  // the last frame played since the snapshot was put back
     double lastMs = 0.0;
     bool closing = false;
@@ -105,6 +207,94 @@ void Rewind() {
     state->ran = -1;
 }
 
+HeartPart* Day() { return dynamic_cast<HeartPart*>(Show.heartPart); }
+ScrollerPart* Night() { return dynamic_cast<ScrollerPart*>(Show.scrollerPart); }
+
+// The first frame at or after `ms` on the director's grid.
+int FirstFrameAt(std::int64_t ms) {
+    int frame = static_cast<int>(ms * kFps / 1000);
+    while (static_cast<std::int64_t>(FrameMs(frame)) < ms) ++frame;
+    return frame;
+}
+
+bool CheckpointFrame(int frame) { return Day() != nullptr && Night() != nullptr && frame > 0 && frame % kFps == 0; }
+
+void TakeCheckpoint(int frame) {
+    HeartPart& day = *Day();
+    ScrollerPart& night = *Night();
+    Checkpoint c{{},          *day.camera, {}, {}, {}, *night.camera, ScrollerClock, Show.context->SaveState(),
+                 RandState(), ClearColor,  0};
+    for (Object* object : day.GetScene()->Objects()) c.objects.emplace_back(object);
+    for (std::size_t i = 0; i < day.fireworks.size(); ++i) {
+        if (const Firework* f = day.fireworks[i].get())
+            c.fireworks[i] =
+                FireworkState{f->startTime, f->flightTime, f->path, Particles(*f->trail), Particles(*f->burst)};
+    }
+    for (Object* object : {night.orvennia.get(), night.starfield.get(), night.scrollerPlane.get()})
+        c.objects.emplace_back(object);
+    for (std::size_t i = 0; i < night.layers.size(); ++i) {
+        c.objects.emplace_back(night.layers[i].object.get());
+        c.distances[i] = night.layers[i].distance;
+        c.frameOffsets[i] = night.layers[i].frameOffset;
+    }
+    if (Device()->CreateStateBlock(D3DSBT_ALL, &c.deviceStates) != D3D_OK) return;
+    state->checkpoints.emplace(frame, std::move(c));
+}
+
+// Forward declaration: the timeline's own frames are run to put a checkpoint back.
+void RunFrame(int frame, bool draw);
+
+// The show as it stood after `frame`: the timeline rebuilt by running, undrawn, only the frames
+// in which an effect started or ended (its clock starts in the frame it does), then everything
+// the frames changed put back over what those frames did.
+void RestoreCheckpoint(int frame, const Checkpoint& c) {
+    Rewind();
+    std::vector<int> changes;
+    for (Part* part : {Show.heartPart, Show.scrollerPart}) {
+        for (std::int32_t ms : {part->GetStartTime(), part->GetEndTime()}) {
+            const int at = FirstFrameAt(ms);
+            if (at <= frame) changes.push_back(at);
+        }
+    }
+    std::sort(changes.begin(), changes.end());
+    changes.erase(std::unique(changes.begin(), changes.end()), changes.end());
+    state->restoring = true;
+    for (int at : changes) RunFrame(at, false);
+    state->restoring = false;
+
+    HeartPart& day = *Day();
+    ScrollerPart& night = *Night();
+    for (const ObjectState& object : c.objects) object.Restore();
+    *day.camera = c.dayCamera;
+    for (std::size_t i = 0; i < day.fireworks.size(); ++i) {
+        if (!c.fireworks[i]) {
+            day.fireworks[i].reset();
+            continue;
+        }
+        // A firework of the same slot flies the same path with the same sprite; its own state is
+        // put back over a new one.
+        if (!day.fireworks[i]) day.RestartFirework(static_cast<int>(i));
+        Firework& f = *day.fireworks[i];
+        f.startTime = c.fireworks[i]->startTime;
+        f.flightTime = c.fireworks[i]->flightTime;
+        f.path = c.fireworks[i]->path;
+        c.fireworks[i]->trail.Restore(*f.trail);
+        c.fireworks[i]->burst.Restore(*f.burst);
+    }
+    for (std::size_t i = 0; i < night.layers.size(); ++i) {
+        night.layers[i].distance = c.distances[i];
+        night.layers[i].frameOffset = c.frameOffsets[i];
+    }
+    *night.camera = c.nightCamera;
+    ScrollerClock = c.times;
+    Show.context->RestoreState(c.context);
+    SetRandState(c.rand);
+    ClearColor = c.clearColor;
+    Device()->ApplyStateBlock(c.deviceStates);
+    state->clock->Set(static_cast<std::int64_t>(frame) * 1000);
+    state->ran = frame;
+}
+
 StripView CurrentStrip() {
     StripView view;
     view.width = Show.displayWidth;
@@ -145,7 +335,11 @@ void RunFrame(int frame, bool draw) {
     IDirect3DDevice8* device = Device();
     D3D8GlSetWarmUp(device, !draw);
     const Steady::time_point began = Steady::now();
-    if (draw && state->transport.strip) {
+    if (!draw) {
+        // Only the timeline's update changes what later frames draw: the clears and the
+        // present of an undrawn frame would cost the rasteriser a full-screen pass each.
+        if (Show.demo) Show.demo->Update();
+    } else if (state->transport.strip) {
         FrameWithStrip();
     } else {
         OnFrame();
@@ -155,13 +349,25 @@ void RunFrame(int frame, bool draw) {
         state->lastMs = std::chrono::duration<double, std::milli>(Steady::now() - began).count();
     }
     state->ran = frame;
+    if (!state->restoring && CheckpointFrame(frame) && state->checkpoints.count(frame) == 0) TakeCheckpoint(frame);
 }
 
-// Plays on from where the show is to `frame`, drawing only that one; rewinds first when the
-// frame is not ahead.
+// Plays on from where the show is to `frame`, drawing only that one; starts from the nearest
+// checkpoint before it when that is nearer than where the show is, else from 0 when the frame is
+// not ahead.
 void Reach(int frame) {
-    if (frame <= state->ran) Rewind();
-    for (int f = state->ran + 1; f < frame; ++f) RunFrame(f, false);
+    auto nearest = state->checkpoints.lower_bound(frame);
+    const bool haveCheckpoint = nearest != state->checkpoints.begin();
+    if (haveCheckpoint) --nearest;
+    if (haveCheckpoint && (frame <= state->ran || nearest->first > state->ran)) {
+        RestoreCheckpoint(nearest->first, nearest->second);
+    } else if (frame <= state->ran) {
+        Rewind();
+    }
+    // The strip shows the time of the frame drawn before its own: for the very first frame the
+    // one before it is drawn too, so the strip never starts without a frame time.
+    const bool timeFirst = state->transport.strip && state->lastMs == 0.0;
+    for (int f = state->ran + 1; f < frame; ++f) RunFrame(f, timeFirst && f == frame - 1);
     RunFrame(frame, true);
     state->transport.frame = frame;
 }

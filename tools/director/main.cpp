@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "LumareVersion.h"
@@ -82,7 +83,12 @@ int main(int argc, char** argv) {
         }
         return 0;
     }
-    director::SetUpReload("/proc/self/exe", {argv[0]});
+    // The program's own file, by its real name: the link /proc/self/exe names whichever
+    // program reads it, and the check runs beside this one.
+    std::error_code unknown;
+    std::string self = std::filesystem::read_symlink("/proc/self/exe", unknown).string();
+    if (unknown) self = "/proc/self/exe";
+    director::SetUpReload(self, {argv[0]});
     std::string error;
     if (!director::Open(settings, error)) {
         std::fprintf(stderr, "lumare-director: %s\n", error.c_str());

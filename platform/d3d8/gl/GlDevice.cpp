@@ -116,7 +116,7 @@ bool GlDevice::Initialise(std::string& error) {
     if (limits_.anisotropic) glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY, &limits_.maxAnisotropy);
     glGetError();  // queries above may be unknown to older drivers; nothing depends on them failing
 
-    gl_.Reset(dialect.es, dialect.depthClamp);
+    gl_.Reset(dialect);
     if (limits_.clipControl) clipControl(GL_UPPER_LEFT, GL_ZERO_TO_ONE);
     // The device's flat shading takes the first vertex's colour (ES: the draw is rebuilt).
     if (dialect.provokingVertex) glProvokingVertex(GL_FIRST_VERTEX_CONVENTION);
@@ -152,17 +152,9 @@ bool GlDevice::Initialise(std::string& error) {
         return false;
     }
 
-    // The back buffer and the automatic depth-stencil surface.
-    D3DPRESENT_PARAMETERS& pp = presentation_;
-    if (pp.BackBufferCount == 0) pp.BackBufferCount = 1;
-    if (pp.BackBufferFormat == D3DFMT_UNKNOWN) pp.BackBufferFormat = D3DFMT_X8R8G8B8;
-    if (pp.BackBufferWidth == 0 || pp.BackBufferHeight == 0) {
-        int w = 0, h = 0;
-        context_->DrawableSize(w, h);
-        if (window_ != nullptr && w == 0) SDL_GetWindowSize(window_, &w, &h);
-        if (pp.BackBufferWidth == 0) pp.BackBufferWidth = w > 0 ? static_cast<UINT>(w) : 640;
-        if (pp.BackBufferHeight == 0) pp.BackBufferHeight = h > 0 ? static_cast<UINT>(h) : 480;
-    }
+    // The back buffer and the automatic depth-stencil surface (the presentation as accepted:
+    // sizes, count and format resolved).
+    const D3DPRESENT_PARAMETERS& pp = presentation_;
     const UINT samples = pp.MultiSampleType >= 2 ? static_cast<UINT>(pp.MultiSampleType) : 0;
     backBuffer_ = std::make_unique<GlSurface>(this, GlSurface::Kind::Color, pp.BackBufferWidth, pp.BackBufferHeight,
                                               pp.BackBufferFormat, pp.MultiSampleType, true, true);
@@ -184,7 +176,7 @@ bool GlDevice::Initialise(std::string& error) {
         glBindRenderbuffer(GL_RENDERBUFFER, resolveRenderbuffer_);
         // ES resolves only into the multisampled buffer's own format.
         const GLenum resolved =
-            dialect.es ? RenderbufferFormatOf(GlFormatOf(pp.BackBufferFormat, true)) : GLenum(GL_RGBA8);
+            dialect.es ? RenderbufferFormatOf(GlFormatOf(pp.BackBufferFormat, dialect)) : GLenum(GL_RGBA8);
         glRenderbufferStorage(GL_RENDERBUFFER, resolved, static_cast<GLsizei>(pp.BackBufferWidth),
                               static_cast<GLsizei>(pp.BackBufferHeight));
         glGenFramebuffers(1, &resolveFbo_);

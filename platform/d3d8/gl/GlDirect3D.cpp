@@ -250,21 +250,26 @@ public:
         GetDeviceCaps(adapter, type, &adapterCaps);
         if (const HRESULT hr = d3d8front::CheckCreateDevice(type, behaviorFlags, *pp, adapterCaps); hr != D3D_OK)
             return hr;
-        if (pp->BackBufferCount > D3DPRESENT_BACK_BUFFERS_MAX) {
-            pp->BackBufferCount = D3DPRESENT_BACK_BUFFERS_MAX;
+        const HWND hwnd = d3d8front::DeviceWindow(*pp, focusWindow);
+        int clientWidth = 0, clientHeight = 0;
+        if (auto* shown = hwnd ? static_cast<SDL_Window*>(GetSdlWindow(hwnd)) : nullptr)
+            SDL_GetWindowSize(shown, &clientWidth, &clientHeight);
+        D3DPRESENT_PARAMETERS accepted{};
+        if (const HRESULT hr = d3d8front::AcceptPresentation(
+                *pp, adapters_[adapter].desktop.Format, static_cast<UINT>(std::max(clientWidth, 0)),
+                static_cast<UINT>(std::max(clientHeight, 0)), D3DPRESENT_BACK_BUFFERS_MAX, accepted);
+            hr != D3D_OK)
+            return hr;
+        if (accepted.MultiSampleType != D3DMULTISAMPLE_NONE &&
+            CheckDeviceMultiSampleType(adapter, type, accepted.BackBufferFormat, accepted.Windowed,
+                                       accepted.MultiSampleType) != D3D_OK)
             return D3DERR_INVALIDCALL;
-        }
-        if (pp->MultiSampleType != D3DMULTISAMPLE_NONE &&
-            (pp->SwapEffect != D3DSWAPEFFECT_DISCARD ||
-             CheckDeviceMultiSampleType(adapter, type, pp->BackBufferFormat, pp->Windowed, pp->MultiSampleType) !=
-                 D3D_OK))
+        if (accepted.EnableAutoDepthStencil && !GlFormatOf(accepted.AutoDepthStencilFormat).depth)
             return D3DERR_INVALIDCALL;
-        if (pp->EnableAutoDepthStencil && !GlFormatOf(pp->AutoDepthStencilFormat).depth) return D3DERR_INVALIDCALL;
         const bool software = type == D3DDEVTYPE_REF;
         std::string error;
         std::unique_ptr<GlContext> context;
         SDL_Window* window = nullptr;
-        HWND hwnd = pp->hDeviceWindow ? pp->hDeviceWindow : focusWindow;
         // A device without a window renders offscreen on any adapter (tools, tests).
         if (profile_ == GlProfile::Es30) {
             // Always offscreen: a plain window is shown by copying finished frames into it.
@@ -293,7 +298,7 @@ public:
         }
         D3DCAPS8 caps{};
         GetDeviceCaps(adapter, type, &caps);
-        auto* gl = new GlDevice(this, std::move(context), *pp, type, caps, window);
+        auto* gl = new GlDevice(this, std::move(context), accepted, type, caps, window);
         if (!gl->Initialise(error)) {
             std::fprintf(stderr, "d3d8 gl: CreateDevice: %s\n", error.c_str());
             gl->Release();

@@ -46,8 +46,16 @@ struct RecordFault {
     HRESULT result = D3DERR_INVALIDCALL;
 };
 
+// A window a test names, with its client area: a windowed back buffer of no size takes it. The
+// recording device measures no other windows.
+struct RecordWindow {
+    HWND window = nullptr;
+    UINT width = 0, height = 0;
+};
+
 struct RecordAdapterConfig {
     std::vector<RecordAdapter> adapters;
+    std::vector<RecordWindow> windows;
     std::vector<RecordFault> faults;
     // Direct3DCreate8 returns null (no Direct3D 8.1 runtime).
     bool createFails = false;

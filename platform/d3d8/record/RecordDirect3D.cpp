@@ -16,6 +16,16 @@ const RecordAdapter* AdapterAt(UINT adapter) {
     return adapter < adapters.size() ? &adapters[adapter] : nullptr;
 }
 
+// The client area of a window the configuration names; none (0 by 0) for any other.
+RecordWindow ClientArea(HWND window) {
+    for (const RecordWindow& w : RecordConfig().windows) {
+        if (window != nullptr && w.window == window) {
+            return w;
+        }
+    }
+    return {};
+}
+
 bool ValidDeviceType(D3DDEVTYPE type) { return type == D3DDEVTYPE_HAL || type == D3DDEVTYPE_REF; }
 
 bool IsDisplayFormat(D3DFORMAT format) {
@@ -285,29 +295,17 @@ HRESULT RecordDirect3D::CreateDevice(UINT adapter, D3DDEVTYPE deviceType, HWND f
             hr = D3DERR_INVALIDDEVICE;
         } else if (d3d8front::CheckCreateDevice(deviceType, behaviorFlags, *presentation, a->caps) != D3D_OK) {
             hr = D3DERR_INVALIDCALL;
-        } else if (presentation->BackBufferCount > a->maxBackBufferCount) {
-            presentation->BackBufferCount = a->maxBackBufferCount;
-            hr = D3DERR_INVALIDCALL;
         } else {
-            D3DPRESENT_PARAMETERS accepted = *presentation;
-            if (accepted.BackBufferCount == 0) {
-                accepted.BackBufferCount = 1;
-            }
+            const RecordWindow window = ClientArea(d3d8front::DeviceWindow(*presentation, focusWindow));
+            D3DPRESENT_PARAMETERS accepted{};
+            hr = d3d8front::AcceptPresentation(*presentation, a->desktop.Format, window.width, window.height,
+                                               a->maxBackBufferCount, accepted);
             D3DDISPLAYMODE displayMode = a->desktop;
-            if (accepted.Windowed) {
-                if (accepted.BackBufferWidth == 0) {
-                    accepted.BackBufferWidth = a->desktop.Width;
-                }
-                if (accepted.BackBufferHeight == 0) {
-                    accepted.BackBufferHeight = a->desktop.Height;
-                }
-                if (accepted.BackBufferFormat == D3DFMT_UNKNOWN) {
-                    accepted.BackBufferFormat = a->desktop.Format;
-                }
+            if (SUCCEEDED(hr) && accepted.Windowed) {
                 if (DefaultCheckDeviceType(a->desktop.Format, accepted.BackBufferFormat) != D3D_OK) {
                     hr = D3DERR_INVALIDCALL;
                 }
-            } else {
+            } else if (SUCCEEDED(hr)) {
                 const auto mode = std::find_if(a->modes.begin(), a->modes.end(), [&](const D3DDISPLAYMODE& m) {
                     return m.Width == accepted.BackBufferWidth && m.Height == accepted.BackBufferHeight &&
                            (m.Format == accepted.BackBufferFormat ||
@@ -327,11 +325,6 @@ HRESULT RecordDirect3D::CreateDevice(UINT adapter, D3DDEVTYPE deviceType, HWND f
             if (SUCCEEDED(hr) && accepted.EnableAutoDepthStencil &&
                 AnswerDeviceFormat(*a, deviceType, displayMode.Format, D3DUSAGE_DEPTHSTENCIL, D3DRTYPE_SURFACE,
                                    accepted.AutoDepthStencilFormat) != D3D_OK) {
-                hr = D3DERR_INVALIDCALL;
-            }
-            if (SUCCEEDED(hr) && (accepted.BackBufferWidth > d3d8front::kMaxSurfaceSide ||
-                                  accepted.BackBufferHeight > d3d8front::kMaxSurfaceSide ||
-                                  D3DFormatBitsPerPixel(accepted.BackBufferFormat) == 0)) {
                 hr = D3DERR_INVALIDCALL;
             }
             if (SUCCEEDED(hr)) {

@@ -10,6 +10,7 @@
 //       static constexpr bool kBackBufferAlwaysLocks;    // the back buffer locks without the flag
 //       static void Start();                             // before the device is made
 //       static void Finish();                            // after everything is released
+//       static HWND Window(UINT width, UINT height);     // one with that client area, or null
 //   };
 //   INSTANTIATE_TYPED_TEST_SUITE_P(Some, DeviceConformance, SomeDevice);
 //
@@ -19,6 +20,8 @@
 //   the colour Clear writes into a 32-bit target, so clearing and reading back holds on both.
 // - The OpenGL device lets its back buffer be read back without
 //   D3DPRESENTFLAG_LOCKABLE_BACKBUFFER, for the tools that save frames (capture, view3ds).
+// - Only the recording device has windows the suite can make (its configuration names them);
+//   the OpenGL device's window is the window tests' (GlSceneTest.cpp).
 // - What a device can hold and draw is its own (the caps: stream count, texture size, address
 //   modes, two of which OpenGL ES lacks; GL holds no depth or block-compressed textures): the
 //   suite reads the caps rather than assuming them, and names what it skipped for them.
@@ -1201,6 +1204,68 @@ TYPED_TEST_P(DeviceConformance, ResourcesHoldTheirDevice) {
     EXPECT_EQ(owner->Release(), 0u) << "unbound, the texture went, and the device with it";
 }
 
+// What CreateDevice makes of a record that leaves things out, on every device alike: a count of 0
+// is one back buffer, a windowed format of UNKNOWN is the desktop's, and a windowed size of 0 is
+// the device window's client area, so without a window there is none to take; full screen, the
+// size is the caller's to give.
+TYPED_TEST_P(DeviceConformance, CreateDeviceFillsInWhatTheRecordLeavesOut) {
+    D3DDISPLAYMODE desktop{};
+    ASSERT_EQ(this->d3d_->GetAdapterDisplayMode(0, &desktop), D3D_OK);
+    const HWND window = TypeParam::Window(48, 24);
+    struct Case {
+        const char* name;
+        bool inWindow;
+        void (*change)(D3DPRESENT_PARAMETERS&);
+        UINT width, height;  // the back buffer made; 0: refused
+    };
+    const Case cases[] = {
+        {"no count and no format", false,
+         [](D3DPRESENT_PARAMETERS& p) {
+             p.BackBufferCount = 0;
+             p.BackBufferFormat = D3DFMT_UNKNOWN;
+         },
+         conformance::kSize, conformance::kSize},
+        {"no width and no window", false, [](D3DPRESENT_PARAMETERS& p) { p.BackBufferWidth = 0; }, 0, 0},
+        {"no height and no window", false, [](D3DPRESENT_PARAMETERS& p) { p.BackBufferHeight = 0; }, 0, 0},
+        {"full screen of no size", false,
+         [](D3DPRESENT_PARAMETERS& p) {
+             p.Windowed = FALSE;
+             p.BackBufferWidth = p.BackBufferHeight = 0;
+         },
+         0, 0},
+        {"no height, in a window", true, [](D3DPRESENT_PARAMETERS& p) { p.BackBufferHeight = 0; }, conformance::kSize,
+         24},
+        {"no size, in a window", true, [](D3DPRESENT_PARAMETERS& p) { p.BackBufferWidth = p.BackBufferHeight = 0; }, 48,
+         24},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.inWindow && !window) continue;  // a device without windows of the suite's
+        D3DPRESENT_PARAMETERS pp = WindowedPresentation(conformance::kSize, conformance::kSize);
+        c.change(pp);
+        pp.hDeviceWindow = c.inWindow ? window : nullptr;
+        IDirect3DDevice8* device = nullptr;
+        const HRESULT hr =
+            this->d3d_->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &device);
+        if (c.width == 0) {
+            EXPECT_EQ(hr, D3DERR_INVALIDCALL);
+            EXPECT_EQ(device, nullptr);
+            continue;
+        }
+        ASSERT_EQ(hr, D3D_OK);
+        IDirect3DSurface8 *back = nullptr, *second = nullptr;
+        ASSERT_EQ(device->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &back), D3D_OK);
+        EXPECT_EQ(device->GetBackBuffer(1, D3DBACKBUFFER_TYPE_MONO, &second), D3DERR_INVALIDCALL) << "one back buffer";
+        D3DSURFACE_DESC desc{};
+        ASSERT_EQ(back->GetDesc(&desc), D3D_OK);
+        EXPECT_EQ(desc.Width, c.width);
+        EXPECT_EQ(desc.Height, c.height);
+        EXPECT_EQ(desc.Format, pp.BackBufferFormat == D3DFMT_UNKNOWN ? desktop.Format : pp.BackBufferFormat);
+        back->Release();
+        EXPECT_EQ(device->Release(), 0u);
+    }
+}
+
 // Scenes do not nest, on every device; the clip status reads back what was set.
 TYPED_TEST_P(DeviceConformance, ScenesDoNotNestAndTheClipStatusReadsBack) {
     IDirect3DDevice8* d = this->device_;
@@ -1231,5 +1296,5 @@ REGISTER_TYPED_TEST_SUITE_P(DeviceConformance, DefaultsAfterCreation, Validation
                             RenderTargetsAndWhatReadsBack, TextureAddressModesTheCapsOffer,
                             FixedFunctionStateRoundTrips, AdapterQueries, CapsNameWhatTheDeviceDoes,
                             StateBlocksRecordCaptureAndApply, ObjectsOfAnotherDeviceAreRefused,
-                            CreateDeviceRefusesTheSameRequests, ResourcesHoldTheirDevice,
-                            ScenesDoNotNestAndTheClipStatusReadsBack);
+                            CreateDeviceRefusesTheSameRequests, CreateDeviceFillsInWhatTheRecordLeavesOut,
+                            ResourcesHoldTheirDevice, ScenesDoNotNestAndTheClipStatusReadsBack);

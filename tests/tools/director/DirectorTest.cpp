@@ -5,9 +5,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -199,22 +201,27 @@ protected:
 };
 
 TEST_F(DirectorShowTest, GoingToATimeDrawsTheFramePlayingDrewThere) {
-    // Both effects, the second they share, and the night well after its start.
-    const std::vector<double> times = {2.0, 30.0, 44.5, 45.0, 60.0};
+    // Both effects (the day's fireworks flying and bursting), the second they share, the day's
+    // end, the night, and a frame just past a whole second (where a checkpoint is taken).
+    const std::vector<int> frames = {Sec(2), Sec(30), Sec(44.5), Sec(45), Sec(47.25), Sec(60), Sec(61) + 1};
     Start(At(0));
-    std::vector<std::vector<std::uint8_t>> played;
-    for (int frame = 1; frame <= Sec(times.back()); ++frame) {
+    std::map<int, std::vector<std::uint8_t>> played;
+    for (int frame = 1; frame <= frames.back(); ++frame) {
         GoTo(frame);  // each one after the last, every frame drawn, as the show plays
-        if (FrameMs(frame) == static_cast<std::uint32_t>(times[played.size()] * 1000)) played.push_back(Pixels());
+        if (std::find(frames.begin(), frames.end(), frame) != frames.end()) played[frame] = Pixels();
     }
-    ASSERT_EQ(played.size(), times.size());
-    for (const auto& p : played) EXPECT_FALSE(Blank(p));
+    ASSERT_EQ(played.size(), frames.size());
+    for (const auto& [frame, pixels] : played) EXPECT_FALSE(Blank(pixels)) << frame;
 
+    // Back from later (each from the checkpoint of the second before), then forward again from
+    // the day, past where the show stands, onto a checkpoint ahead of it.
     GoTo(Sec(80));
-    for (std::size_t i = times.size(); i-- > 0;) {
-        GoTo(Sec(times[i]));
-        EXPECT_EQ(FrameMs(Current().frame), static_cast<std::uint32_t>(times[i] * 1000));
-        EXPECT_TRUE(Pixels() == played[i]) << "back to " << times[i] << " s";
+    std::vector<int> jumps(frames.rbegin(), frames.rend());
+    jumps.insert(jumps.end(), {Sec(61) + 1, Sec(2), Sec(47.25), Sec(45), Sec(60)});
+    for (int frame : jumps) {
+        GoTo(frame);
+        EXPECT_EQ(Current().frame, frame);
+        EXPECT_TRUE(Pixels() == played[frame]) << "to " << FrameMs(frame) << " ms";
     }
     GoTo(Sec(44.5));
     EXPECT_NE(Title().find("44.500 s  HeartPart+ScrollerPart  "), std::string::npos) << Title();
@@ -298,6 +305,24 @@ TEST_F(DirectorShowTest, TheStripSitsAtTheBottomAndLeavesTheShowAlone) {
     std::vector<std::uint8_t> again;
     ASSERT_TRUE(ReadFrame(again, width, height));
     EXPECT_TRUE(again == later);
+}
+
+// Started with the strip on, the first frame's strip already has a frame time to show: its bar
+// (the row under the effects' two, at its left end) is coloured, not the strip's ground.
+TEST_F(DirectorShowTest, TheStripStartsWithAFrameTime) {
+    Transport start = At(Sec(20));
+    start.paused = true;
+    start.strip = true;
+    Start(start);
+    std::vector<std::uint8_t> frame;
+    int width = 0, height = 0;
+    ASSERT_TRUE(ReadFrame(frame, width, height));
+    // Rows as the strip lays them out: a ground, the two windows' rows, then the frame time's.
+    const int row = std::max(4, height / 60);
+    const int barRow = height - row * 4 - 4 + 2 + row * 2 + row / 2;
+    const std::size_t bar = (static_cast<std::size_t>(width) * barRow + 1) * 4;
+    EXPECT_FALSE(frame[bar] == 0x20 && frame[bar + 1] == 0x20 && frame[bar + 2] == 0x20) << "no frame-time bar";
+    EXPECT_GT(LastFrameMs(), 0.0);
 }
 
 // A reload checks the data in a child first: a scene broken on disk ends only the check, and the

@@ -9,6 +9,7 @@ struct GlDeviceUnderTest {
     static constexpr bool kBackBufferAlwaysLocks = true;
     static void Start() {}
     static void Finish() {}
+    static HWND Window(UINT, UINT) { return nullptr; }  // offscreen here; the window tests have one
 };
 
 }  // namespace

@@ -15,6 +15,12 @@ struct RecordDeviceUnderTest {
         ResetRecordConfig();
         leaks.ExpectNoLeaks();
     }
+    // A window the configuration names: only its handle and client area exist.
+    static HWND Window(UINT width, UINT height) {
+        const HWND window = reinterpret_cast<HWND>(0x5EED);
+        RecordConfig().windows.push_back({window, width, height});
+        return window;
+    }
 };
 
 }  // namespace
