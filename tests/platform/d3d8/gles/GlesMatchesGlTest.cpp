@@ -1,5 +1,6 @@
-// Flat shading on OpenGL ES is rebuilt (ES takes the last vertex's colours, the device the
-// first): every primitive kind, indexed and not, draws the same pixels on "gles" as on "gl".
+// What OpenGL ES draws another way draws the same pixels on "gles" as on "gl": flat shading is
+// rebuilt (ES takes the last vertex's colours, the device the first) and points are instanced
+// squares instead of a geometry shader's; every primitive kind, indexed and not.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -52,6 +53,7 @@ std::vector<std::vector<DWORD>> Draw(const char* name, const std::vector<Primiti
     d->SetRenderState(D3DRS_LIGHTING, FALSE);
     d->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
     d->SetRenderState(D3DRS_SHADEMODE, D3DSHADE_FLAT);
+    d->SetRenderState(D3DRS_POINTSIZE, conformance::Bits(9.0f));
     d->SetVertexShader(conformance::kVertexFormat);
     // Two stray vertices before the six, reached through the base vertex.
     std::vector<Vertex> stored(2, Vertex{0.0f, 0.0f, 0.5f});
@@ -103,12 +105,11 @@ std::vector<std::vector<DWORD>> Draw(const char* name, const std::vector<Primiti
     return frames;
 }
 
-TEST(GlesMatchesGl, FlatShadedPrimitivesOfEveryKind) {
-    const std::vector<Primitive> primitives = {{"TRIANGLELIST", D3DPT_TRIANGLELIST, 2},
-                                               {"TRIANGLESTRIP", D3DPT_TRIANGLESTRIP, 4},
-                                               {"TRIANGLEFAN", D3DPT_TRIANGLEFAN, 4},
-                                               {"LINELIST", D3DPT_LINELIST, 3},
-                                               {"LINESTRIP", D3DPT_LINESTRIP, 5}};
+TEST(GlesMatchesGl, FlatShadedPrimitivesOfEveryKindAndPoints) {
+    const std::vector<Primitive> primitives = {
+        {"TRIANGLELIST", D3DPT_TRIANGLELIST, 2}, {"TRIANGLESTRIP", D3DPT_TRIANGLESTRIP, 4},
+        {"TRIANGLEFAN", D3DPT_TRIANGLEFAN, 4},   {"LINELIST", D3DPT_LINELIST, 3},
+        {"LINESTRIP", D3DPT_LINESTRIP, 5},       {"POINTLIST", D3DPT_POINTLIST, 6}};
     const std::vector<std::vector<DWORD>> gl = Draw("gl", primitives), gles = Draw("gles", primitives);
     if (gl.empty() || gles.empty()) GTEST_SKIP() << "no offscreen OpenGL or OpenGL ES device here";
     ASSERT_EQ(gl.size(), gles.size());
