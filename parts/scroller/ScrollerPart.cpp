@@ -159,11 +159,13 @@ void ScrollerPart::Render() {
 }
 
 std::span<const std::uint32_t> ScrollerPart::RehearsalTimes() const {
-    // At 2000 ms, after the frames before it, the second cloud layer is exactly half-way
-    // (distance 6): its opacity is then exactly 1, and a material at full opacity draws without
-    // the fading factor, a draw state of its own. In the show a layer lands there only now and
-    // then, whenever a frame happens to fall on that moment.
-    static constexpr std::uint32_t times[] = {0, 10, 1500, 1510, 2000, 3000, 3010, 36000, 36010};
+    // A cloud layer at exactly full opacity (distance 6, half-way) draws without the fading
+    // factor, a draw state of its own, and the scroller plane after the last layer keeps that
+    // layer's alpha stage. In the show a layer lands there only now and then, whenever a frame
+    // happens to fall on that moment; here, after the frames before them, the second layer is
+    // there at 2000 ms, and at 8000 ms the second and the last are (both came back to 12 at the
+    // frame before, two seconds earlier).
+    static constexpr std::uint32_t times[] = {0, 10, 1500, 1510, 2000, 3000, 3010, 6000, 8000, 36000, 36010};
     return times;
 }
 

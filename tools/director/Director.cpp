@@ -10,11 +10,14 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <optional>
 #include <thread>
 
 #include "3deng_dx8/3dengine/GraphicsContext.h"
 #include "3deng_dx8/math/Random.h"
 #include "3deng_dx8/objects/Camera.h"
+#include "3deng_dx8/objects/Scene.h"
+#include "3deng_dx8/particles/ParticleSystem.h"
 #include "app/EventRegistry.h"
 #include "app/FrameCallbacks.h"
 #include "app/MessageLoop.h"
@@ -24,6 +27,8 @@
 #include "app/StartShow.h"
 #include "parts/ClearColor.h"
 #include "parts/ObjectState.h"
+#include "parts/heart/Firework.h"
+#include "parts/heart/HeartPart.h"
 #include "parts/scroller/ScrollerPart.h"
 #include "platform/d3d8/d3d8devices.h"
 #include "platform/d3d8/d3d8extras.h"
@@ -50,16 +55,86 @@ struct Snapshot {
     DWORD deviceStates = 0;
 };
 
-// The show as it stands after a frame of the night, once the day has ended: the night effect's
-// objects, cloud layers, camera and clock (what its own SaveState keeps, copied here because a
-// part keeps only one saved state, and that one is start-up's), and the program state beside
-// it. The day effect, whose fireworks cannot be copied, draws nothing after its end, so a
-// checkpoint taken then holds everything later frames depend on.
+// A particle system's settings and particles (everything but its device and its vertex buffer,
+// which each frame fills anew).
+struct Particles {
+    bool stepLimited = true;
+    float stepRate = 0.0f, lastStepTime = 0.0f;
+    std::int32_t srcBlend = 0, destBlend = 0;
+    Vector3 position, velocity;
+    std::vector<Particle> particles;
+    float pointSize = 0.0f, drag = 0.0f;
+    std::int32_t emitCount = 0;
+    float spawnSpread = 0.0f, gravity = 0.0f, spreadAngle = 0.0f;
+    std::int32_t lifetime = 0;
+    float randomSpeed = 0.0f;
+    std::int32_t emitCountDelta = 0;
+    std::array<float, 3> startColor{}, endColor{};
+    IDirect3DBaseTexture8* texture = nullptr;
+
+    explicit Particles(const ParticleSystem& p)
+        : stepLimited(p.stepLimited),
+          stepRate(p.StepRate),
+          lastStepTime(p.lastStepTime),
+          srcBlend(p.srcBlend),
+          destBlend(p.destBlend),
+          position(p.position),
+          velocity(p.velocity),
+          particles(p.particles),
+          pointSize(p.pointSize),
+          drag(p.drag),
+          emitCount(p.emitCount),
+          spawnSpread(p.spawnSpread),
+          gravity(p.gravity),
+          spreadAngle(p.spreadAngle),
+          lifetime(p.lifetime),
+          randomSpeed(p.randomSpeed),
+          emitCountDelta(p.emitCountDelta),
+          startColor{p.startColor[0], p.startColor[1], p.startColor[2]},
+          endColor{p.endColor[0], p.endColor[1], p.endColor[2]},
+          texture(p.texture) {}
+
+    void Restore(ParticleSystem& p) const {
+        p.stepLimited = stepLimited;
+        p.StepRate = stepRate;
+        p.lastStepTime = lastStepTime;
+        p.srcBlend = srcBlend;
+        p.destBlend = destBlend;
+        p.position = position;
+        p.velocity = velocity;
+        p.particles = particles;
+        p.pointSize = pointSize;
+        p.drag = drag;
+        p.emitCount = emitCount;
+        p.spawnSpread = spawnSpread;
+        p.gravity = gravity;
+        p.spreadAngle = spreadAngle;
+        p.lifetime = lifetime;
+        p.randomSpeed = randomSpeed;
+        p.emitCountDelta = emitCountDelta;
+        std::copy(startColor.begin(), startColor.end(), p.startColor);
+        std::copy(endColor.begin(), endColor.end(), p.endColor);
+        p.texture = texture;
+    }
+};
+
+struct FireworkState {
+    std::int32_t startTime = 0, flightTime = 0;
+    Path* path = nullptr;
+    Particles trail, burst;
+};
+
+// The show as it stands after a frame: what the two effects' frames change (what their own
+// SaveState keeps, copied here because a part keeps only one saved state, start-up's; the day's
+// fireworks, which SaveState can only set aside, are copied particle by particle) and the
+// program state beside them. The timeline itself is rebuilt, not copied.
 struct Checkpoint {
-    std::vector<ObjectState> objects;
+    std::vector<ObjectState> objects;  // both scenes'
+    Camera dayCamera;
+    std::array<std::optional<FireworkState>, 4> fireworks;
     std::array<float, 3> distances{};
     std::array<std::int32_t, 3> frameOffsets{};
-    Camera camera;
+    Camera nightCamera;
     ScrollerTimes times;
     GraphicsContext::SavedState context;
     std::uint32_t rand = 0;
@@ -74,8 +149,8 @@ struct State {
     std::unique_ptr<VirtualClock> clock;
     std::unique_ptr<ScopedClockSource> source;
     Snapshot snapshot;
-    // Taken once a second while the night plays, by frame; going to a time starts from the
-    // nearest one before it instead of from 0.
+    // Taken once a second as the show plays, by frame; going to a time starts from the nearest
+    // one before it instead of from 0.
     std::map<int, Checkpoint> checkpoints;
     bool restoring = false;
     int ran = -1;  // the last frame played since the snapshot was put back
@@ -132,6 +207,7 @@ void Rewind() {
     state->ran = -1;
 }
 
+HeartPart* Day() { return dynamic_cast<HeartPart*>(Show.heartPart); }
 ScrollerPart* Night() { return dynamic_cast<ScrollerPart*>(Show.scrollerPart); }
 
 // The first frame at or after `ms` on the director's grid.
@@ -141,17 +217,19 @@ int FirstFrameAt(std::int64_t ms) {
     return frame;
 }
 
-// Whether the state after `frame` is one a checkpoint can hold: the day effect ended (in an
-// earlier frame or this one), the night effect running.
-bool CheckpointFrame(int frame) {
-    if (Night() == nullptr || Show.heartPart == nullptr || frame % kFps != 0) return false;
-    return FrameMs(frame) >= static_cast<std::uint32_t>(Show.heartPart->GetEndTime()) &&
-           FrameMs(frame) < static_cast<std::uint32_t>(Show.scrollerPart->GetEndTime());
-}
+bool CheckpointFrame(int frame) { return Day() != nullptr && Night() != nullptr && frame > 0 && frame % kFps == 0; }
 
 void TakeCheckpoint(int frame) {
+    HeartPart& day = *Day();
     ScrollerPart& night = *Night();
-    Checkpoint c{{}, {}, {}, *night.camera, ScrollerClock, Show.context->SaveState(), RandState(), ClearColor, 0};
+    Checkpoint c{{},          *day.camera, {}, {}, {}, *night.camera, ScrollerClock, Show.context->SaveState(),
+                 RandState(), ClearColor,  0};
+    for (Object* object : day.GetScene()->Objects()) c.objects.emplace_back(object);
+    for (std::size_t i = 0; i < day.fireworks.size(); ++i) {
+        if (const Firework* f = day.fireworks[i].get())
+            c.fireworks[i] =
+                FireworkState{f->startTime, f->flightTime, f->path, Particles(*f->trail), Particles(*f->burst)};
+    }
     for (Object* object : {night.orvennia.get(), night.starfield.get(), night.scrollerPlane.get()})
         c.objects.emplace_back(object);
     for (std::size_t i = 0; i < night.layers.size(); ++i) {
@@ -184,13 +262,30 @@ void RestoreCheckpoint(int frame, const Checkpoint& c) {
     for (int at : changes) RunFrame(at, false);
     state->restoring = false;
 
+    HeartPart& day = *Day();
     ScrollerPart& night = *Night();
     for (const ObjectState& object : c.objects) object.Restore();
+    *day.camera = c.dayCamera;
+    for (std::size_t i = 0; i < day.fireworks.size(); ++i) {
+        if (!c.fireworks[i]) {
+            day.fireworks[i].reset();
+            continue;
+        }
+        // A firework of the same slot flies the same path with the same sprite; its own state is
+        // put back over a new one.
+        if (!day.fireworks[i]) day.RestartFirework(static_cast<int>(i));
+        Firework& f = *day.fireworks[i];
+        f.startTime = c.fireworks[i]->startTime;
+        f.flightTime = c.fireworks[i]->flightTime;
+        f.path = c.fireworks[i]->path;
+        c.fireworks[i]->trail.Restore(*f.trail);
+        c.fireworks[i]->burst.Restore(*f.burst);
+    }
     for (std::size_t i = 0; i < night.layers.size(); ++i) {
         night.layers[i].distance = c.distances[i];
         night.layers[i].frameOffset = c.frameOffsets[i];
     }
-    *night.camera = c.camera;
+    *night.camera = c.nightCamera;
     ScrollerClock = c.times;
     Show.context->RestoreState(c.context);
     SetRandState(c.rand);

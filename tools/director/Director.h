@@ -2,8 +2,9 @@
 // The show under the director's hand: the show's own start-up and frame callback on a virtual
 // clock stepped along the director's frame grid, in the show's window or offscreen. Going to a
 // frame puts every effect, the context, the shared program state and the device's states back
-// as start-up left them and plays the frames before it without rasterising them, so the frame
-// drawn is the one the show draws there when played from its start. One director per process:
+// as start-up left them (or as a checkpoint taken at an earlier second of the show left
+// them) and plays the frames between without rasterising them, so the frame drawn is the one
+// the show draws there when played from its start. One director per process:
 // the show's state is process-wide. Window thread only.
 #include <cstdint>
 #include <string>

@@ -2,14 +2,19 @@
 // the whole show on its own clock (about two minutes a run), at each size asked for. Each run
 // reads the program's own frame log (LUMARE_TIMINGS=1): median, 99th percentile, frames over a
 // 60 Hz frame (16.7 ms), start-up to the show clock, and draw programs built during the show.
-// A run uses a scratch folder holding the show's settings at that size and a link to its data.
+// A run uses a scratch folder holding the show's settings at that size, a link to its data and
+// an empty shader cache (a first launch): Mesa's software rasteriser writes each piece of draw
+// code it compiles there, so the entries written after the show clock started are its compiles
+// during the show.
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -22,7 +27,7 @@ namespace {
 
 struct Run {
     double median = -1, p99 = -1, longest = -1, overPercent = -1, startUp = -1;
-    long frames = -1, over = -1, builtDuring = -1;
+    long frames = -1, over = -1, builtDuring = -1, compiledDuring = -1;
 };
 
 // Reads the numbers out of the program's summary lines.
@@ -119,15 +124,33 @@ int main(int argc, char** argv) {
             ScratchFolder folder("frameloop");
             std::ofstream(folder.Path() / "k3dinit.conf") << "resolution = " << size << "\n" << settings;
             std::filesystem::create_directory_symlink(show / "data", folder.Path() / "data");
-            const std::string command =
-                "cd '" + folder.Path().string() + "' && LUMARE_TIMINGS=1 '" + (show / "lumare").string() + "' 2>&1";
+            const std::filesystem::path cache = folder.Path() / "shader-cache";
+            const std::string command = "cd '" + folder.Path().string() + "' && MESA_SHADER_CACHE_DIR='" +
+                                        cache.string() + "' LUMARE_TIMINGS=1 '" + (show / "lumare").string() + "' 2>&1";
             std::FILE* pipe = popen(command.c_str(), "r");
             if (!pipe) return 1;
             std::string log;
             char buffer[512];
-            while (std::fgets(buffer, sizeof buffer, pipe)) log += buffer;
+            std::optional<std::filesystem::file_time_type> showClock;
+            while (std::fgets(buffer, sizeof buffer, pipe)) {
+                log += buffer;
+                // Printed as the show clock starts.
+                if (!showClock && std::strstr(buffer, "lumare: start-up total"))
+                    showClock = std::filesystem::file_time_type::clock::now();
+            }
             const int status = pclose(pipe);
-            const Run r = Parse(log);
+            Run r = Parse(log);
+            if (showClock) {
+                // The cache writes its entries from a thread of its own, a moment after each
+                // compile: entries of the warm-up may land just after the clock started.
+                const auto after = *showClock + std::chrono::milliseconds(500);
+                r.compiledDuring = 0;
+                std::error_code error;
+                for (const auto& entry : std::filesystem::recursive_directory_iterator(cache, error))
+                    if (entry.is_regular_file() && entry.path().filename() != "index" &&
+                        entry.last_write_time() > after)
+                        ++r.compiledDuring;
+            }
             if (status != 0 || r.frames < 0) {
                 std::fprintf(stderr, "bench_frameloop: the show at %s failed:\n%s", size.c_str(), log.c_str());
                 return 1;
@@ -141,8 +164,8 @@ int main(int argc, char** argv) {
         }
     }
     std::printf("\n%d run(s) per size, median [min-max]\n", runs);
-    std::printf("%-10s %-20s %-20s %-20s %-20s %-22s %s\n", "size", "median ms", "p99 ms", "longest ms",
-                "over 16.7 ms %", "start-up ms", "built during show");
+    std::printf("%-10s %-20s %-20s %-20s %-20s %-22s %-18s %s\n", "size", "median ms", "p99 ms", "longest ms",
+                "over 16.7 ms %", "start-up ms (cold)", "built in show", "compiled in show");
     for (const std::string& size : sizes) {
         auto field = [&](auto member) {
             std::vector<double> v;

@@ -116,7 +116,7 @@ bool GlDevice::Initialise(std::string& error) {
     if (limits_.anisotropic) glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY, &limits_.maxAnisotropy);
     glGetError();  // queries above may be unknown to older drivers; nothing depends on them failing
 
-    gl_.Reset(dialect.es, dialect.depthClamp);
+    gl_.Reset(dialect);
     if (limits_.clipControl) clipControl(GL_UPPER_LEFT, GL_ZERO_TO_ONE);
     // The device's flat shading takes the first vertex's colour (ES: the draw is rebuilt).
     if (dialect.provokingVertex) glProvokingVertex(GL_FIRST_VERTEX_CONVENTION);
@@ -176,7 +176,7 @@ bool GlDevice::Initialise(std::string& error) {
         glBindRenderbuffer(GL_RENDERBUFFER, resolveRenderbuffer_);
         // ES resolves only into the multisampled buffer's own format.
         const GLenum resolved =
-            dialect.es ? RenderbufferFormatOf(GlFormatOf(pp.BackBufferFormat, true)) : GLenum(GL_RGBA8);
+            dialect.es ? RenderbufferFormatOf(GlFormatOf(pp.BackBufferFormat, dialect)) : GLenum(GL_RGBA8);
         glRenderbufferStorage(GL_RENDERBUFFER, resolved, static_cast<GLsizei>(pp.BackBufferWidth),
                               static_cast<GLsizei>(pp.BackBufferHeight));
         glGenFramebuffers(1, &resolveFbo_);

@@ -20,6 +20,8 @@ struct GlDialect {
     bool bgra;
     // The 1-5-5-5 and 4-4-4-4 reversed packings; otherwise the texels are repacked.
     bool reversedPackings;
+    // A 32-bit integer depth format; otherwise D32 is held as 32-bit float depth.
+    bool integerDepth32;
     // X formats read alpha 1 through a texture swizzle; otherwise the storage has no alpha
     // (X8R8G8B8) or the uploaded alpha is set (the 16-bit X formats).
     bool textureSwizzle;
@@ -41,10 +43,9 @@ struct GlDialect {
     // glClipControl on desktop, glClipControlEXT from the context on ES). Without it the
     // shader rewrites depth and flips y, which rounds depth a little differently.
     const char* clipControlExtension;
-    // GL_MULTISAMPLE can be switched off; otherwise multisampled targets always are.
+    // GL_MULTISAMPLE (and GL_PROGRAM_POINT_SIZE) are switches; otherwise multisampled targets
+    // always antialias.
     bool multisampleSwitch;
-    // GL_PROGRAM_POINT_SIZE and GL_DEPTH_CLAMP exist as switches.
-    bool pointAndClampSwitches;
     // glDepthRange and glClearDepth take doubles; otherwise their float forms.
     bool doubleDepth;
 };
@@ -55,6 +56,7 @@ inline constexpr GlDialect kDesktopGl33{
     .pointSizeLimit = 0.0f,
     .bgra = true,
     .reversedPackings = true,
+    .integerDepth32 = true,
     .textureSwizzle = true,
     .borderClamp = true,
     .mirrorClampToEdge = true,
@@ -65,7 +67,6 @@ inline constexpr GlDialect kDesktopGl33{
     .provokingVertex = true,
     .clipControlExtension = "GL_ARB_clip_control",
     .multisampleSwitch = true,
-    .pointAndClampSwitches = true,
     .doubleDepth = true,
 };
 
@@ -75,6 +76,7 @@ inline constexpr GlDialect kGles30{
     .pointSizeLimit = 255.0f,
     .bgra = false,
     .reversedPackings = false,
+    .integerDepth32 = false,
     .textureSwizzle = false,
     .borderClamp = false,
     .mirrorClampToEdge = false,
@@ -85,7 +87,6 @@ inline constexpr GlDialect kGles30{
     .provokingVertex = false,
     .clipControlExtension = "GL_EXT_clip_control",
     .multisampleSwitch = false,
-    .pointAndClampSwitches = false,
     .doubleDepth = false,
 };
 

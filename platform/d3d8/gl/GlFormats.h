@@ -6,6 +6,7 @@
 // packed back into the device's layout.
 #include "platform/d3d8/d3d8types.h"
 #include "platform/d3d8/gl/GlApi.h"
+#include "platform/d3d8/gl/GlDialect.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -54,26 +55,37 @@ inline GlFormat GlFormatOf(D3DFORMAT f) {
     }
 }
 
-// The same formats on OpenGL ES 3.0: only the combinations its texture table allows.
-inline GlFormat GlEsFormatOf(D3DFORMAT f) {
+// The same formats where the dialect lacks what the rows above use (on OpenGL ES 3.0, only the
+// combinations its texture table allows).
+inline GlFormat GlFormatOf(D3DFORMAT f, const GlDialect& d) {
     switch (f) {
-        case D3DFMT_A8R8G8B8: return {GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, false, false, false, Repack::SwapRedBlue};
+        case D3DFMT_A8R8G8B8:
+            if (!d.bgra) return {GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, false, false, false, Repack::SwapRedBlue};
+            break;
         // No alpha in the storage, so sampling reads 1 without a swizzle (WebGL2 has none).
-        case D3DFMT_X8R8G8B8: return {GL_RGB8, GL_RGB, GL_UNSIGNED_BYTE, true, false, false, Repack::BgrxToRgb};
+        case D3DFMT_X8R8G8B8:
+            if (!d.bgra || !d.textureSwizzle)
+                return {GL_RGB8, GL_RGB, GL_UNSIGNED_BYTE, true, false, false, Repack::BgrxToRgb};
+            break;
         case D3DFMT_A1R5G5B5:
-            return {GL_RGB5_A1, GL_RGBA, GL_UNSIGNED_SHORT_5_5_5_1, false, false, false, Repack::RotateLeft1};
         case D3DFMT_X1R5G5B5:
-            return {GL_RGB5_A1, GL_RGBA, GL_UNSIGNED_SHORT_5_5_5_1, true, false, false, Repack::RotateLeft1};
+            if (!d.reversedPackings || !d.textureSwizzle)
+                return {GL_RGB5_A1, GL_RGBA, GL_UNSIGNED_SHORT_5_5_5_1, f == D3DFMT_X1R5G5B5,
+                        false,      false,   Repack::RotateLeft1};
+            break;
         case D3DFMT_A4R4G4B4:
-            return {GL_RGBA4, GL_RGBA, GL_UNSIGNED_SHORT_4_4_4_4, false, false, false, Repack::RotateLeft4};
         case D3DFMT_X4R4G4B4:
-            return {GL_RGBA4, GL_RGBA, GL_UNSIGNED_SHORT_4_4_4_4, true, false, false, Repack::RotateLeft4};
-        case D3DFMT_D32: return {GL_DEPTH_COMPONENT32F, GL_DEPTH_COMPONENT, GL_FLOAT, false, true, false};
-        default: return GlFormatOf(f);
+            if (!d.reversedPackings || !d.textureSwizzle)
+                return {GL_RGBA4, GL_RGBA, GL_UNSIGNED_SHORT_4_4_4_4, f == D3DFMT_X4R4G4B4,
+                        false,    false,   Repack::RotateLeft4};
+            break;
+        case D3DFMT_D32:
+            if (!d.integerDepth32) return {GL_DEPTH_COMPONENT32F, GL_DEPTH_COMPONENT, GL_FLOAT, false, true, false};
+            break;
+        default: break;
     }
+    return GlFormatOf(f);
 }
-
-inline GlFormat GlFormatOf(D3DFORMAT f, bool es) { return es ? GlEsFormatOf(f) : GlFormatOf(f); }
 
 // Storage for a renderbuffer of the format: colour renderbuffers keep four channels, so the
 // back buffer and its multisample resolve agree, as ES's resolving blit requires.

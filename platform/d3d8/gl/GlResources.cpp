@@ -43,7 +43,7 @@ void ReadPixels(const GlDialect& dialect, D3DFORMAT format, UINT width, UINT hei
 
 void TexImage(const GlDialect& dialect, D3DFORMAT format, GLint level, UINT width, UINT height, const void* texels,
               bool allocate) {
-    const GlFormat f = GlFormatOf(format, dialect.es);
+    const GlFormat f = GlFormatOf(format, dialect);
     std::vector<std::uint8_t> scratch;
     const void* data = TexelsForGl(f, texels, static_cast<std::size_t>(width) * height, scratch);
     const auto w = static_cast<GLsizei>(width), h = static_cast<GLsizei>(height);
@@ -84,7 +84,7 @@ GlSurface::GlSurface(GlDevice* device, Kind kind, UINT width, UINT height, D3DFO
         return;
     }
     device_->Activate();
-    const GlFormat f = GlFormatOf(format, device_->Dialect().es);
+    const GlFormat f = GlFormatOf(format, device_->Dialect());
     if (f.internalFormat == 0) return;
     const GLenum storage = RenderbufferFormatOf(f);
     glGenRenderbuffers(1, &renderbuffer_);

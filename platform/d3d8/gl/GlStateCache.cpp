@@ -10,14 +10,13 @@ constexpr int kDepthClampCap = 7;
 }  // namespace
 
 bool GlStateCache::Switchable(int index) const {
-    if (!es_ || index < kFirstDesktopOnlyCap) return true;
-    return index == kDepthClampCap && depthClamp_;
+    if (index < kFirstDesktopOnlyCap) return true;
+    return index == kDepthClampCap ? dialect_.depthClamp : dialect_.multisampleSwitch;
 }
 
-void GlStateCache::Reset(bool es, bool depthClamp) {
+void GlStateCache::Reset(const GlDialect& dialect) {
     *this = GlStateCache{};
-    es_ = es;
-    depthClamp_ = depthClamp;
+    dialect_ = dialect;
     for (int i = 0; i < 8; ++i) {
         caps_[i] = kCapDefaults[i];
         if (!Switchable(i)) continue;
@@ -45,10 +44,10 @@ void GlStateCache::Reset(bool es, bool depthClamp) {
     glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
     glStencilMask(~0u);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    if (es)
-        glDepthRangef(0.0f, 1.0f);
-    else
+    if (dialect.doubleDepth)
         glDepthRange(0.0, 1.0);
+    else
+        glDepthRangef(0.0f, 1.0f);
     D3D8GL_CHECK("resetting the GL state");
 }
 
@@ -159,10 +158,10 @@ void GlStateCache::Viewport(GLint x, GLint y, GLsizei w, GLsizei h) {
 void GlStateCache::DepthRange(float nearZ, float farZ) {
     if (Changed(depthRange_[0] != nearZ || depthRange_[1] != farZ)) {
         depthRange_[0] = nearZ, depthRange_[1] = farZ;
-        if (es_)
-            glDepthRangef(nearZ, farZ);
-        else
+        if (dialect_.doubleDepth)
             glDepthRange(nearZ, farZ);
+        else
+            glDepthRangef(nearZ, farZ);
     }
 }
 void GlStateCache::Scissor(GLint x, GLint y, GLsizei w, GLsizei h) {

@@ -3,6 +3,7 @@
 // issues the GL call only when the value changes; the counters show how much was filtered.
 // The engine sends every state on every use by design; the filtering belongs here.
 #include "platform/d3d8/gl/GlApi.h"
+#include "platform/d3d8/gl/GlDialect.h"
 
 #include <cstdint>
 
@@ -16,10 +17,9 @@ struct GlStateCounters {
 class GlStateCache {
 public:
     // Puts GL into the cache's known initial state (GL defaults plus the device's fixed choices).
-    // `es`: an OpenGL ES context, where GL_MULTISAMPLE and GL_PROGRAM_POINT_SIZE are no switches
-    // (Enable ignores them), nor GL_DEPTH_CLAMP unless `depthClamp` (its extension), and depth
-    // ranges are floats.
-    void Reset(bool es = false, bool depthClamp = true);
+    // Switches the dialect does not have (GL_MULTISAMPLE, GL_PROGRAM_POINT_SIZE, GL_DEPTH_CLAMP)
+    // are left alone, and Enable ignores them.
+    void Reset(const GlDialect& dialect = kDesktopGl33);
 
     void UseProgram(GLuint program);
     void BindVertexArray(GLuint vao);
@@ -66,8 +66,7 @@ private:
     bool Switchable(int index) const;
 
     GlStateCounters counters_;
-    bool es_ = false;
-    bool depthClamp_ = true;
+    GlDialect dialect_ = kDesktopGl33;
     GLuint program_ = 0, vao_ = 0, arrayBuffer_ = 0, drawFbo_ = 0, readFbo_ = 0;
     unsigned activeUnit_ = 0;
     GLuint textures_[16] = {};

@@ -91,9 +91,11 @@ public:
     HandoverContext(SDL_Window* window, SDL_GLContext presenter, SDL_Window* hidden, SDL_GLContext device)
         : window_(window), hidden_(hidden), presenter_(presenter), device_(device) {
         thread_ = std::thread([this] { Run(); });
+        SDL_AddEventWatch(OnWindowEvent, this);
     }
 
     ~HandoverContext() override {
+        SDL_DelEventWatch(OnWindowEvent, this);
         {
             std::lock_guard lock(mutex_);
             stop_ = true;
@@ -158,6 +160,23 @@ private:
         unsigned generation;
     };
 
+    // Destroying a window hides it first, and SDL tells its watchers on the destroying thread
+    // before the window is gone: the frames still on their way are shown then, and none after,
+    // so no swap ever reaches a window that no longer exists (an X error that ends the program).
+    static int OnWindowEvent(void* self, SDL_Event* event) {
+        auto* context = static_cast<HandoverContext*>(self);
+        if (event->type != SDL_WINDOWEVENT || event->window.windowID != SDL_GetWindowID(context->window_)) return 1;
+        if (event->window.event == SDL_WINDOWEVENT_HIDDEN) {
+            std::unique_lock lock(context->mutex_);
+            context->done_.wait(lock, [&] { return context->queue_.empty(); });
+            context->shown_ = false;
+        } else if (event->window.event == SDL_WINDOWEVENT_SHOWN) {
+            std::lock_guard lock(context->mutex_);
+            context->shown_ = true;
+        }
+        return 1;
+    }
+
     // On the device's thread, with its context current and the presenter idle.
     void Allocate(int width, int height) {
         GLint drawFbo = 0, readFbo = 0, texture = 0;
@@ -200,6 +219,7 @@ private:
             }
             if (stop_) break;
             const Frame frame = queue_.front();
+            const bool shown = shown_;
             lock.unlock();
             while (glClientWaitSync(frame.fence, 0, 1000000000) == GL_TIMEOUT_EXPIRED) {}
             glDeleteSync(frame.fence);
@@ -213,11 +233,13 @@ private:
                 }
                 generation = frame.generation;
             }
-            glBindFramebuffer(GL_READ_FRAMEBUFFER, fbos[frame.slot]);
-            glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-            glBlitFramebuffer(0, 0, frame.width, frame.height, 0, 0, frame.width, frame.height, GL_COLOR_BUFFER_BIT,
-                              GL_NEAREST);
-            SDL_GL_SwapWindow(window_);
+            if (shown) {
+                glBindFramebuffer(GL_READ_FRAMEBUFFER, fbos[frame.slot]);
+                glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+                glBlitFramebuffer(0, 0, frame.width, frame.height, 0, 0, frame.width, frame.height, GL_COLOR_BUFFER_BIT,
+                                  GL_NEAREST);
+                SDL_GL_SwapWindow(window_);
+            }
             lock.lock();
             queue_.pop_front();
             done_.notify_all();
@@ -242,6 +264,7 @@ private:
     std::optional<int> interval_;
     std::optional<bool> intervalResult_;
     bool stop_ = false;
+    bool shown_ = true;  // frames reach the window (not hidden, not being destroyed)
     std::thread thread_;
 };
 

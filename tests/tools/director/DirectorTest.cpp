@@ -201,8 +201,8 @@ protected:
 };
 
 TEST_F(DirectorShowTest, GoingToATimeDrawsTheFramePlayingDrewThere) {
-    // Both effects, the second they share, the night's first checkpoint (45 s, as the day ends)
-    // and those after it, and a frame just past one.
+    // Both effects (the day's fireworks flying and bursting), the second they share, the day's
+    // end, the night, and a frame just past a whole second (where a checkpoint is taken).
     const std::vector<int> frames = {Sec(2), Sec(30), Sec(44.5), Sec(45), Sec(47.25), Sec(60), Sec(61) + 1};
     Start(At(0));
     std::map<int, std::vector<std::uint8_t>> played;
@@ -213,8 +213,8 @@ TEST_F(DirectorShowTest, GoingToATimeDrawsTheFramePlayingDrewThere) {
     ASSERT_EQ(played.size(), frames.size());
     for (const auto& [frame, pixels] : played) EXPECT_FALSE(Blank(pixels)) << frame;
 
-    // Back from later (from a checkpoint, or from 0 in the day), then forward again from the
-    // day, past where the show stands, onto the night's checkpoints.
+    // Back from later (each from the checkpoint of the second before), then forward again from
+    // the day, past where the show stands, onto a checkpoint ahead of it.
     GoTo(Sec(80));
     std::vector<int> jumps(frames.rbegin(), frames.rend());
     jumps.insert(jumps.end(), {Sec(61) + 1, Sec(2), Sec(47.25), Sec(45), Sec(60)});

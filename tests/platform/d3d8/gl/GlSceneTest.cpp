@@ -290,5 +290,48 @@ TEST(GlScene, WindowAndOffscreenAgree) {
     DestroyWindow(window);
 }
 
+// Frames may still be on their way to the window when the program destroys it (the show ends
+// by closing its window while the device lives on): none may reach it afterwards, which X
+// answers with an error that ends the program.
+TEST(GlScene, AWindowDestroyedRightAfterPresentGetsNoLateFrame) {
+    std::string reason;
+    if (!StartVideo(reason)) GTEST_SKIP() << "no display: " << reason;
+    WNDCLASSEX wc{};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = Procedure;
+    wc.hInstance = GetModuleHandle(nullptr);
+    wc.lpszClassName = "GlSceneLateFrame";
+    RegisterClassEx(&wc);
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        HWND window = CreateWindowEx(0, "GlSceneLateFrame", "late frame", WS_POPUP | WS_VISIBLE, 0, 0, int(kWidth),
+                                     int(kHeight), nullptr, nullptr, wc.hInstance, nullptr);
+        ASSERT_NE(window, nullptr);
+        IDirect3D8* d3d = Direct3DCreate8ByName("gl", D3D_SDK_VERSION);
+        ASSERT_NE(d3d, nullptr);
+        D3DPRESENT_PARAMETERS pp = Presentation(window);
+        IDirect3DDevice8* device = nullptr;
+        ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, window, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &device),
+                  D3D_OK);
+        IDirect3DTexture8* checker = Pattern(device, true);
+        IDirect3DTexture8* grid = Pattern(device, false);
+        for (int frame = 0; frame < 3; ++frame) {
+            RenderScene(device, checker, grid);
+            ASSERT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+        }
+        auto* sdl = static_cast<SDL_Window*>(GetSdlWindow(window));
+        SDL_SysWMinfo info;
+        SDL_VERSION(&info.version);
+        const bool x11 = sdl && SDL_GetWindowWMInfo(sdl, &info) && info.subsystem == SDL_SYSWM_X11;
+        DestroyWindow(window);
+        // Long enough for a frame in flight to reach the server, and for its answer to come back.
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if (x11) XSync(info.info.x11.display, False);
+        checker->Release();
+        grid->Release();
+        EXPECT_EQ(device->Release(), 0u);
+        d3d->Release();
+    }
+}
+
 }  // namespace
 }  // namespace gltest
