@@ -10,9 +10,11 @@
 //                 and 113 s, the close reached and the end line shown, no error on the console; the
 //                 music heard within 100 ms of the show clock at 10, 50 and 100 s; what the page
 //                 hands to Web Audio over 0-10 s and 60-70 s equal to the native rendering (after
-//                 alignment and the show's volume, the difference at least 40 dB below the music)
+//                 alignment and the show's volume, the difference at least 40 dB below the music);
+//                 then "Play again" starts it once more
 //   brokenmusic   a module cut short: the show runs to its frames silently, with one line naming it
 //   missingscene  no night scene: the page says so in one sentence, and the show never starts
+//   nowebgl       a browser without WebGL2: the page says so in one sentence
 import { execFile } from 'node:child_process';
 import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -32,7 +34,7 @@ function parseArguments(argv) {
   const options = { page: null, native: null, out: null, only: null };
   for (let i = 0; i < argv.length; ++i) {
     if (argv[i] === '--help') {
-      console.log('usage: node tests/web/realclock.mjs --page DIR --native BUILD [--out DIR] [--only show,brokenmusic,missingscene]');
+      console.log('usage: node tests/web/realclock.mjs --page DIR --native BUILD [--out DIR] [--only show,brokenmusic,missingscene,nowebgl]');
       process.exit(0);
     }
     const name = argv[i].replace(/^--/, '');
@@ -190,6 +192,12 @@ const cases = {
       const errors = errorsOf(page);
       if (errors.length) failures.push(`errors on the console: ${errors.join(' | ')}`);
       report.warnings = warningsOf(page);
+      // Play again: the page comes back and, sound being allowed here, starts the show at once.
+      await page.evaluate('button.click()');
+      await new Promise((r) => setTimeout(r, 500));
+      const again = await page.waitFor('typeof Module !== "undefined" && Module.lumareShow && Module.lumareShow.frames > 10 && state', 60000)
+        .catch((error) => `not started (${error.message})`);
+      if (again !== 'running') failures.push(`"Play again" gave: ${again}`);
       writeFileSync(path.join(out, 'report.json'), JSON.stringify(report, null, 2) + '\n');
       for (const [name, png] of Object.entries(shots)) writeFileSync(path.join(out, `page-${name}.png`), png);
       if (failures.length) throw new Error(failures.join('; '));
@@ -220,6 +228,21 @@ const cases = {
       return `silent show (${shown.frames} frames, Escape ended it), one line: ${about[0]}`;
     } finally {
       await page.close().catch(() => {});
+    }
+  },
+
+  // A browser without WebGL2 (its 3D interfaces turned off): one sentence, and no program loaded.
+  async nowebgl({ server }) {
+    const bare = await launchChromium({ extraFlags: ['--disable-3d-apis'] });
+    try {
+      const page = await bare.openPage(`${server.url}/index.html`, { width: 800, height: 600 });
+      await page.waitFor('typeof state !== "undefined" && state === "failed"', 30000);
+      const said = await page.evaluate('({ line: line.textContent, error: line.className, loaded: typeof Module.callMain })');
+      if (said.error !== 'error' || !/WebGL2/.test(said.line) || said.loaded !== 'undefined')
+        throw new Error(`the page said: ${JSON.stringify(said)}`);
+      return `the page says: ${said.line}`;
+    } finally {
+      await bare.close();
     }
   },
 
