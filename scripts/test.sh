@@ -47,6 +47,10 @@ LUMARE_NATIVE_BUILD=$PWD/build scripts/web.sh --build
 phase "the browser build"
 node tests/web/run.mjs --page build-web --native build
 phase "the browser tests"
+# The page itself on the real clock: the whole show with its music against the native rendering,
+# a broken module and a missing scene.
+node tests/web/realclock.mjs --page build-web --native build
+phase "the browser show on the real clock"
 echo "test: sanitizer suite, fuzzing, the browser version and builds took $(( SECONDS - started )) s; the plain suite follows"
 # Last, so that its summary closes the run.
 xvfb-run -a -s "-screen 0 1280x1024x24" ctest --test-dir build --output-on-failure -j2

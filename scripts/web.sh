@@ -4,6 +4,8 @@
 #   scripts/web.sh --build   installs what it needs, then builds the page into build-web/:
 #                            index.html, lumare.js, lumare.wasm and lumare.data (the show's
 #                            configuration and data/, packed for the page's file system)
+#   scripts/web.sh [--port N]  builds it when needed (as --build), says how large it is and
+#                            serves it on this machine (web/serve.mjs), printing the address
 #
 # Steps: the native mkdata and mkmusic make the show's data (in build-web/work/native, or in the
 # native build named by LUMARE_NATIVE_BUILD, which the test command sets to its own build/); the
@@ -16,24 +18,29 @@ set -euo pipefail
 
 usage() {
   cat <<'TEXT'
-usage: scripts/web.sh --build
-  --build   build the browser version into build-web/ (installing its packages first)
+usage: scripts/web.sh [--build | --port N]
+  (none)    build the browser version when needed, then serve build-web/ on 127.0.0.1:8080 (or
+            the next free port) with the cross-origin isolation headers, until Ctrl+C
+  --port N  the same on port N
+  --build   build the browser version into build-web/ (installing its packages first), and end
   --help    this text
 Environment: LUMARE_NATIVE_BUILD=DIR  a configured native build to make the data with
              (default build-web/work/native, configured without tests and benchmarks)
              LUMARE_JOBS=N            parallel compile jobs (default: the processors)
 TEXT
 }
+mode=serve
+port=8080
 case "${1-}" in
-  --build) ;;
+  --build) mode=build; [ $# -eq 1 ] || { echo "web.sh: --build takes nothing more; see scripts/web.sh --help" >&2; exit 2; } ;;
+  --port)
+    [ $# -eq 2 ] && [[ $2 =~ ^[0-9]+$ ]] && [ "$2" -ge 1 ] && [ "$2" -le 65535 ] ||
+      { echo "web.sh: --port takes one number from 1 to 65535; see scripts/web.sh --help" >&2; exit 2; }
+    port=$2 ;;
   -h | --help) usage; exit 0 ;;
-  "") echo "web.sh: say what to do (--build); see scripts/web.sh --help" >&2; exit 2 ;;
+  "") ;;
   *) echo "web.sh: unknown option $1; see scripts/web.sh --help" >&2; exit 2 ;;
 esac
-if [ $# -ne 1 ]; then
-  echo "web.sh: takes one option, got $#; see scripts/web.sh --help" >&2
-  exit 2
-fi
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -132,9 +139,13 @@ web_tests=OFF
 [ -f /usr/src/googletest/CMakeLists.txt ] && web_tests=ON
 cmake -S "$root" -B "$work/wasm" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
   -DLUMARE_WERROR=ON -DLUMARE_WEB_PREFIX="$prefix" -DLUMARE_WEB_SHOW="$show" -DLUMARE_WEB_OUT="$out" \
-  -DLUMARE_WEB_TESTS=$web_tests >/dev/null
+  -DLUMARE_WEB_SOURCES="$sources" -DLUMARE_WEB_TESTS=$web_tests >/dev/null
 cmake --build "$work/wasm" -j "$jobs"
 for f in index.html lumare.js lumare.wasm lumare.data; do
   [ -f "$out/$f" ] || fail "the build made no $out/$f"
 done
 say "the page is in $out (index.html, lumare.js, lumare.wasm, lumare.data)"
+[ "$mode" = serve ] || exit 0
+
+# 4. Served: any static server will do, given the headers web/serve.mjs sends (see there).
+exec node "$root/web/serve.mjs" "$out" --port "$port"

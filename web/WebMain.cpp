@@ -33,6 +33,7 @@
 #include "app/StartShow.h"
 #include "platform/d3d8/d3d8devices.h"
 #include "platform/d3d8/d3d8extras.h"
+#include "platform/fmod/fmod.h"
 #include "platform/web/Page.h"
 #include "platform/win32/Clock.h"
 #include "platform/win32/Hooks.h"
@@ -92,8 +93,58 @@ bool LoopStep(bool& idled) {
     return true;
 }
 
-// The real clock: every message waiting, then one frame, per browser frame.
+// The page learns that the show runs (its clock has started).
+void TellPageStarted() {
+    EM_ASM({
+        if (typeof Module["lumareStarted"] == "function") Module["lumareStarted"]();
+    });
+}
+
+// What the page sees of the running show after each of its frames: how many the show has drawn,
+// the show clock and the music's position as heard, read together (Module.lumareShow.frame).
+unsigned showFrames = 0;
+
+void CountedFrame() {
+    OnFrame();
+    ++showFrames;
+    const unsigned music = FMUSIC_GetTime(Show.song);
+    EM_ASM(
+        {
+            var show = Module["lumareShow"];
+            if (show && typeof show.frame == "function") show.frame($0, $1, $2);
+        },
+        showFrames, ShowClock.ElapsedMs(), music);
+}
+
+// The real clock. Start-up first, one step per browser frame, so that the loading picture
+// reaches the screen before the programme is built (a canvas is shown only between turns); then
+// every message waiting and one frame of the show, per browser frame.
+bool startingUp = true;
+bool pictured = false;
+
 void ShowTurn(void*) {
+    if (startingUp) {
+        switch (StartShowStep()) {
+            case StartUpStep::More:
+                // The first step ends with the loading picture presented.
+                if (!pictured) {
+                    pictured = true;
+                    EM_ASM({
+                        var show = Module["lumareShow"];
+                        if (show && typeof show.picture == "function") show.picture();
+                    });
+                }
+                return;
+            case StartUpStep::Failed:
+                // The box is in the page; the show cannot run.
+                Finish(1);
+                return;
+            case StartUpStep::Done:
+                startingUp = false;
+                TellPageStarted();
+                return;
+        }
+    }
     bool idled = false;
     while (LoopStep(idled) && !idled) {}
 }
@@ -308,18 +359,19 @@ int main(int argc, char** argv) {
     SetFatalErrorHandler(ShowDataError);
     RegisterShellClass();
     Show.window = OpenShellWindow("Lumare for Tarvosk & Imrel", CenterOnScreenX, CenterOnScreenY, 100, 50, 1);
-    SetIdleHandler(settings.on ? CaptureFrame : OnFrame);
+    SetIdleHandler(settings.on ? CaptureFrame : CountedFrame);
     SetEventHandler(EventKind::Key, OnKey);
     SetEventHandler(EventKind::Close, OnClose);
+    if (!settings.on) {
+        RunBrowserFrames(ShowTurn, nullptr);
+        return 0;
+    }
     if (!StartShow()) {
         // The box is in the page; the show cannot run.
         Finish(1);
         return 1;
     }
-    // The page learns that the show runs (its clock has started).
-    EM_ASM({
-        if (typeof Module["lumareStarted"] == "function") Module["lumareStarted"]();
-    });
-    RunBrowserFrames(settings.on ? CaptureTurn : ShowTurn, nullptr);
+    TellPageStarted();
+    RunBrowserFrames(CaptureTurn, nullptr);
     return 0;
 }

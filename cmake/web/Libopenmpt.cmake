@@ -44,7 +44,7 @@ set(openmpt_include ${CMAKE_BINARY_DIR}/include/lumare_openmpt)
 file(MAKE_DIRECTORY ${openmpt_include})
 file(CREATE_LINK ${openmpt_dir}/libopenmpt ${openmpt_include}/libopenmpt SYMBOLIC)
 target_include_directories(lumare_openmpt SYSTEM INTERFACE ${openmpt_include})
-# The library is someone else's code, compiled as its own build does: C++17, its own warnings
-# left alone, and none of ours turned into errors.
-set_target_properties(lumare_openmpt PROPERTIES CXX_STANDARD 17 CXX_STANDARD_REQUIRED ON CXX_EXTENSIONS OFF)
+# The library is someone else's code: its own warnings left alone, and none of ours turned into
+# errors. It is written for C++17 and later, and compiled as C++20 like everything else here (the
+# browser build's compatibility header for its older C++ library assumes C++20).
 target_compile_options(lumare_openmpt PRIVATE -w -O2)

@@ -54,6 +54,6 @@ lumare_library(platform_d3d8 INTERNAL SOURCES_DIR ${p}/d3d8/devices
 # Textures from image files: the same.
 lumare_library(platform_d3dx SOURCES_DIR ${p}/d3dx PUBLIC platform_d3d8 PRIVATE platform_files PNG::PNG JPEG::JPEG)
 
-# Music: none yet in the browser; the show runs silently and says so once.
-lumare_library(platform_fmod SOURCES_DIR ${p}/web/nosound
-  HEADERS platform/fmod/fmod.h platform/fmod/SoundLayer.h PRIVATE platform_files)
+# Music: the same module loading, libopenmpt compiled from the native build's version, and Web
+# Audio in place of SDL's audio (cmake/web/Sound.cmake).
+include(${CMAKE_CURRENT_LIST_DIR}/Sound.cmake)

@@ -6,6 +6,7 @@
 
 #include <immintrin.h>
 
+#include <algorithm>
 #include <atomic>
 
 #include "parts/clouds/NoiseWide.h"
@@ -80,6 +81,36 @@ LUMARE_AVX2 void GradientRowAvx2(const RowCorners& rc, const LaneGroup* plan, st
                     }
                 sameCell = b;
             }
+        } else if (const int b = g0.index[0], span = std::max(g0.index[3], g1.index[3]) - b;
+                   span >= 0 && span < 8 && g1.index[0] >= b && g0.pattern != LanePattern::Gather &&
+                   g1.pattern != LanePattern::Gather) {
+            // All eight lanes within eight lattice points from the first (a cell per group,
+            // pairs, steps of one): one load per field and a lane permutation.
+            const __m256i lanes = _mm256_setr_epi32(g0.index[0] - b, g0.index[1] - b, g0.index[2] - b, g0.index[3] - b,
+                                                    g1.index[0] - b, g1.index[1] - b, g1.index[2] - b, g1.index[3] - b);
+            for (int c = 0; c < 4; ++c)
+                for (int field = 0; field < 3; ++field) {
+                    const float* r = rc.At(c, field) + b;
+                    wc.near[c][field] = _mm256_permutevar8x32_ps(_mm256_loadu_ps(r), lanes);
+                    wc.far[c][field] = _mm256_permutevar8x32_ps(_mm256_loadu_ps(r + 1), lanes);
+                }
+            sameCell = -1;
+        } else if (g0.pattern == LanePattern::Step2 && g1.pattern == LanePattern::Step2 &&
+                   g1.index[0] == g0.index[0] + 8) {
+            // Lattices finer than the samples: the even points of sixteen are the near corners,
+            // the odd ones the far.
+            const int b = g0.index[0];
+            for (int c = 0; c < 4; ++c)
+                for (int field = 0; field < 3; ++field) {
+                    const float* r = rc.At(c, field) + b;
+                    const __m256 lo = _mm256_loadu_ps(r);
+                    const __m256 hi = _mm256_loadu_ps(r + 8);
+                    wc.near[c][field] = _mm256_castpd_ps(_mm256_permute4x64_pd(
+                        _mm256_castps_pd(_mm256_shuffle_ps(lo, hi, _MM_SHUFFLE(2, 0, 2, 0))), _MM_SHUFFLE(3, 1, 2, 0)));
+                    wc.far[c][field] = _mm256_castpd_ps(_mm256_permute4x64_pd(
+                        _mm256_castps_pd(_mm256_shuffle_ps(lo, hi, _MM_SHUFFLE(3, 1, 3, 1))), _MM_SHUFFLE(3, 1, 2, 0)));
+                }
+            sameCell = -1;
         } else {
             LoadAny(rc, g0, low);
             LoadAny(rc, g1, high);

@@ -19,6 +19,9 @@
 #include "3deng_dx8/math/Random.h"
 #include "3deng_dx8/textureman/TextureManager.h"
 #include "parts/clouds/NoiseFill.h"
+#if defined(__x86_64__) || defined(__i386__)
+#include "parts/clouds/NoiseWide.h"
+#endif
 #include "parts/clouds/NoiseFrames.h"
 #include "platform/d3d8/d3d8devices.h"
 #include "platform/d3d8/record/RecordConfig.h"
@@ -90,6 +93,25 @@ BENCHMARK(BM_GradientFill)
     ->Unit(benchmark::kMillisecond)
     ->MinTime(1.0)
     ->UseRealTime();
+
+// The gradient fill on one thread with the processor's wider vectors forbidden: the four-wide
+// kernel the eight-wide one is measured against.
+void BM_GradientFillFourWide(benchmark::State& state) {
+#if defined(__x86_64__) || defined(__i386__)
+    SetNoiseThreadCount(1);
+    SetNoiseWideVectors(false);
+    for (auto _ : state) {
+        FillGradientNoise(Volume(), Tables(), 2.0f, 8.0f, 2.0f, 0.7f, 1.0f);
+        benchmark::DoNotOptimize(Volume().values[0]);
+    }
+    SetNoiseWideVectors(true);
+    SetNoiseThreadCount(0);
+    PerSample(state, 7);
+#else
+    state.SkipWithError("x86 only");
+#endif
+}
+BENCHMARK(BM_GradientFillFourWide)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
 
 // One octave of our gradient fill (normalised and folded, as in the show) on a lattice of
 // range(0) cells per axis; range(1) threads.
@@ -299,6 +321,18 @@ int main(int argc, char** argv) {
             t["BM_GradientFill/0/0"] * 1e3, cpu["BM_GradientFill/0/0"] * 1e3,
             t["BM_GradientFill/0/0"] / t["BM_GradientFill/1/0"],
             cpu["BM_GradientFill/0/0"] / cpu["BM_GradientFill/1/1"]);
+    if (has("BM_GradientFill/1/1") && has("BM_GradientFillFourWide"))
+        std::printf("  gradient fill on one thread, processor time: %.1f ms with %s, %.1f ms four-wide: %.2fx\n",
+                    cpu["BM_GradientFill/1/1"] * 1e3,
+#if defined(__x86_64__) || defined(__i386__)
+                    SetNoiseWideVectors(true) ? "the eight-wide kernel" : "the four-wide kernel (no AVX2 here)",
+#else
+                    "the four-wide kernel",
+#endif
+                    cpu["BM_GradientFillFourWide"] * 1e3, cpu["BM_GradientFillFourWide"] / cpu["BM_GradientFill/1/1"]);
+    if (has("BM_ValueFill/1/0") && has("BM_GradientFill/1/0"))
+        std::printf("  fills on %u threads against one (wall): value %.2fx, gradient %.2fx\n", NoiseThreadCount(),
+                    t["BM_ValueFill/1/1"] / t["BM_ValueFill/1/0"], t["BM_GradientFill/1/1"] / t["BM_GradientFill/1/0"]);
     if (has("BM_GradientFill/1/0") && has("BM_StbPerlin/1") && has("BM_LibnoisePerlin/1")) {
         const double ours = ns(t["BM_GradientFill/1/0"], 7), ours1 = ns(cpu["BM_GradientFill/1/1"], 7);
         const double stb = ns(t["BM_StbPerlin/1"], 1), stb7 = ns(t["BM_StbPerlin/7"], 7);

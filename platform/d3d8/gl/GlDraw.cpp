@@ -828,9 +828,10 @@ HRESULT GlDevice::DrawPointsAsQuads(const d3d8front::DrawCall& d) {
     return D3D_OK;
 }
 
-// Flat shading where GL takes the last vertex's colours: the draw becomes a list whose every
-// primitive names, last, the vertex the device takes them from (the first of each triangle or
-// line; the second of a fan's). Rotating a triangle keeps its winding.
+// Flat shading where GL takes the last vertex's colours. Triangles become a list whose every
+// triangle names, last, the vertex the device takes them from (the first of each; the second of
+// a fan's), rotated so its winding stays. A line reversed would rasterise its ends differently,
+// so each line is copied out instead, its second vertex given the first one's colours.
 HRESULT GlDevice::DrawFlatRebuilt(const d3d8front::DrawCall& d) {
     using Source = d3d8front::DrawCall::Source;
     gl_.BindVertexArray(vao_);
@@ -838,6 +839,54 @@ HRESULT GlDevice::DrawFlatRebuilt(const d3d8front::DrawCall& d) {
     const UINT stride = memory ? d.stride : streams_[0].stride;
     Elements e;
     e.wide = d.wideIndices;
+    if (d.type == D3DPT_LINELIST || d.type == D3DPT_LINESTRIP) {
+        const std::uint8_t* vertices = nullptr;
+        std::size_t available = 0;
+        switch (d.source) {
+            case Source::Buffers:
+            case Source::IndexedBuffers: {
+                const std::size_t skip =
+                    d.source == Source::Buffers ? 0 : static_cast<std::size_t>(baseVertexIndex_) * stride;
+                const std::size_t length = StreamBuffer()->Length();
+                vertices = StreamBuffer()->Memory() + std::min(skip, length);
+                available = stride > 0 && skip < length ? (length - skip) / stride : 0;
+                if (d.source == Source::Buffers)
+                    e.first = d.start;
+                else
+                    e.indices = IndexBuffer()->Memory() + static_cast<std::size_t>(d.start) * (d.wideIndices ? 4 : 2);
+                break;
+            }
+            case Source::Memory:
+            case Source::IndexedMemory:
+                vertices = static_cast<const std::uint8_t*>(d.vertices);
+                available = d.source == Source::Memory ? d.count : static_cast<std::size_t>(d.minIndex) + d.vertexCount;
+                if (d.source == Source::IndexedMemory) e.indices = static_cast<const std::uint8_t*>(d.indices);
+                break;
+        }
+        const D3DFvfLayout layout = D3DFvfLayoutOf(vertexShader_);
+        const UINT lines = d.type == D3DPT_LINELIST ? d.count / 2 : d.count - 1;
+        gathered_.assign(static_cast<std::size_t>(lines) * 2 * stride, 0);
+        for (UINT l = 0; l < lines; ++l) {
+            const UINT first = d.type == D3DPT_LINELIST ? 2 * l : l;
+            std::uint8_t* out = &gathered_[std::size_t(l) * 2 * stride];
+            for (UINT k = 0; k < 2; ++k) {
+                const std::uint32_t v = e[first + k];
+                if (v < available) std::memcpy(out + k * stride, vertices + std::size_t(v) * stride, stride);
+            }
+            for (const int offset : {layout.diffuse, layout.specular}) {
+                if (offset >= 0) std::memcpy(out + stride + offset, out + offset, 4);
+            }
+        }
+        if (lines > 0) {
+            const std::size_t at = StreamUpload(streamVertices_, streamVertexHead_, kStreamVertexBytes,
+                                                gathered_.data(), gathered_.size(), GL_ARRAY_BUFFER);
+            SetupVertexInput(streamVertices_, at, stride);
+            glDrawArrays(GL_LINES, 0, static_cast<GLsizei>(lines * 2));
+        }
+        ++stats_.draws;
+        D3D8GL_CHECK("a flat-shaded draw of lines");
+        return D3D_OK;
+    }
     switch (d.source) {
         case Source::Buffers:
             SetupVertexInput(StreamBuffer()->GlName(), 0, stride);
@@ -859,7 +908,6 @@ HRESULT GlDevice::DrawFlatRebuilt(const d3d8front::DrawCall& d) {
     }
     std::vector<std::uint32_t> list;
     const UINT n = d.count;
-    GLenum primitive = GL_TRIANGLES;
     switch (d.type) {
         case D3DPT_TRIANGLELIST:
             for (UINT t = 0; t + 2 < n; t += 3) list.insert(list.end(), {e[t + 1], e[t + 2], e[t]});
@@ -876,20 +924,12 @@ HRESULT GlDevice::DrawFlatRebuilt(const d3d8front::DrawCall& d) {
         case D3DPT_TRIANGLEFAN:
             for (UINT t = 0; t + 2 < n; ++t) list.insert(list.end(), {e[t + 2], e[0], e[t + 1]});
             break;
-        case D3DPT_LINELIST:
-            primitive = GL_LINES;
-            for (UINT t = 0; t + 1 < n; t += 2) list.insert(list.end(), {e[t + 1], e[t]});
-            break;
-        case D3DPT_LINESTRIP:
-            primitive = GL_LINES;
-            for (UINT t = 0; t + 1 < n; ++t) list.insert(list.end(), {e[t + 1], e[t]});
-            break;
-        case D3DPT_POINTLIST: break;
+        default: break;  // lines above; points never come here
     }
     if (!list.empty()) {
         const std::size_t at = StreamUpload(streamIndices_, streamIndexHead_, kStreamIndexBytes, list.data(),
                                             list.size() * sizeof list[0], GL_ELEMENT_ARRAY_BUFFER);
-        glDrawElements(primitive, static_cast<GLsizei>(list.size()), GL_UNSIGNED_INT,
+        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(list.size()), GL_UNSIGNED_INT,
                        reinterpret_cast<const void*>(at));
     }
     ++stats_.draws;

@@ -1,8 +1,9 @@
 // The Web Audio side of the browser's sound layer (SoundOutput.cpp): one audio context, and the
 // rendered blocks it is handed as buffers, each started at its own frame of the context's clock.
 //
-// The page reaches the context as globalThis.lumareAudioContext, to resume it on the gesture that
-// starts the show (a browser keeps a context silent until the page has had one). A page that sets
+// The context is globalThis.lumareAudioContext: a page may make it itself, inside the gesture that
+// starts the show (a browser keeps a context silent until the page has had one), and the sound
+// layer then takes it over; otherwise the sound layer makes it. A page that sets
 // globalThis.lumareAudioTap to a function (context time, left, right, rate) is handed a copy of
 // every block as it is scheduled: the tests compare what the page plays with the native rendering.
 mergeInto(LibraryManager.library, {
@@ -14,6 +15,13 @@ mergeInto(LibraryManager.library, {
 
   lumare_audio_open__deps: ['$LumareAudio'],
   lumare_audio_open: function (sampleRate) {
+    // One the page made inside the gesture that started the show is taken over as it is.
+    var made = globalThis.lumareAudioContext;
+    if (made && made.state !== 'closed' && !LumareAudio.context) {
+      LumareAudio.context = made;
+      if (made.state !== 'running') made.resume().catch(function () {});
+      return made.sampleRate | 0;
+    }
     var Context = globalThis.AudioContext || globalThis.webkitAudioContext;
     if (!Context) return 0;
     var context = null;
