@@ -33,12 +33,6 @@ inline __m128 Cubic4(__m128 p, __m128 q, __m128 r, __m128 s, __m128 t) {
     return _mm_add_ps(_mm_add_ps(_mm_add_ps(cube, square), _mm_mul_ps(r, t)), s);
 }
 
-inline __m128 CubicThrough4(__m128 a0, __m128 a1, __m128 a2, __m128 a3, __m128 t) {
-    const __m128 d01 = _mm_sub_ps(a0, a1);
-    const __m128 p = _mm_sub_ps(_mm_sub_ps(a3, a2), d01);
-    return Cubic4(p, _mm_sub_ps(d01, p), _mm_sub_ps(a2, a0), a1, t);
-}
-
 NoiseRange ValueSlices(const NoiseOctave& octave, std::uint32_t width, std::uint32_t height, float* out,
                        std::uint32_t k0, std::uint32_t k1) {
     const int nx = octave.x.lattice;
@@ -49,6 +43,12 @@ NoiseRange ValueSlices(const NoiseOctave& octave, std::uint32_t width, std::uint
     std::vector<float> lattice(static_cast<std::size_t>(16) * nx);    // [slice][row][xi]: hashed values
     std::vector<float> columns(static_cast<std::size_t>(4) * nx);     // [slice][xi]: interpolated along y
     std::vector<CubicTerms> terms(static_cast<std::size_t>(4) * nx);  // [slice][cell]: cubic along x
+    // One row's cubic along z, as four arrays (P, Q, R, S): the same for every slice of a z cell.
+    std::vector<float> zTerms(static_cast<std::size_t>(4) * width);
+    float* const zp = zTerms.data();
+    float* const zq = zp + width;
+    float* const zr = zq + width;
+    float* const zs = zr + width;
     std::vector<bool> sameCell(groups);
     for (std::uint32_t g = 0; g < groups; ++g) {
         const int* c = &octave.x.cell0[g * 4];
@@ -58,11 +58,14 @@ NoiseRange ValueSlices(const NoiseOctave& octave, std::uint32_t width, std::uint
     __m128 minLanes = _mm_set1_ps(10.0f);
     __m128 maxLanes = _mm_set1_ps(-INFINITY);
     NoiseRange tail;
-    for (std::uint32_t k = k0; k < k1; ++k) {
+    // Slices in one z cell differ only in their fraction along z, so their 4 x 4 x 4
+    // neighbourhoods and the four interpolations along x are made once per row for all of them.
+    for (std::uint32_t kBegin = k0; kBegin < k1;) {
+        std::uint32_t kEnd = kBegin + 1;
+        while (kEnd < k1 && octave.z.cell[kEnd] == octave.z.cell[kBegin]) ++kEnd;
         std::uint32_t sliceHash[4];
         for (int q = 0; q < 4; ++q)
-            sliceHash[q] = RawHash(static_cast<std::uint32_t>(WrapLattice(octave.z.cell[k] - 1 + q, nz)));
-        const __m128 fz = _mm_set1_ps(octave.z.frac[k]);
+            sliceHash[q] = RawHash(static_cast<std::uint32_t>(WrapLattice(octave.z.cell[kBegin] - 1 + q, nz)));
         int latticeRow = -1;  // the y cell the hashed values belong to
         for (std::uint32_t y = 0; y < height; ++y) {
             // Rows in one cell share their 4 x 4 x 4 neighbourhood; only the fraction differs.
@@ -88,7 +91,6 @@ NoiseRange ValueSlices(const NoiseOctave& octave, std::uint32_t width, std::uint
                                                col[WrapLattice(xi + 2, nx)]);
                 }
 
-            float* row = out + k * plane + y * width;
             for (std::uint32_t g = 0; g < groups; ++g) {
                 const std::uint32_t x = g * 4;
                 const __m128 fx = _mm_loadu_ps(&octave.x.frac[x]);
@@ -115,20 +117,43 @@ NoiseRange ValueSlices(const NoiseOctave& octave, std::uint32_t width, std::uint
                     }
                     slice[q] = Cubic4(p, qq, r, s, fx);
                 }
-                const __m128 v = CubicThrough4(slice[0], slice[1], slice[2], slice[3], fz);
-                _mm_storeu_ps(row + x, v);
-                minLanes = _mm_min_ps(v, minLanes);
-                maxLanes = _mm_max_ps(v, maxLanes);
+                const __m128 d01 = _mm_sub_ps(slice[0], slice[1]);
+                const __m128 p = _mm_sub_ps(_mm_sub_ps(slice[3], slice[2]), d01);
+                _mm_storeu_ps(zp + x, p);
+                _mm_storeu_ps(zq + x, _mm_sub_ps(d01, p));
+                _mm_storeu_ps(zr + x, _mm_sub_ps(slice[2], slice[0]));
+                _mm_storeu_ps(zs + x, slice[1]);
             }
             for (std::uint32_t x = groups * 4; x < width; ++x) {
                 float slice[4];
                 for (int q = 0; q < 4; ++q) slice[q] = Cubic(terms[q * nx + octave.x.cell0[x]], octave.x.frac[x]);
-                const float v = Cubic(Terms(slice[0], slice[1], slice[2], slice[3]), octave.z.frac[k]);
-                row[x] = v;
-                if (v < tail.min) tail.min = v;
-                if (v > tail.max) tail.max = v;
+                const CubicTerms c = Terms(slice[0], slice[1], slice[2], slice[3]);
+                zp[x] = c.p;
+                zq[x] = c.q;
+                zr[x] = c.r;
+                zs[x] = c.s;
+            }
+
+            for (std::uint32_t k = kBegin; k < kEnd; ++k) {
+                const float fzk = octave.z.frac[k];
+                const __m128 fz = _mm_set1_ps(fzk);
+                float* row = out + k * plane + y * width;
+                for (std::uint32_t x = 0; x < groups * 4; x += 4) {
+                    const __m128 v = Cubic4(_mm_loadu_ps(zp + x), _mm_loadu_ps(zq + x), _mm_loadu_ps(zr + x),
+                                            _mm_loadu_ps(zs + x), fz);
+                    _mm_storeu_ps(row + x, v);
+                    minLanes = _mm_min_ps(v, minLanes);
+                    maxLanes = _mm_max_ps(v, maxLanes);
+                }
+                for (std::uint32_t x = groups * 4; x < width; ++x) {
+                    const float v = Cubic(CubicTerms{zp[x], zq[x], zr[x], zs[x]}, fzk);
+                    row[x] = v;
+                    if (v < tail.min) tail.min = v;
+                    if (v > tail.max) tail.max = v;
+                }
             }
         }
+        kBegin = kEnd;
     }
     return MergeLanes(minLanes, maxLanes, tail);
 }

@@ -5,6 +5,7 @@
 #include <sched.h>
 #endif
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <new>
@@ -17,6 +18,10 @@
 namespace {
 
 std::atomic<unsigned> g_threadCount{0};
+
+// Enough pieces that a thread slowed down by a shared core leaves its share to the others, few
+// enough that each piece stays long next to starting it.
+constexpr std::uint32_t kPiecesPerThread = 4;
 
 // The processors this process may run on (taskset, cgroups' cpusets), not the machine's: more
 // threads than that only queue for the same cores.
@@ -111,6 +116,26 @@ void NormalizeInto(const float* in, float* out, std::uint32_t count, float min, 
     });
 }
 
+// The slices [0, depth) in pieces for the threads, cut where the z cell changes when there are
+// cells enough (the value kernel makes its rows once per cell and piece), else evenly.
+std::vector<std::uint32_t> SlicePieces(const NoiseAxis& z, std::uint32_t depth) {
+    const std::uint32_t wanted = NoiseThreadCount() * kPiecesPerThread;
+    std::vector<std::uint32_t> cellStarts{0};
+    for (std::uint32_t k = 1; k < depth; ++k)
+        if (z.cell[k] != z.cell[k - 1]) cellStarts.push_back(k);
+    const auto cells = static_cast<std::uint32_t>(cellStarts.size());
+    const std::uint32_t pieces = std::min(wanted, depth);
+    std::vector<std::uint32_t> bounds;
+    if (cells >= pieces) {
+        for (std::uint32_t p = 0; p < pieces; ++p) bounds.push_back(cellStarts[std::uint64_t{cells} * p / pieces]);
+    } else {
+        for (std::uint32_t p = 0; p < pieces; ++p)
+            bounds.push_back(static_cast<std::uint32_t>(std::uint64_t{depth} * p / pieces));
+    }
+    bounds.push_back(depth);
+    return bounds;
+}
+
 }  // namespace
 
 void SetNoiseThreadCount(unsigned count) { g_threadCount = count; }
@@ -141,32 +166,46 @@ std::vector<NoiseRange> RunNoiseRangesFor(std::uint32_t count,
                                           const std::function<NoiseRange(std::uint32_t, std::uint32_t)>& fn,
                                           std::uint32_t grain) {
     const std::uint32_t units = (count + grain - 1) / grain;
-    std::uint32_t parts = NoiseThreadCount();
-    if (parts > units) parts = units;
-    if (parts == 0) parts = 1;
-    auto bound = [&](std::uint32_t p) {
-        const std::uint64_t b = std::uint64_t{units} * p / parts * grain;
-        return static_cast<std::uint32_t>(b < count ? b : count);
-    };
-    std::vector<NoiseRange> results(parts);
+    std::uint32_t pieces = NoiseThreadCount() * kPiecesPerThread;
+    if (pieces > units) pieces = units;
+    if (pieces == 0) pieces = 1;
+    std::vector<std::uint32_t> bounds(pieces + 1);
+    for (std::uint32_t p = 0; p <= pieces; ++p) {
+        const std::uint64_t b = std::uint64_t{units} * p / pieces * grain;
+        bounds[p] = static_cast<std::uint32_t>(b < count ? b : count);
+    }
+    return RunNoisePieces(bounds, fn);
+}
+
+std::vector<NoiseRange> RunNoisePieces(const std::vector<std::uint32_t>& bounds,
+                                       const std::function<NoiseRange(std::uint32_t, std::uint32_t)>& fn) {
+    const std::uint32_t pieces = bounds.size() < 2 ? 0 : static_cast<std::uint32_t>(bounds.size() - 1);
+    std::vector<NoiseRange> results(pieces);
+    std::uint32_t threads = NoiseThreadCount();
+    if (threads > pieces) threads = pieces;
+    // Pieces are taken in turn rather than dealt out beforehand: a thread that shares its core
+    // (with the window thread during start-up, or with another program) then holds nobody up.
+    std::atomic<std::uint32_t> next{0};
     std::atomic<bool> failed{false};
-    auto run = [&](std::uint32_t p) {
-        try {
-            results[p] = fn(bound(p), bound(p + 1));
-        } catch (...) {
-            failed = true;
+    auto run = [&] {
+        for (std::uint32_t p = next++; p < pieces; p = next++) {
+            try {
+                results[p] = fn(bounds[p], bounds[p + 1]);
+            } catch (...) {
+                failed = true;
+            }
         }
     };
     std::vector<std::thread> workers;
-    workers.reserve(parts);
-    for (std::uint32_t p = 1; p < parts; ++p) {
+    workers.reserve(threads);
+    for (std::uint32_t t = 1; t < threads; ++t) {
         try {
-            workers.emplace_back(run, p);
+            workers.emplace_back(run);
         } catch (const std::system_error&) {
-            run(p);  // no thread to be had: the work is the same on this one
+            break;  // no more threads to be had: the ones running take the rest
         }
     }
-    run(0);
+    run();
     for (std::thread& w : workers) w.join();
     if (failed) throw std::bad_alloc();
     return results;
@@ -230,8 +269,9 @@ bool FillFractalNoise(NoiseVolume& volume, float a, float b, float c, float d, f
             if (octave.x.lattice > maxLattice || octave.y.lattice > maxLattice || octave.z.lattice > maxLattice)
                 FatalError("lattice <= maxLattice", "clouds");
 
-            const std::vector<NoiseRange> ranges = RunNoiseRangesFor(
-                volume.depth, [&](std::uint32_t k0, std::uint32_t k1) { return kernel(octave, t, k0, k1); }, 1);
+            const std::vector<NoiseRange> ranges =
+                RunNoisePieces(SlicePieces(octave.z, volume.depth),
+                               [&](std::uint32_t k0, std::uint32_t k1) { return kernel(octave, t, k0, k1); });
             const float min = ExactMin(t, count, ranges);
             NormalizeInto(t, out, count, min, ShiftedMax(ranges, min), fold, true, amplitude);
             f = f * c;

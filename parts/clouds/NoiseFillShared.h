@@ -57,9 +57,14 @@ NoiseRange MergeLanes(__m128 minLanes, __m128 maxLanes, NoiseRange tail);
 bool FillFractalNoise(NoiseVolume& volume, float a, float b, float c, float d, float e, bool fold, int maxLattice,
                       const NoiseOctaveKernel& kernel);
 
-// Runs fn(begin, end) over [0, count) split into one contiguous range per thread, the bounds
+// Runs fn(begin, end) over [0, count) split into a few contiguous ranges per thread, the bounds
 // being multiples of `grain` (except the last); returns fn's results in range order. The calling
-// thread takes the first range. Throws std::bad_alloc when a range ran out of memory.
+// thread works too. Throws std::bad_alloc when a range ran out of memory.
 std::vector<NoiseRange> RunNoiseRangesFor(std::uint32_t count,
                                           const std::function<NoiseRange(std::uint32_t begin, std::uint32_t end)>& fn,
                                           std::uint32_t grain = 4);
+
+// Runs fn(bounds[p], bounds[p + 1]) for each piece p on the fill's threads, each taking the next
+// piece left; returns fn's results in piece order.
+std::vector<NoiseRange> RunNoisePieces(const std::vector<std::uint32_t>& bounds,
+                                       const std::function<NoiseRange(std::uint32_t begin, std::uint32_t end)>& fn);
