@@ -1,5 +1,8 @@
 #include "app/Entry.h"
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <string>
 
 #include "3deng_dx8/FatalError.h"
@@ -12,10 +15,15 @@
 
 namespace {
 
-// Broken or incomplete show data ends the program (FatalError exits after this): say why in a
-// box the user sees, not only on standard error.
+// Broken or incomplete show data ends the program: say why in a box the user sees, not only on
+// standard error, then end at once. The device may have threads of its own at work (a frame
+// being shown, the rasteriser compiling for it), and exit() would tear the libraries down under
+// them; the process ends with every thread, as Windows ends a process, and nothing is left to
+// clean that the system does not.
 void ShowDataError(const std::string& message) {
     MessageBox(Show.window, message.c_str(), "Fatal Error", MB_ICONERROR);
+    std::fflush(nullptr);
+    _exit(1);
 }
 
 }  // namespace

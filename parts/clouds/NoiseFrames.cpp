@@ -1,5 +1,6 @@
 #include "parts/clouds/NoiseFrames.h"
 
+#include <cstdlib>
 #include <memory>
 #include <new>
 #include <optional>
@@ -58,6 +59,13 @@ struct PreparedFrames {
 
 std::optional<PreparedFrames> prepared;
 
+// A start-up that stops with a fatal error ends the program with exit() while the frames may
+// still be in the making: the work is waited for before the exit handlers and the static
+// destructors of anything it uses run (handlers registered later run first).
+void AwaitPreparedFrames() {
+    if (prepared && prepared->worker.joinable()) prepared->worker.join();
+}
+
 }  // namespace
 
 NoiseFrameSet NoiseFrames;
@@ -72,6 +80,8 @@ bool BuildNoiseFrameStack(FrameStack& frames, std::string& error) {
 }
 
 void PrepareNoiseFrames() {
+    static const bool awaited = std::atexit(AwaitPreparedFrames) == 0;
+    (void)awaited;
     prepared.reset();
     PreparedFrames& work = prepared.emplace();
     work.randBefore = RandState();

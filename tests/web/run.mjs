@@ -3,14 +3,16 @@
 //   node tests/web/run.mjs --page build-web --native build [--out DIR] [--only NAME,...]
 //
 // --page is the folder scripts/web.sh --build makes; --native a native build with
-// tools/capture/lumare-capture and show/ (the test command's build/). The stills, their
+// tools/capture/lumare-capture, tests/web/web_decode_pictures and show/ (the test command's
+// build/). The stills, their
 // differences and the contact sheets go to --out (default: a temporary folder, removed after).
 // Cases: start (the page starts, draws a frame and shuts down), stills (the ten stills equal
 // the native capture's within the tolerance), conformance (the device suite passes on WebGL2,
 // cases the caps rule out skipped by name), pictures (broken pictures give the native lines),
-// escape (the show on the real clock ends at Escape, and at no other key).
+// escape (the show on the real clock ends at Escape, and at no other key), decoding (every
+// picture decodes to the native pixels).
 import { execFile } from 'node:child_process';
-import { cpSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { cpSync, existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -231,6 +233,29 @@ const cases = {
         throw new Error(`the device suite ended with ${ended}:\n${failures.join('\n') || lines.slice(-20).join('\n')}`);
       }
       return `${passed.replace('[  PASSED  ] ', '').replace(/\.$/, '')} passed${skipped.length ? `; skipped for the caps: ${skipped.map((l) => l.replace('[  SKIPPED ] ', '')).join(', ')}` : ''}`;
+    } finally {
+      await page.close().catch(() => {});
+    }
+  },
+
+  // Every picture of the show decodes in the page to the very pixels it decodes to natively
+  // (the same libpng, libjpeg-turbo and zlib, from the same sources).
+  async decoding({ browser, server, options }) {
+    const data = path.join(options.native, 'show/data');
+    const names = readdirSync(data).filter((n) => /\.(png|jpg)$/.test(n)).sort();
+    const native = await run(path.join(options.native, 'tests/web/web_decode_pictures'), names.map((n) => path.join(data, n)));
+    const query = new URLSearchParams();
+    for (const n of names) query.append('arg', `/data/${n}`);
+    const page = await browser.openPage(`${server.url}/test/decode.html?${query}`);
+    try {
+      await page.waitFor('window.lumare && window.lumare.ended !== null', 120000);
+      const got = await page.evaluate('window.lumare.lines');
+      const want = native.stdout.trim().split('\n');
+      if (want.length !== names.length) throw new Error(`the native decoder said:\n${native.stdout}`);
+      const differ = want.filter((line, i) => got[i] !== line);
+      if (differ.length || got.length !== want.length)
+        throw new Error(`decoded differently:\nnative:\n${want.join('\n')}\npage:\n${got.join('\n')}`);
+      return `${names.length} pictures, the same pixels`;
     } finally {
       await page.close().catch(() => {});
     }

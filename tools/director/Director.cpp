@@ -353,13 +353,14 @@ void RunFrame(int frame, bool draw) {
 }
 
 // Plays on from where the show is to `frame`, drawing only that one; starts from the nearest
-// checkpoint before it when that is nearer than where the show is, else from 0 when the frame is
-// not ahead.
+// checkpoint before it when the frame is not ahead or that checkpoint is more than a second
+// ahead (playing on through a second already played is no slower than putting one back), else
+// from 0 when the frame is not ahead.
 void Reach(int frame) {
     auto nearest = state->checkpoints.lower_bound(frame);
     const bool haveCheckpoint = nearest != state->checkpoints.begin();
     if (haveCheckpoint) --nearest;
-    if (haveCheckpoint && (frame <= state->ran || nearest->first > state->ran)) {
+    if (haveCheckpoint && (frame <= state->ran || nearest->first > state->ran + kFps)) {
         RestoreCheckpoint(nearest->first, nearest->second);
     } else if (frame <= state->ran) {
         Rewind();

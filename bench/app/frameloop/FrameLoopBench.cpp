@@ -157,8 +157,10 @@ int main(int argc, char** argv) {
             }
             std::printf(
                 "run %d at %s: median %.1f ms, p99 %.1f ms, longest %.1f ms, %ld of %ld frames over 16.7 ms, "
-                "start-up %.0f ms, %ld programs built during the show\n",
-                run + 1, size.c_str(), r.median, r.p99, r.longest, r.over, r.frames, r.startUp, r.builtDuring);
+                "start-up %.0f ms (empty shader cache); during the show %ld programs built, %ld pieces of "
+                "rasteriser code compiled\n",
+                run + 1, size.c_str(), r.median, r.p99, r.longest, r.over, r.frames, r.startUp, r.builtDuring,
+                r.compiledDuring);
             std::fflush(stdout);
             results[size].push_back(r);
         }

@@ -331,7 +331,7 @@ int main(int argc, char** argv) {
 #endif
                     cpu["BM_GradientFillFourWide"] * 1e3, cpu["BM_GradientFillFourWide"] / cpu["BM_GradientFill/1/1"]);
     if (has("BM_ValueFill/1/0") && has("BM_GradientFill/1/0"))
-        std::printf("  fills on %u threads against one (wall): value %.2fx, gradient %.2fx\n", NoiseThreadCount(),
+        std::printf("  fills on %u thread(s) against one (wall): value %.2fx, gradient %.2fx\n", NoiseThreadCount(),
                     t["BM_ValueFill/1/1"] / t["BM_ValueFill/1/0"], t["BM_GradientFill/1/1"] / t["BM_GradientFill/1/0"]);
     if (has("BM_GradientFill/1/0") && has("BM_StbPerlin/1") && has("BM_LibnoisePerlin/1")) {
         const double ours = ns(t["BM_GradientFill/1/0"], 7), ours1 = ns(cpu["BM_GradientFill/1/1"], 7);

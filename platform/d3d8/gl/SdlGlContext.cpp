@@ -92,16 +92,17 @@ public:
         : window_(window), hidden_(hidden), presenter_(presenter), device_(device) {
         thread_ = std::thread([this] { Run(); });
         SDL_AddEventWatch(OnWindowEvent, this);
+        std::lock_guard lock(LiveMutex());
+        Live().push_back(this);
     }
 
     ~HandoverContext() override {
         SDL_DelEventWatch(OnWindowEvent, this);
         {
-            std::lock_guard lock(mutex_);
-            stop_ = true;
+            std::lock_guard lock(LiveMutex());
+            Live().erase(std::find(Live().begin(), Live().end(), this));
         }
-        wake_.notify_all();
-        thread_.join();
+        StopPresenting();
         SDL_GL_MakeCurrent(hidden_, device_);
         for (Frame& frame : queue_) glDeleteSync(frame.fence);
         for (Slot& slot : slots_) {
@@ -118,19 +119,27 @@ public:
     unsigned HandoverFramebuffer(int width, int height) override {
         std::unique_lock lock(mutex_);
         // The slot about to be written was shown two frames ago; wait until that is done.
-        done_.wait(lock, [&] { return queue_.size() < slots_.size(); });
+        done_.wait(lock, [&] { return stop_ || queue_.size() < slots_.size(); });
         if (width != width_ || height != height_) {
-            done_.wait(lock, [&] { return queue_.empty(); });
+            done_.wait(lock, [&] { return stop_ || queue_.empty(); });
             Allocate(width, height);
         }
         return slots_[next_].fbo;
     }
 
     void Swap() override {
+        // Registered once the driver has drawn, and so set up its compiler: exit handlers run
+        // newest first, so this one runs before any the compiler registered for its own state.
+        static const bool stopsAtExit = std::atexit(StopAllPresenters) == 0;
+        (void)stopsAtExit;
         GLsync fence = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
         glFlush();  // starts the rasteriser on the frame
         {
             std::lock_guard lock(mutex_);
+            if (stop_) {
+                glDeleteSync(fence);  // the program is ending: nothing shows frames any more
+                return;
+            }
             queue_.push_back({next_, fence, width_, height_, generation_});
         }
         next_ = (next_ + 1) % slots_.size();
@@ -142,8 +151,8 @@ public:
         interval_ = interval;
         intervalResult_.reset();
         wake_.notify_all();
-        done_.wait(lock, [&] { return intervalResult_.has_value(); });
-        return *intervalResult_;
+        done_.wait(lock, [&] { return stop_ || intervalResult_.has_value(); });
+        return intervalResult_.value_or(false);
     }
 
     void DrawableSize(int& width, int& height) const override { SDL_GL_GetDrawableSize(window_, &width, &height); }
@@ -160,6 +169,31 @@ private:
         unsigned generation;
     };
 
+    // The presenting thread ends before the program's exit handlers and static destructors run:
+    // exit() (a fatal error at start-up) while it is in the driver, compiling its code, would
+    // pull the driver's compiler away under it.
+    void StopPresenting() {
+        {
+            std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        wake_.notify_all();
+        done_.notify_all();
+        if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id()) thread_.join();
+    }
+    static std::mutex& LiveMutex() {
+        static std::mutex* mutex = new std::mutex;  // never destroyed: used by the exit handler
+        return *mutex;
+    }
+    static std::vector<HandoverContext*>& Live() {
+        static auto* live = new std::vector<HandoverContext*>;
+        return *live;
+    }
+    static void StopAllPresenters() {
+        std::lock_guard lock(LiveMutex());
+        for (HandoverContext* context : Live()) context->StopPresenting();
+    }
+
     // Destroying a window hides it first, and SDL tells its watchers on the destroying thread
     // before the window is gone: the frames still on their way are shown then, and none after,
     // so no swap ever reaches a window that no longer exists (an X error that ends the program).
@@ -168,7 +202,7 @@ private:
         if (event->type != SDL_WINDOWEVENT || event->window.windowID != SDL_GetWindowID(context->window_)) return 1;
         if (event->window.event == SDL_WINDOWEVENT_HIDDEN) {
             std::unique_lock lock(context->mutex_);
-            context->done_.wait(lock, [&] { return context->queue_.empty(); });
+            context->done_.wait(lock, [&] { return context->stop_ || context->queue_.empty(); });
             context->shown_ = false;
         } else if (event->window.event == SDL_WINDOWEVENT_SHOWN) {
             std::lock_guard lock(context->mutex_);
