@@ -10,8 +10,9 @@
 //                 and 113 s, the close reached and the end line shown, no error on the console; the
 //                 music heard within 100 ms of the show clock at 10, 50 and 100 s; what the page
 //                 hands to Web Audio over 0-10 s and 60-70 s equal to the native rendering (after
-//                 alignment and the show's volume, the difference at least 40 dB below the music);
-//                 then "Play again" starts it once more
+//                 alignment and the show's volume, the difference at least 40 dB below the music),
+//                 also after the page was held up for 2.5 s at 30 s; then "Play again" starts it
+//                 once more
 //   brokenmusic   a module cut short: the show runs to its frames silently, with one line naming it
 //   missingscene  no night scene: the page says so in one sentence, and the show never starts
 //   nowebgl       a browser without WebGL2: the page says so in one sentence
@@ -56,13 +57,12 @@ function parseArguments(argv) {
 const tapScript = `
   (() => {
     const windows = ${JSON.stringify(musicWindows)};
-    const tap = (window.lumareTapped = { next: 0, rate: 0, blocks: [] });
-    // Placed by the frames handed over before them (the show plays its song once, from its
-    // start), not by the time they were given: a late block then still lines up.
+    const tap = (window.lumareTapped = { first: null, rate: 0, blocks: [] });
+    // Placed by the time it is to be heard: the song keeps to its clock, also after it fell behind.
     window.lumareAudioTap = (when, left, right, rate) => {
+      if (tap.first === null) tap.first = when;
       tap.rate = rate;
-      const from = tap.next;
-      tap.next += left.length;
+      const from = Math.round((when - tap.first) * rate);
       if (windows.some(([a, b]) => from < b * rate && from + left.length > a * rate))
         tap.blocks.push({ from, left, right });
     };
@@ -159,6 +159,9 @@ const cases = {
         const seen = await page.waitFor(`Module.lumareShow.clock >= ${at * 1000} && { clock: Module.lumareShow.clock, music: Module.lumareShow.music }`, (at + 60) * 1000, 20);
         if (followTimes.includes(at)) follow.push({ at, ...seen, off: seen.music - seen.clock });
         if (at === 30 || at === 75) shots[`${at}s`] = await page.screenshot();
+        // Held up for longer than the sound layer's lead: what was late is lost, and the music
+        // must go on with the show's clock, as the following checks see.
+        if (at === 30) await page.evaluate('(() => { const t = performance.now(); while (performance.now() - t < 2500) {} })()');
       }
       const ended = await page.waitFor('Module.lumareShow.endCode !== null && state !== "running" && Module.lumareShow', 60000);
       shots.end = await page.screenshot();

@@ -7,6 +7,7 @@
 #include <libopenmpt/libopenmpt.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <deque>
 #include <memory>
@@ -33,11 +34,14 @@ namespace {
 constexpr signed char kTrue = 1;
 constexpr signed char kFalse = 0;
 
-// A block is about 93 ms at 44.1 kHz; the page keeps a second of them scheduled, so that a frame
-// of the show that keeps the page's thread busy for most of a second is still not heard.
+// A block is about 93 ms at 44.1 kHz; the page keeps a second and a half of them scheduled, so
+// that a frame of the show that keeps the page's thread busy for a second is not heard, nor a
+// page in a background tab, whose timers the browser runs once a second.
 constexpr int kBlockFrames = 4096;
-constexpr double kLeadSeconds = 1.0;
+constexpr double kLeadSeconds = 1.5;
 constexpr int kFeedIntervalMs = 20;
+// A song that fell behind goes on this far ahead of the graph, time enough to make its blocks.
+constexpr double kCatchUpSeconds = 0.05;
 
 // One block handed to Web Audio, with what it needs to answer where the song is while it plays
 // and to take back what was not yet played when the song pauses.
@@ -118,16 +122,48 @@ void Forget(SoundLayer& layer, FMUSIC_MODULE& song, double heard) {
     if (song.blocks.empty() && song.rendered && song.held.empty()) song.playing = false;
 }
 
+// Passes over `frames` frames of the song unheard: what was taken back at a pause first, then the
+// module's own.
+void Skip(SoundLayer& layer, FMUSIC_MODULE& song, long long frames) {
+    const int rate = layer.mixRate;
+    const auto held = std::min<long long>(frames, static_cast<long long>(song.held.size() / 2));
+    song.held.erase(song.held.begin(), song.held.begin() + static_cast<std::ptrdiff_t>(held * 2));
+    song.heldPosition += static_cast<double>(held) / rate;
+    frames -= held;
+    if (layer.scratch.size() < kBlockFrames * 2) layer.scratch.resize(kBlockFrames * 2);
+    while (frames > 0 && !song.rendered) {
+        const auto step = static_cast<std::size_t>(std::min<long long>(frames, kBlockFrames));
+        const std::size_t got =
+            openmpt_module_read_interleaved_float_stereo(song.module.get(), rate, step, layer.scratch.data());
+        if (got < step) song.rendered = true;
+        frames -= static_cast<long long>(got);
+    }
+}
+
 // Brings the song kLeadSeconds ahead of the audio graph. A song that has no block ahead of the
-// graph (just started, resumed, moved, or fallen behind because the page was held up for longer
-// than the lead) starts again at the graph's first free frame once its blocks are made, so that
-// it starts when the call returns, not the time that rendering a second takes before that.
+// graph because it just started, resumed or moved starts at the graph's first free frame once its
+// blocks are made, so that it starts when the call returns, not the time that rendering takes
+// before that. A song that fell behind (the page was held up for longer than the lead, or its
+// timers slowed in a background tab) goes on where it would be had it kept playing, as the
+// music of the show does while its window has no focus: what was late is never heard, and the
+// music stays with the show's clock.
 void Feed(SoundLayer& layer, FMUSIC_MODULE& song) {
     if (!layer.open || !song.playing || song.paused) return;
     const int rate = layer.mixRate;
     Forget(layer, song, lumare_audio_heard_time());
+    const bool fresh = song.scheduledEnd == 0.0;
+    const double graph = lumare_audio_rendered_time();
+    bool caughtUp = false;
+    if (!fresh && song.scheduledEnd < graph) {
+        const double resume = OnFrame(graph + kCatchUpSeconds, rate);
+        Skip(layer, song, std::llround((resume - song.scheduledEnd) * rate));
+        song.scheduledEnd = resume;
+        caughtUp = true;
+    }
     const double ahead = std::max(0.0, song.scheduledEnd - lumare_audio_rendered_time());
-    const int wanted = static_cast<int>((kLeadSeconds - ahead) * rate);
+    int wanted = static_cast<int>((kLeadSeconds - ahead) * rate);
+    // Only as much as is surely made before the song's next frame is due; the timer does the rest.
+    if (caughtUp) wanted = std::min(wanted, 2 * kBlockFrames);
     std::vector<std::pair<std::vector<float>, double>> made;
     for (int frames = 0; frames < wanted;) {
         std::vector<float> samples;
@@ -153,8 +189,7 @@ void Feed(SoundLayer& layer, FMUSIC_MODULE& song) {
         made.emplace_back(std::move(samples), position);
     }
     if (made.empty()) return;
-    const double now = lumare_audio_rendered_time();
-    if (song.scheduledEnd < now) song.scheduledEnd = OnFrame(now, rate);
+    if (fresh) song.scheduledEnd = OnFrame(lumare_audio_rendered_time(), rate);
     for (auto& [samples, position] : made) Schedule(layer, song, std::move(samples), position);
 }
 
