@@ -23,6 +23,7 @@ import path from 'node:path';
 import { promisify } from 'node:util';
 
 import { launchChromium } from './cdp.mjs';
+import { runCases } from './common.mjs';
 import { readPng } from './png.mjs';
 import { serve } from './server.mjs';
 
@@ -270,28 +271,4 @@ const chosen = options.only ? options.only.split(',') : Object.keys(cases);
 const server = await serve({ '/': options.page });
 // Sound starts without a gesture here, as it would after the Start button's click.
 const browser = await launchChromium({ extraFlags: ['--autoplay-policy=no-user-gesture-required'] });
-let passed = 0, failed = 0;
-try {
-  for (const name of chosen) {
-    if (!cases[name]) {
-      console.error(`realclock.mjs: no case called ${name} (${Object.keys(cases).join(', ')})`);
-      ++failed;
-      continue;
-    }
-    const began = Date.now();
-    try {
-      const said = await cases[name]({ browser, server, options, out });
-      ++passed;
-      console.log(`web: ok   ${name} (${((Date.now() - began) / 1000).toFixed(1)} s): ${said}`);
-    } catch (error) {
-      ++failed;
-      console.log(`web: FAIL ${name} (${((Date.now() - began) / 1000).toFixed(1)} s): ${error.message}`);
-    }
-  }
-} finally {
-  await browser.close();
-  await server.close();
-  if (!options.out) rmSync(out, { recursive: true, force: true });
-}
-console.log(`${passed} passed, ${failed} failed`);
-process.exit(failed === 0 ? 0 : 1);
+await runCases('realclock.mjs', cases, chosen, { browser, server, options, out });

@@ -20,6 +20,7 @@ import { promisify } from 'node:util';
 
 import { breakBytes, otherFormatOf } from './breaks.mjs';
 import { launchChromium } from './cdp.mjs';
+import { runCases } from './common.mjs';
 import { readPng, writePng } from './png.mjs';
 import { serve } from './server.mjs';
 
@@ -293,28 +294,4 @@ mkdirSync(out, { recursive: true });
 const chosen = options.only ? options.only.split(',') : Object.keys(cases);
 const server = await serve({ '/': options.page, '/test/': here, '/conformance/': options.conformance });
 const browser = await launchChromium();
-let passed = 0, failed = 0;
-try {
-  for (const name of chosen) {
-    if (!cases[name]) {
-      console.error(`run.mjs: no case called ${name} (${Object.keys(cases).join(', ')})`);
-      ++failed;
-      continue;
-    }
-    const began = Date.now();
-    try {
-      const said = await cases[name]({ browser, server, options, out });
-      ++passed;
-      console.log(`web: ok   ${name} (${((Date.now() - began) / 1000).toFixed(1)} s): ${said}`);
-    } catch (error) {
-      ++failed;
-      console.log(`web: FAIL ${name} (${((Date.now() - began) / 1000).toFixed(1)} s): ${error.message}`);
-    }
-  }
-} finally {
-  await browser.close();
-  await server.close();
-  if (!options.out) rmSync(out, { recursive: true, force: true });
-}
-console.log(`${passed} passed, ${failed} failed`);
-process.exit(failed === 0 ? 0 : 1);
+await runCases('run.mjs', cases, chosen, { browser, server, options, out });
