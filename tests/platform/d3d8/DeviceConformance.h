@@ -673,9 +673,12 @@ TYPED_TEST_P(DeviceConformance, RenderTargetsAndWhatReadsBack) {
     ASSERT_EQ(d->GetViewport(&viewport), D3D_OK);
     EXPECT_EQ(viewport.Width, 32u);
     EXPECT_EQ(viewport.Height, 16u);
+    // A new target's pixels are undefined (a browser zeroes them, a driver may not): give them a
+    // colour first, so the refused clear below is seen to leave it.
+    ASSERT_EQ(d->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF112233u, 1.0f, 0), D3D_OK);
     EXPECT_EQ(d->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF0000FFu, 1.0f, 0), D3DERR_INVALIDCALL)
         << "no depth-stencil surface is bound";
-    EXPECT_EQ(this->PixelOf(level, 4, 4), 0u) << "the refused clear cleared nothing, not even the colour";
+    EXPECT_EQ(this->PixelOf(level, 4, 4), 0xFF112233u) << "the refused clear cleared nothing, not even the colour";
     ASSERT_EQ(d->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF336699u, 1.0f, 0), D3D_OK);
     EXPECT_EQ(this->PixelOf(level, 31, 15), 0xFF336699u);
 
