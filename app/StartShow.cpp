@@ -1,8 +1,13 @@
 #include "app/StartShow.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
+#include <system_error>
+#if !defined(__EMSCRIPTEN__)
+#include <thread>
+#endif
 
 #include "3deng_dx8/3dengine/Engine.h"
 #include "3deng_dx8/3dengine/EngineException.h"
@@ -81,13 +86,53 @@ void ShowLoadingPicture(GraphicsContext& context) {
 
 // The results are ignored: without a sound device or module the show runs silently (the sound
 // layer says why on standard error).
-void StartMusic() {
-    FSOUND_SetHWND(Show.window);
+void OpenMusic() {
     FSOUND_SetOutput(FSOUND_OUTPUT_DSOUND);
     FSOUND_SetBufferSize(200);
     FSOUND_Init(44100, 32, FSOUND_INIT_GLOBALFOCUS);
     Show.song = FMUSIC_LoadSong("data/ZEP-MOON.XM");
     FMUSIC_SetMasterVolume(Show.song, 250);
+}
+
+// Opening the sound device is mostly waiting (probing for a server or a card takes a tenth of
+// a second where there is none), so natively it happens on a thread of its own while this one
+// builds the night and warms the device up. The page's sound layer lives on the page's thread.
+bool musicOpened = false;
+#if !defined(__EMSCRIPTEN__)
+std::thread musicOpening;
+#endif
+
+// A start-up that ends in a fatal error exits while the device may still be opening: the
+// exit handlers and static destructors wait for it.
+void AwaitMusicOpening() {
+#if !defined(__EMSCRIPTEN__)
+    if (musicOpening.joinable()) musicOpening.join();
+#endif
+}
+
+void BeginOpeningMusic() {
+    musicOpened = false;
+    // Also makes the sound layer before the handler below is registered, so that it outlives
+    // the wait at exit.
+    FSOUND_SetHWND(Show.window);
+#if !defined(__EMSCRIPTEN__)
+    static const bool awaited = std::atexit(AwaitMusicOpening) == 0;
+    (void)awaited;
+    try {
+        musicOpening = std::thread([] {
+            OpenMusic();
+            musicOpened = true;
+        });
+    } catch (const std::system_error&) {
+        // no thread to be had: StartMusic opens it in place
+    }
+#endif
+}
+
+void StartMusic() {
+    AwaitMusicOpening();
+    if (!musicOpened) OpenMusic();
+    musicOpened = false;
     FMUSIC_PlaySong(Show.song);
 }
 
@@ -151,11 +196,15 @@ bool StartEngineAndPicture() {
 }
 
 void BuildAndRehearse() {
+    BeginOpeningMusic();
     const Programme programme = BuildProgramme(Show.context, *Show.demo);
     Show.heartPart = programme.heart;
     Show.scrollerPart = programme.scroller;
     RehearseProgramme(*Show.context, programme);
     EndStartUpPhase("warm-up");
+    // Opened by the end of this step, so that the steps hand over a sound layer at rest; any
+    // wait counts as the music's.
+    AwaitMusicOpening();
 }
 
 void StartTimelineMusicAndClock() {

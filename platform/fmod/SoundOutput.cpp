@@ -14,6 +14,7 @@
 
 #include "platform/fmod/ModuleFile.h"
 #include "platform/fmod/SoundLayer.h"
+#include "platform/fmod/SoundSettings.h"
 #include "platform/fmod/fmod.h"
 
 struct FMUSIC_MODULE {
@@ -28,11 +29,8 @@ namespace {
 constexpr signed char kTrue = 1;
 constexpr signed char kFalse = 0;
 
-struct SoundLayer {
-    // Set-up, window thread only.
-    int output = FSOUND_OUTPUT_DSOUND;
-    int bufferMs = 0;  // 0: the device's own choice
-    bool initialised = false;
+// Set-up, window thread only.
+struct SoundLayer : lumare::sound::SoundSettings {
     bool ownsAudioSubsystem = false;
     SDL_AudioDeviceID device = 0;
     bool deviceRunning = false;
@@ -137,40 +135,16 @@ bool OpenDevice(SoundLayer& layer, int mixRate) {
 
 }  // namespace
 
-signed char FSOUND_SetHWND(void*) { return Layer().initialised ? kFalse : kTrue; }
+signed char FSOUND_SetHWND(void*) { return lumare::sound::SetHwnd(Layer()); }
 
-signed char FSOUND_SetOutput(int outputType) {
-    SoundLayer& layer = Layer();
-    if (layer.initialised) return kFalse;
-    if (outputType != FSOUND_OUTPUT_NOSOUND && outputType != FSOUND_OUTPUT_WINMM &&
-        outputType != FSOUND_OUTPUT_DSOUND) {
-        std::fprintf(stderr, "sound: unknown output type %d; keeping the default device\n", outputType);
-        return kFalse;
-    }
-    layer.output = outputType;
-    return kTrue;
-}
+signed char FSOUND_SetOutput(int outputType) { return lumare::sound::SetOutput(Layer(), outputType); }
 
-signed char FSOUND_SetBufferSize(int lengthMs) {
-    SoundLayer& layer = Layer();
-    if (layer.initialised) return kFalse;
-    if (lengthMs < 1 || lengthMs > 1000) {
-        std::fprintf(stderr, "sound: buffer of %d ms is out of range (1 to 1000); keeping %d ms\n", lengthMs,
-                     layer.bufferMs);
-        return kFalse;
-    }
-    layer.bufferMs = lengthMs;
-    return kTrue;
-}
+signed char FSOUND_SetBufferSize(int lengthMs) { return lumare::sound::SetBufferSize(Layer(), lengthMs); }
 
 signed char FSOUND_Init(int mixRate, int, unsigned int) {
     SoundLayer& layer = Layer();
     if (layer.initialised) return kTrue;
-    if (mixRate < 8000 || mixRate > 192000) {
-        std::fprintf(stderr, "sound: mixing rate of %d Hz is out of range (8000 to 192000); the show runs silently\n",
-                     mixRate);
-        return kFalse;
-    }
+    if (!lumare::sound::MixRateAccepted(mixRate)) return kFalse;
     if (layer.output != FSOUND_OUTPUT_NOSOUND && !OpenDevice(layer, mixRate)) return kFalse;
     if (layer.output == FSOUND_OUTPUT_NOSOUND) layer.mixRate = mixRate;
     layer.initialised = true;

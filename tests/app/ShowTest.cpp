@@ -369,7 +369,7 @@ TEST_F(Show_, StartUpInStepsPresentsTheLoadingPictureFirstAndStartsTheMusicLast)
     ASSERT_EQ(StartShowStep(), StartUpStep::More);
     EXPECT_NE(Show.heartPart, nullptr);
     EXPECT_NE(Show.scrollerPart, nullptr);
-    EXPECT_EQ(lumare::sound::QuerySoundLayer().songs, 0);
+    EXPECT_FALSE(FMUSIC_IsPlaying(Show.song)) << "opened beside the warm-up, the music starts with the clock";
     EXPECT_FALSE(Show.started);
 
     ASSERT_EQ(StartShowStep(), StartUpStep::Done);

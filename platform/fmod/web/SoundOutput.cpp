@@ -17,6 +17,7 @@
 
 #include "platform/fmod/ModuleFile.h"
 #include "platform/fmod/SoundLayer.h"
+#include "platform/fmod/SoundSettings.h"
 #include "platform/fmod/fmod.h"
 
 extern "C" {
@@ -71,10 +72,7 @@ struct FMUSIC_MODULE {
 
 namespace {
 
-struct SoundLayer {
-    int output = FSOUND_OUTPUT_DSOUND;
-    int bufferMs = 0;
-    bool initialised = false;
+struct SoundLayer : lumare::sound::SoundSettings {
     bool open = false;  // an audio context exists
     int mixRate = 0;
     long feedTimer = 0;
@@ -240,42 +238,18 @@ double HeardPosition(SoundLayer& layer, FMUSIC_MODULE& song) {
 
 }  // namespace
 
-signed char FSOUND_SetHWND(void*) { return Layer().initialised ? kFalse : kTrue; }
+signed char FSOUND_SetHWND(void*) { return lumare::sound::SetHwnd(Layer()); }
 
-signed char FSOUND_SetOutput(int outputType) {
-    SoundLayer& layer = Layer();
-    if (layer.initialised) return kFalse;
-    if (outputType != FSOUND_OUTPUT_NOSOUND && outputType != FSOUND_OUTPUT_WINMM &&
-        outputType != FSOUND_OUTPUT_DSOUND) {
-        std::fprintf(stderr, "sound: unknown output type %d; keeping the default device\n", outputType);
-        return kFalse;
-    }
-    layer.output = outputType;
-    return kTrue;
-}
+signed char FSOUND_SetOutput(int outputType) { return lumare::sound::SetOutput(Layer(), outputType); }
 
 // Remembered for the report: Web Audio's own buffering is the browser's, and the lead the page
 // keeps is what guards against gaps here.
-signed char FSOUND_SetBufferSize(int lengthMs) {
-    SoundLayer& layer = Layer();
-    if (layer.initialised) return kFalse;
-    if (lengthMs < 1 || lengthMs > 1000) {
-        std::fprintf(stderr, "sound: buffer of %d ms is out of range (1 to 1000); keeping %d ms\n", lengthMs,
-                     layer.bufferMs);
-        return kFalse;
-    }
-    layer.bufferMs = lengthMs;
-    return kTrue;
-}
+signed char FSOUND_SetBufferSize(int lengthMs) { return lumare::sound::SetBufferSize(Layer(), lengthMs); }
 
 signed char FSOUND_Init(int mixRate, int, unsigned int) {
     SoundLayer& layer = Layer();
     if (layer.initialised) return kTrue;
-    if (mixRate < 8000 || mixRate > 192000) {
-        std::fprintf(stderr, "sound: mixing rate of %d Hz is out of range (8000 to 192000); the show runs silently\n",
-                     mixRate);
-        return kFalse;
-    }
+    if (!lumare::sound::MixRateAccepted(mixRate)) return kFalse;
     if (layer.output != FSOUND_OUTPUT_NOSOUND) {
         const int granted = lumare_audio_open(mixRate);
         if (granted <= 0) {
