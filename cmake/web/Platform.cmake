@@ -29,11 +29,11 @@ lumare_library(platform_files SOURCES_DIR ${p}/files)
 add_library(platform_win32_types INTERFACE)
 lumare_include_root(platform_win32_types INTERFACE platform/win32/WinTypes.h)
 
-# The window layer over the page (platform/web): the same calls, the message queue and the
-# performance counter shared with the native layer (the counter reads the browser's clock,
-# which is what CLOCK_MONOTONIC is here, through the same replaceable source).
+# The window layer over the page (platform/web): the same calls, the message queue, the class and
+# window records and the performance counter shared with the native layer (the counter reads the
+# browser's clock, which is what CLOCK_MONOTONIC is here, through the same replaceable source).
 lumare_library(platform_win32 SOURCES_DIR ${p}/web
-  SOURCES ${p}/win32/MessageQueue.cpp ${p}/win32/Clock.cpp
+  SOURCES ${p}/win32/MessageQueue.cpp ${p}/win32/Clock.cpp ${p}/win32/WindowRecords.cpp
   HEADERS platform/win32/WinTypes.h platform/win32/WinUser.h platform/win32/Hooks.h platform/win32/Clock.h
           platform/win32/SdlWindow.h platform/win32/LayerState.h)
 

@@ -135,11 +135,7 @@ bool OpenDevice(SoundLayer& layer, int mixRate) {
 
 }  // namespace
 
-signed char FSOUND_SetHWND(void*) { return lumare::sound::SetHwnd(Layer()); }
-
-signed char FSOUND_SetOutput(int outputType) { return lumare::sound::SetOutput(Layer(), outputType); }
-
-signed char FSOUND_SetBufferSize(int lengthMs) { return lumare::sound::SetBufferSize(Layer(), lengthMs); }
+lumare::sound::SoundSettings& lumare::sound::Settings() { return Layer(); }
 
 signed char FSOUND_Init(int mixRate, int, unsigned int) {
     SoundLayer& layer = Layer();

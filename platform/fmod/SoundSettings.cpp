@@ -2,16 +2,15 @@
 
 #include <cstdio>
 
-namespace lumare::sound {
-
 namespace {
 constexpr signed char kTrue = 1;
 constexpr signed char kFalse = 0;
 }  // namespace
 
-signed char SetHwnd(const SoundSettings& settings) { return settings.initialised ? kFalse : kTrue; }
+signed char FSOUND_SetHWND(void*) { return lumare::sound::Settings().initialised ? kFalse : kTrue; }
 
-signed char SetOutput(SoundSettings& settings, int outputType) {
+signed char FSOUND_SetOutput(int outputType) {
+    lumare::sound::SoundSettings& settings = lumare::sound::Settings();
     if (settings.initialised) return kFalse;
     if (outputType != FSOUND_OUTPUT_NOSOUND && outputType != FSOUND_OUTPUT_WINMM &&
         outputType != FSOUND_OUTPUT_DSOUND) {
@@ -22,7 +21,10 @@ signed char SetOutput(SoundSettings& settings, int outputType) {
     return kTrue;
 }
 
-signed char SetBufferSize(SoundSettings& settings, int lengthMs) {
+// The browser build only remembers it for the report: Web Audio's own buffering is the
+// browser's, and the lead the page keeps is what guards against gaps there.
+signed char FSOUND_SetBufferSize(int lengthMs) {
+    lumare::sound::SoundSettings& settings = lumare::sound::Settings();
     if (settings.initialised) return kFalse;
     if (lengthMs < 1 || lengthMs > 1000) {
         std::fprintf(stderr, "sound: buffer of %d ms is out of range (1 to 1000); keeping %d ms\n", lengthMs,
@@ -32,6 +34,8 @@ signed char SetBufferSize(SoundSettings& settings, int lengthMs) {
     settings.bufferMs = lengthMs;
     return kTrue;
 }
+
+namespace lumare::sound {
 
 bool MixRateAccepted(int mixRate) {
     if (mixRate >= 8000 && mixRate <= 192000) return true;

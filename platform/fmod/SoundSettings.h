@@ -13,9 +13,10 @@ struct SoundSettings {
     bool initialised = false;
 };
 
-signed char SetHwnd(const SoundSettings& settings);
-signed char SetOutput(SoundSettings& settings, int outputType);
-signed char SetBufferSize(SoundSettings& settings, int lengthMs);
+// The sound layer's own settings: defined by each layer, read by FSOUND_SetHWND,
+// FSOUND_SetOutput and FSOUND_SetBufferSize (SoundSettings.cpp).
+SoundSettings& Settings();
+
 // False, with the reason on standard error, for a rate no device is asked to play at.
 bool MixRateAccepted(int mixRate);
 

@@ -57,6 +57,15 @@ LayerState& State();
 WindowRecord* FindWindow(HWND window);
 MessageQueue& QueueOf(std::thread::id thread);
 
+// The procedure of a registered class, null for an unknown one. Caller holds State().lock.
+WNDPROC ClassProcedure(LPCSTR className);
+// Records a new window of the calling thread and gives its handle. Caller holds State().lock.
+HWND AddWindow(WNDPROC procedure, DWORD style, DWORD exStyle, const RECT& outer);
+// Sends the window its last messages, then drops it and its queued messages; gives what is
+// left to close of its display window. False for an unknown window or one already going.
+// Takes the lock itself.
+bool RemoveWindow(HWND window, SDL_Window*& sdl);
+
 // Milliseconds since the layer was first used, for MSG::time.
 DWORD MessageTime();
 

@@ -12,9 +12,6 @@ using namespace win32;
 
 namespace {
 
-// A stand-in for the module handle: only its identity matters.
-char moduleAnchor;
-
 RECT ClientFromOuter(const RECT& outer, const RECT& insets) {
     return RECT{outer.left + insets.left, outer.top + insets.top, outer.right - insets.right,
                 outer.bottom - insets.bottom};
@@ -74,42 +71,15 @@ RECT FrameInsets(DWORD style, DWORD exStyle, SDL_Window* window) {
 
 }  // namespace win32
 
-HINSTANCE GetModuleHandle(LPCSTR moduleName) {
-    return moduleName == nullptr ? reinterpret_cast<HINSTANCE>(&moduleAnchor) : nullptr;
-}
-
-HICON LoadIcon(HINSTANCE, UINT iconId) { return reinterpret_cast<HICON>(static_cast<std::uintptr_t>(iconId)); }
-
-HCURSOR LoadCursor(HINSTANCE, UINT cursorId) {
-    return reinterpret_cast<HCURSOR>(static_cast<std::uintptr_t>(cursorId));
-}
-
-ATOM RegisterClassEx(const WNDCLASSEX* windowClass) {
-    if (windowClass == nullptr || windowClass->cbSize != sizeof(WNDCLASSEX) || windowClass->lpszClassName == nullptr ||
-        windowClass->lpfnWndProc == nullptr) {
-        return 0;
-    }
-    auto& state = State();
-    std::lock_guard guard(state.lock);
-    std::string name = windowClass->lpszClassName;
-    if (state.classes.count(name) != 0) {
-        return 0;
-    }
-    state.classes[name] = WindowClass{name, windowClass->style, windowClass->lpfnWndProc};
-    return static_cast<ATOM>(0xC000 + state.classes.size());
-}
-
 HWND CreateWindowEx(DWORD exStyle, LPCSTR className, LPCSTR title, DWORD style, int x, int y, int width, int height,
                     HWND, HMENU, HINSTANCE, void*) {
     WNDPROC procedure = nullptr;
     {
-        auto& state = State();
-        std::lock_guard guard(state.lock);
-        auto it = className == nullptr ? state.classes.end() : state.classes.find(className);
-        if (it == state.classes.end()) {
-            return nullptr;
-        }
-        procedure = it->second.procedure;
+        std::lock_guard guard(State().lock);
+        procedure = ClassProcedure(className);
+    }
+    if (procedure == nullptr) {
+        return nullptr;
     }
     std::string reason;
     if (!StartVideo(reason)) {
@@ -140,54 +110,22 @@ HWND CreateWindowEx(DWORD exStyle, LPCSTR className, LPCSTR title, DWORD style, 
     WatchDisplayConnection(sdl);
     auto& state = State();
     std::lock_guard guard(state.lock);
-    HWND handle = reinterpret_cast<HWND>(state.nextHandle);
-    state.nextHandle += 2;
+    HWND handle = AddWindow(procedure, style, exStyle, outer);
     WindowRecord& record = state.windows[handle];
-    record.procedure = procedure;
-    record.style = style;
-    record.exStyle = exStyle;
-    record.rect = outer;
     record.sdl = sdl;
     record.sdlId = SDL_GetWindowID(sdl);
-    record.owner = std::this_thread::get_id();
-    record.needsPaint = (style & WS_VISIBLE) != 0;
     return handle;
 }
 
 BOOL DestroyWindow(HWND window) {
-    {
-        auto& state = State();
-        std::lock_guard guard(state.lock);
-        WindowRecord* record = FindWindow(window);
-        if (record == nullptr || record->destroying) {
-            return FALSE;
-        }
-        record->destroying = true;
-    }
-    SendMessage(window, WM_DESTROY, 0, 0);
-    SendMessage(window, WM_NCDESTROY, 0, 0);
     SDL_Window* sdl = nullptr;
-    {
-        auto& state = State();
-        std::lock_guard guard(state.lock);
-        WindowRecord* record = FindWindow(window);
-        sdl = record->sdl;
-        MessageQueue& queue = QueueOf(record->owner);
-        auto forWindow = [window](const MSG& msg) { return msg.hwnd == window; };
-        std::erase_if(queue.posted, forWindow);
-        std::erase_if(queue.input, forWindow);
-        state.windows.erase(window);
+    if (!RemoveWindow(window, sdl)) {
+        return FALSE;
     }
     if (sdl != nullptr) {
         SDL_DestroyWindow(sdl);
     }
     return TRUE;
-}
-
-BOOL IsWindow(HWND window) {
-    auto& state = State();
-    std::lock_guard guard(state.lock);
-    return FindWindow(window) != nullptr ? TRUE : FALSE;
 }
 
 BOOL MoveWindow(HWND window, int x, int y, int width, int height, BOOL repaint) {
@@ -212,17 +150,6 @@ BOOL MoveWindow(HWND window, int x, int y, int width, int height, BOOL repaint) 
     const RECT client = ClientFromOuter(outer, FrameInsets(style, exStyle, sdl));
     SDL_SetWindowPosition(sdl, client.left, client.top);
     SDL_SetWindowSize(sdl, std::max(1, int(client.right - client.left)), std::max(1, int(client.bottom - client.top)));
-    return TRUE;
-}
-
-BOOL GetWindowRect(HWND window, RECT* rect) {
-    auto& state = State();
-    std::lock_guard guard(state.lock);
-    WindowRecord* record = FindWindow(window);
-    if (record == nullptr || rect == nullptr) {
-        return FALSE;
-    }
-    *rect = record->rect;
     return TRUE;
 }
 

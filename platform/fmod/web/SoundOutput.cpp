@@ -238,13 +238,7 @@ double HeardPosition(SoundLayer& layer, FMUSIC_MODULE& song) {
 
 }  // namespace
 
-signed char FSOUND_SetHWND(void*) { return lumare::sound::SetHwnd(Layer()); }
-
-signed char FSOUND_SetOutput(int outputType) { return lumare::sound::SetOutput(Layer(), outputType); }
-
-// Remembered for the report: Web Audio's own buffering is the browser's, and the lead the page
-// keeps is what guards against gaps here.
-signed char FSOUND_SetBufferSize(int lengthMs) { return lumare::sound::SetBufferSize(Layer(), lengthMs); }
+lumare::sound::SoundSettings& lumare::sound::Settings() { return Layer(); }
 
 signed char FSOUND_Init(int mixRate, int, unsigned int) {
     SoundLayer& layer = Layer();

@@ -5,6 +5,7 @@
 #include "platform/d3d8/d3d8devices.h"
 #include "platform/d3d8/d3d8.h"
 #include "platform/d3d8/d3d8extras.h"
+#include "tests/support/DevicePresentation.h"
 
 #include <benchmark/benchmark.h>
 
@@ -44,15 +45,7 @@ struct Fixture {
     bool Open() {
         d3d = Direct3DCreate8ByName("gl", D3D_SDK_VERSION);
         if (!d3d) return false;
-        D3DPRESENT_PARAMETERS pp{};
-        pp.BackBufferWidth = 800;
-        pp.BackBufferHeight = 600;
-        pp.BackBufferFormat = D3DFMT_X8R8G8B8;
-        pp.BackBufferCount = 1;
-        pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
-        pp.Windowed = TRUE;
-        pp.EnableAutoDepthStencil = TRUE;
-        pp.AutoDepthStencilFormat = D3DFMT_D24S8;
+        D3DPRESENT_PARAMETERS pp = WindowedPresentation(800, 600);
         if (d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &device) != D3D_OK)
             return false;
         device->CreateTexture(128, 128, 0, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture);

@@ -29,6 +29,7 @@
 #include "platform/d3d8/d3d8.h"
 #include "platform/d3d8/d3d8devices.h"
 #include "platform/d3d8/d3d8extras.h"
+#include "tests/support/DevicePresentation.h"
 
 namespace {
 
@@ -236,15 +237,7 @@ public:
             error = "no OpenGL device";
             return false;
         }
-        D3DPRESENT_PARAMETERS pp{};
-        pp.BackBufferWidth = kWidth;
-        pp.BackBufferHeight = kHeight;
-        pp.BackBufferFormat = D3DFMT_X8R8G8B8;
-        pp.BackBufferCount = 1;
-        pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
-        pp.Windowed = TRUE;
-        pp.EnableAutoDepthStencil = TRUE;
-        pp.AutoDepthStencilFormat = D3DFMT_D24S8;
+        D3DPRESENT_PARAMETERS pp = WindowedPresentation(kWidth, kHeight);
         if (d3d_->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &device_) !=
             D3D_OK) {
             error = "the OpenGL device cannot be created";

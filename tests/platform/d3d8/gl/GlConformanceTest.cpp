@@ -1,15 +1,11 @@
 // The shared device suite on the OpenGL device, offscreen.
 #include "tests/platform/d3d8/DeviceConformance.h"
+#include "tests/platform/d3d8/OffscreenGlDevice.h"
 
 namespace {
 
-struct GlDeviceUnderTest {
+struct GlDeviceUnderTest : OffscreenGlDevice {
     static constexpr const char* kName = "gl";
-    static constexpr bool kDrawsPixels = true;
-    static constexpr bool kBackBufferAlwaysLocks = true;
-    static void Start() {}
-    static void Finish() {}
-    static HWND Window(UINT, UINT) { return nullptr; }  // offscreen here; the window tests have one
 };
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "platform/d3d8/d3d8devices.h"
 #include "platform/win32/SdlWindow.h"
 #include "platform/win32/WinUser.h"
+#include "tests/support/DevicePresentation.h"
 
 #include <SDL.h>
 #include <SDL_syswm.h>
@@ -140,16 +141,8 @@ IDirect3DTexture8* Pattern(IDirect3DDevice8* device, bool checker) {
 }
 
 D3DPRESENT_PARAMETERS Presentation(HWND window) {
-    D3DPRESENT_PARAMETERS pp{};
-    pp.BackBufferWidth = kWidth;
-    pp.BackBufferHeight = kHeight;
-    pp.BackBufferFormat = D3DFMT_X8R8G8B8;
-    pp.BackBufferCount = 1;
-    pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
+    D3DPRESENT_PARAMETERS pp = WindowedPresentation(kWidth, kHeight);
     pp.hDeviceWindow = window;
-    pp.Windowed = TRUE;
-    pp.EnableAutoDepthStencil = TRUE;
-    pp.AutoDepthStencilFormat = D3DFMT_D24S8;
     return pp;
 }
 

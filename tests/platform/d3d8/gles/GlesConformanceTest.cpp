@@ -1,15 +1,11 @@
 // The shared device suite on the OpenGL device speaking OpenGL ES 3.0, offscreen.
 #include "tests/platform/d3d8/DeviceConformance.h"
+#include "tests/platform/d3d8/OffscreenGlDevice.h"
 
 namespace {
 
-struct GlesDeviceUnderTest {
+struct GlesDeviceUnderTest : OffscreenGlDevice {
     static constexpr const char* kName = "gles";
-    static constexpr bool kDrawsPixels = true;
-    static constexpr bool kBackBufferAlwaysLocks = true;
-    static void Start() {}
-    static void Finish() {}
-    static HWND Window(UINT, UINT) { return nullptr; }  // offscreen here; the window tests have one
 };
 
 }  // namespace
