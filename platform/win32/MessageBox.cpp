@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <mutex>
 #include <string>
+#include <string_view>
 
 #include "platform/win32/Hooks.h"
 #include "platform/win32/LayerState.h"
@@ -85,6 +86,15 @@ private:
 void ShowBox(HWND owner, const char* text, const char* caption, UINT type) {
     std::string reason;
     if (!StartVideo(reason)) {
+        return;
+    }
+    // Drivers that draw nowhere have nobody to show a box to. SDL2 would still try its X11 box,
+    // in a process forked for it, without the X library it loads only for its X11 driver: that
+    // process crashes, and a crash in a child forked from a threaded program can stall for good
+    // (the sanitizer's report waits on a lock another thread held at the fork), with the program
+    // waiting on it.
+    const std::string_view driver = SDL_GetCurrentVideoDriver();
+    if (driver == "offscreen" || driver == "dummy") {
         return;
     }
     // SDL2 places a box given a parent window off to the right of it (by the parent's

@@ -546,6 +546,9 @@ TEST_P(BrokenShowFile, SaysWhatIsWrongAndNeverCrashesOrHangs) {
                 run.started ? " (the show ran until asked to close)" : "", run.seconds);
     ASSERT_FALSE(run.hung) << "no end within the time limit\n" << run.err;
     ASSERT_FALSE(run.signalled) << "ended by signal " << run.signal << "\n" << run.err;
+    // A process of the program's own (the box's, say) that crashes says so here in the sanitizer
+    // build, even when the program itself ends as it should.
+    EXPECT_EQ(run.err.find("Sanitizer"), std::string::npos) << run.err;
     if (row.outcome == Outcome::Stops) {
         EXPECT_FALSE(run.started) << run.err;
         EXPECT_NE(run.status, 0) << run.err;
