@@ -9,6 +9,17 @@ struct SDL_Window;
 
 namespace d3d8gl {
 
+// A finished frame for a context that takes frames itself: the colour buffer it is in (an
+// attachment of type GL_RENDERBUFFER or GL_TEXTURE, level 0) and the rectangles of a
+// glBlitFramebuffer into the window's default framebuffer, which is cleared to black first.
+struct FrameCopy {
+    unsigned attachmentType = 0;
+    unsigned attachment = 0;
+    int source[4] = {0, 0, 0, 0};       // x0, y0, x1, y1
+    int destination[4] = {0, 0, 0, 0};  // x0, y0, x1, y1, rows as the window's
+    unsigned filter = 0;                // GL_NEAREST or GL_LINEAR
+};
+
 class GlContext {
 public:
     virtual ~GlContext() = default;
@@ -21,14 +32,16 @@ public:
     // Size of the default framebuffer in pixels; 0 x 0 offscreen.
     virtual void DrawableSize(int& width, int& height) const = 0;
     virtual bool HasWindow() const = 0;
-    // The framebuffer (width x height, rows as the window's) a finished frame is copied into
-    // before Swap, made ready for writing; 0 means the window's default framebuffer. Contexts
-    // that show frames from a thread of their own hand back one of their frames here, so the
-    // caller can go on drawing while the previous frame is still being finished and shown.
-    virtual unsigned HandoverFramebuffer(int width, int height) {
-        (void)width, (void)height;
-        return 0;
-    }
+    // Contexts that show frames from a thread of their own take each frame from the device's
+    // colour buffer themselves: on a software rasteriser a frame read in the context that drew
+    // it waits for all of its rasterisation, which the drawing thread would then sit through.
+    virtual bool TakesFrames() const { return false; }
+    // Hands a finished frame over (TakesFrames only): it is shown, at most one frame late, while
+    // the caller goes on.
+    virtual void HandOver(const FrameCopy& frame) { (void)frame; }
+    // Waits until the frame handed over last has been taken from the colour buffer, which may
+    // then be drawn over or read. Returns at once where no frame is on its way.
+    virtual void AwaitTaken() {}
     // An OpenGL ES 3.0 context (or WebGL2): the device then speaks that dialect (GlDialect.h).
     virtual bool IsEs() const { return false; }
     // An extension's entry point, or null where the context cannot give one.

@@ -7,6 +7,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <iterator>
 #include <string>
 
 namespace d3d8gl {
@@ -74,16 +75,33 @@ HRESULT GlDevice::PresentFrame(const RECT* sourceRect, const RECT* destRect) {
     if (sourceRect) sx0 = sourceRect->left, sy0 = sourceRect->top, sx1 = sourceRect->right, sy1 = sourceRect->bottom;
     GLint dx0 = 0, dy0 = 0, dx1 = windowW, dy1 = windowH;
     if (destRect) dx0 = destRect->left, dy0 = destRect->top, dx1 = destRect->right, dy1 = destRect->bottom;
+    const bool scaled = (sx1 - sx0) != (dx1 - dx0) || (sy1 - sy0) != (dy1 - dy0);
     if (!BindForRead(bb)) return D3DERR_INVALIDCALL;
-    // On a software rasteriser the context shows frames from its own thread: the frame is
-    // copied into a framebuffer it hands out and finished there while this thread goes on.
-    gl_.BindDrawFramebuffer(context_->HandoverFramebuffer(windowW, windowH));
+    if (context_->TakesFrames()) {
+        FrameCopy frame;
+        GLint type = 0, name = 0;
+        glGetFramebufferAttachmentParameteriv(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0,
+                                              GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE, &type);
+        glGetFramebufferAttachmentParameteriv(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0,
+                                              GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME, &name);
+        frame.attachmentType = static_cast<unsigned>(type);
+        frame.attachment = static_cast<unsigned>(name);
+        const int source[4] = {sx0, sy0, sx1, sy1};
+        // The window's row 0 is its bottom; ours is the top of the picture.
+        const int destination[4] = {dx0, windowH - dy0, dx1, windowH - dy1};
+        std::copy(std::begin(source), std::end(source), frame.source);
+        std::copy(std::begin(destination), std::end(destination), frame.destination);
+        frame.filter = scaled ? GL_LINEAR : GL_NEAREST;
+        D3D8GL_CHECK("Present");
+        context_->HandOver(frame);
+        return D3D_OK;
+    }
+    gl_.BindDrawFramebuffer(0);
     gl_.Enable(GL_SCISSOR_TEST, false);
     gl_.ColorMask(true, true, true, true);
     glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT);
     // The window's row 0 is its bottom; ours is the top of the picture.
-    const bool scaled = (sx1 - sx0) != (dx1 - dx0) || (sy1 - sy0) != (dy1 - dy0);
     glBlitFramebuffer(sx0, sy0, sx1, sy1, dx0, windowH - dy0, dx1, windowH - dy1, GL_COLOR_BUFFER_BIT,
                       scaled ? GL_LINEAR : GL_NEAREST);
     dirty_ |= kDirtyTarget | kDirtyRaster;

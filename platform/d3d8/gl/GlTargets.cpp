@@ -169,6 +169,9 @@ void GlDevice::BindTarget() { gl_.BindDrawFramebuffer(FramebufferFor(renderTarge
 bool GlDevice::BindForRead(GlSurface* surface) {
     if (!surface->IsRenderable() || surface->GetKind() == GlSurface::Kind::DepthStencil) return false;
     Activate();
+    // A read finishes every draw so far, those over the last frame's colour buffer among them:
+    // that frame must have been taken first.
+    context_->AwaitTaken();
     GLuint fbo = FramebufferFor(surface, nullptr);
     if (fbo == 0) return false;
     if (surface->Samples() >= 2) {

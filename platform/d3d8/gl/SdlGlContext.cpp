@@ -6,7 +6,6 @@
 #include <sched.h>
 
 #include <algorithm>
-#include <array>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -80,12 +79,14 @@ void KeepRasterThreadsApart() {
     }
 }
 
-// A software rasteriser finishes a frame only when asked to show it, so a swap on the drawing
-// thread waits for all of the frame's rasterisation, and whatever that thread does next (the
-// show sleeps between frames) adds onto it. Here the device draws in a context of its own on
-// a hidden window and copies each finished frame into one of two shared textures; a thread of
-// ours waits for the frame, puts it in the window and swaps, while the device goes on with the
-// next one. A frame is shown at most one frame late.
+// A software rasteriser finishes a frame only when asked to show it, and a read of the frame
+// in the context that drew it (the copy into the window) waits there for all of its
+// rasterisation; whatever the drawing thread does next (the show sleeps between frames) then
+// adds onto it. Here the device draws in a context of its own on a hidden window and hands
+// each finished frame over; a thread of ours waits for the frame, copies it into the window in
+// a second context, which waits for nothing of the device's, and swaps, while the device goes
+// on with the next frame. The device draws over its colour buffer again only once the copy is
+// done, so a frame is shown at most one frame late and never torn.
 class HandoverContext final : public GlContext {
 public:
     HandoverContext(SDL_Window* window, SDL_GLContext presenter, SDL_Window* hidden, SDL_GLContext device)
@@ -105,10 +106,6 @@ public:
         StopPresenting();
         SDL_GL_MakeCurrent(hidden_, device_);
         for (Frame& frame : queue_) glDeleteSync(frame.fence);
-        for (Slot& slot : slots_) {
-            if (slot.fbo) glDeleteFramebuffers(1, &slot.fbo);
-            if (slot.texture) glDeleteTextures(1, &slot.texture);
-        }
         SDL_GL_DeleteContext(presenter_);
         SDL_GL_DeleteContext(device_);
         SDL_DestroyWindow(hidden_);
@@ -116,22 +113,15 @@ public:
 
     bool MakeCurrent() override { return SDL_GL_MakeCurrent(hidden_, device_) == 0; }
 
-    unsigned HandoverFramebuffer(int width, int height) override {
-        std::unique_lock lock(mutex_);
-        // The slot about to be written was shown two frames ago; wait until that is done.
-        done_.wait(lock, [&] { return stop_ || queue_.size() < slots_.size(); });
-        if (width != width_ || height != height_) {
-            done_.wait(lock, [&] { return stop_ || queue_.empty(); });
-            Allocate(width, height);
-        }
-        return slots_[next_].fbo;
-    }
+    bool TakesFrames() const override { return true; }
 
-    void Swap() override {
+    void HandOver(const FrameCopy& copy) override {
         // Registered once the driver has drawn, and so set up its compiler: exit handlers run
         // newest first, so this one runs before any the compiler registered for its own state.
         static const bool stopsAtExit = std::atexit(StopAllPresenters) == 0;
         (void)stopsAtExit;
+        // The previous frame is out of the colour buffer before this one's draws reach it.
+        AwaitTaken();
         GLsync fence = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
         glFlush();  // starts the rasteriser on the frame
         {
@@ -140,11 +130,18 @@ public:
                 glDeleteSync(fence);  // the program is ending: nothing shows frames any more
                 return;
             }
-            queue_.push_back({next_, fence, width_, height_, generation_});
+            queue_.push_back({fence, copy});
         }
-        next_ = (next_ + 1) % slots_.size();
         wake_.notify_all();
     }
+
+    void AwaitTaken() override {
+        std::unique_lock lock(mutex_);
+        done_.wait(lock, [&] { return stop_ || queue_.empty(); });
+    }
+
+    // Frames are shown by the presenting thread only.
+    void Swap() override {}
 
     bool SetSwapInterval(int interval) override {
         std::unique_lock lock(mutex_);
@@ -159,14 +156,9 @@ public:
     bool HasWindow() const override { return true; }
 
 private:
-    struct Slot {
-        GLuint texture = 0, fbo = 0;
-    };
     struct Frame {
-        std::size_t slot;
-        GLsync fence;
-        int width, height;
-        unsigned generation;
+        GLsync fence;  // the device's draws of the frame are done
+        FrameCopy copy;
     };
 
     // The presenting thread ends before the program's exit handlers and static destructors run:
@@ -202,7 +194,8 @@ private:
         if (event->type != SDL_WINDOWEVENT || event->window.windowID != SDL_GetWindowID(context->window_)) return 1;
         if (event->window.event == SDL_WINDOWEVENT_HIDDEN) {
             std::unique_lock lock(context->mutex_);
-            context->done_.wait(lock, [&] { return context->stop_ || context->queue_.empty(); });
+            context->done_.wait(lock,
+                                [&] { return context->stop_ || (context->queue_.empty() && !context->swapping_); });
             context->shown_ = false;
         } else if (event->window.event == SDL_WINDOWEVENT_SHOWN) {
             std::lock_guard lock(context->mutex_);
@@ -211,38 +204,18 @@ private:
         return 1;
     }
 
-    // On the device's thread, with its context current and the presenter idle.
-    void Allocate(int width, int height) {
-        GLint drawFbo = 0, readFbo = 0, texture = 0;
-        glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &drawFbo);
-        glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &readFbo);
-        glGetIntegerv(GL_TEXTURE_BINDING_2D, &texture);
-        for (Slot& slot : slots_) {
-            if (!slot.texture) glGenTextures(1, &slot.texture);
-            glBindTexture(GL_TEXTURE_2D, slot.texture);
-            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, std::max(width, 1), std::max(height, 1), 0, GL_RGBA,
-                         GL_UNSIGNED_BYTE, nullptr);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
-            if (!slot.fbo) glGenFramebuffers(1, &slot.fbo);
-            glBindFramebuffer(GL_DRAW_FRAMEBUFFER, slot.fbo);
-            glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, slot.texture, 0);
-        }
-        glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(texture));
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(drawFbo));
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(readFbo));
-        width_ = width, height_ = height;
-        ++generation_;
+    static void AwaitFence(GLsync fence) {
+        while (glClientWaitSync(fence, GL_SYNC_FLUSH_COMMANDS_BIT, 1000000000) == GL_TIMEOUT_EXPIRED) {}
+        glDeleteSync(fence);
     }
 
-    // The presenting thread: its own context on the window, framebuffers of its own on the
-    // shared textures (framebuffers are not shared between contexts).
+    // The presenting thread: its own context on the window, and a framebuffer of its own over
+    // the device's colour buffer (objects are shared between the two contexts, framebuffers not).
     void Run() {
         SDL_GL_MakeCurrent(window_, presenter_);
         KeepRasterThreadsApart();
-        GLuint fbos[2] = {0, 0};
-        unsigned generation = 0;
+        GLuint source = 0;
+        glGenFramebuffers(1, &source);
         std::unique_lock lock(mutex_);
         for (;;) {
             wake_.wait(lock, [&] { return stop_ || !queue_.empty() || (interval_ && !intervalResult_); });
@@ -255,31 +228,37 @@ private:
             const Frame frame = queue_.front();
             const bool shown = shown_;
             lock.unlock();
-            while (glClientWaitSync(frame.fence, 0, 1000000000) == GL_TIMEOUT_EXPIRED) {}
-            glDeleteSync(frame.fence);
-            if (frame.generation != generation) {
-                glDeleteFramebuffers(2, fbos);
-                glGenFramebuffers(2, fbos);
-                for (std::size_t i = 0; i < 2; ++i) {
-                    glBindFramebuffer(GL_READ_FRAMEBUFFER, fbos[i]);
-                    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, slots_[i].texture,
-                                           0);
-                }
-                generation = frame.generation;
-            }
+            AwaitFence(frame.fence);
             if (shown) {
-                glBindFramebuffer(GL_READ_FRAMEBUFFER, fbos[frame.slot]);
+                const FrameCopy& c = frame.copy;
+                glBindFramebuffer(GL_READ_FRAMEBUFFER, source);
+                if (c.attachmentType == GL_TEXTURE)
+                    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, c.attachment, 0);
+                else
+                    glFramebufferRenderbuffer(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, c.attachment);
                 glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-                glBlitFramebuffer(0, 0, frame.width, frame.height, 0, 0, frame.width, frame.height, GL_COLOR_BUFFER_BIT,
-                                  GL_NEAREST);
-                SDL_GL_SwapWindow(window_);
+                glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+                glClear(GL_COLOR_BUFFER_BIT);
+                glBlitFramebuffer(c.source[0], c.source[1], c.source[2], c.source[3], c.destination[0],
+                                  c.destination[1], c.destination[2], c.destination[3], GL_COLOR_BUFFER_BIT, c.filter);
+                // The copy is done before the device may draw over its colour buffer again; the
+                // swap (the picture's way to the display) need not hold it up.
+                AwaitFence(glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0));
             }
             lock.lock();
             queue_.pop_front();
+            swapping_ = shown;
             done_.notify_all();
+            if (shown) {
+                lock.unlock();
+                SDL_GL_SwapWindow(window_);
+                lock.lock();
+                swapping_ = false;
+                done_.notify_all();
+            }
         }
         lock.unlock();
-        glDeleteFramebuffers(2, fbos);
+        glDeleteFramebuffers(1, &source);
         SDL_GL_MakeCurrent(window_, nullptr);
     }
 
@@ -287,18 +266,15 @@ private:
     SDL_Window* hidden_;
     SDL_GLContext presenter_;
     SDL_GLContext device_;
-    std::array<Slot, 2> slots_;
-    std::size_t next_ = 0;
-    int width_ = -1, height_ = -1;
-    unsigned generation_ = 0;
 
     std::mutex mutex_;
     std::condition_variable wake_, done_;
-    std::deque<Frame> queue_;  // frames handed over and not yet shown, the oldest first
+    std::deque<Frame> queue_;  // frames handed over and not yet taken: at most one
     std::optional<int> interval_;
     std::optional<bool> intervalResult_;
     bool stop_ = false;
-    bool shown_ = true;  // frames reach the window (not hidden, not being destroyed)
+    bool shown_ = true;      // frames reach the window (not hidden, not being destroyed)
+    bool swapping_ = false;  // a frame taken is on its way into the window
     std::thread thread_;
 };
 
