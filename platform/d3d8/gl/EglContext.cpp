@@ -1,4 +1,5 @@
 #include "platform/d3d8/gl/GlContext.h"
+#include "platform/d3d8/gl/RasterThreads.h"
 
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
@@ -126,6 +127,7 @@ std::unique_ptr<GlContext> CreateOffscreenContext(bool software, std::string& er
         error = "eglMakeCurrent failed";
         return nullptr;
     }
+    if (SoftwareRenderer()) KeepRasterThreadsApart();
     return result;
 }
 

@@ -1,17 +1,13 @@
 #include "platform/d3d8/gl/GlApi.h"
 #include "platform/d3d8/gl/GlContext.h"
+#include "platform/d3d8/gl/RasterThreads.h"
 
 #include <SDL.h>
-#include <dirent.h>
-#include <sched.h>
 
 #include <algorithm>
 #include <condition_variable>
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <deque>
-#include <fstream>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -36,48 +32,6 @@ private:
     SDL_Window* window_;
     SDL_GLContext context_;
 };
-
-bool SoftwareRenderer() {
-    const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
-    if (renderer == nullptr) return false;
-    return std::strstr(renderer, "llvmpipe") || std::strstr(renderer, "softpipe") || std::strstr(renderer, "swrast");
-}
-
-// The rasteriser's threads (named "llvmpipe-N" by Mesa, N counting from 0 in each context)
-// share out the tiles of a frame and the frame ends when the slowest is done; two of them on
-// one core while another core idles doubles the frame. Where the process may use no more
-// cores than there are such threads, thread N gets core N of that set to itself.
-void KeepRasterThreadsApart() {
-    cpu_set_t allowed;
-    CPU_ZERO(&allowed);
-    if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) return;
-    std::vector<int> cores;
-    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
-        if (CPU_ISSET(cpu, &allowed)) cores.push_back(cpu);
-    if (cores.size() < 2) return;
-    std::vector<std::pair<pid_t, unsigned>> threads;
-    DIR* tasks = opendir("/proc/self/task");
-    if (tasks == nullptr) return;
-    while (const dirent* entry = readdir(tasks)) {
-        const pid_t tid = static_cast<pid_t>(std::atoi(entry->d_name));
-        if (tid <= 0) continue;
-        std::ifstream comm(std::string("/proc/self/task/") + entry->d_name + "/comm");
-        std::string name;
-        unsigned index = 0;
-        if (std::getline(comm, name) && std::sscanf(name.c_str(), "llvmpipe-%u", &index) == 1)
-            threads.emplace_back(tid, index);
-    }
-    closedir(tasks);
-    unsigned perContext = 0;
-    for (const auto& thread : threads) perContext = std::max(perContext, thread.second + 1);
-    if (perContext < cores.size()) return;
-    for (const auto& [tid, index] : threads) {
-        cpu_set_t one;
-        CPU_ZERO(&one);
-        CPU_SET(cores[index % cores.size()], &one);
-        sched_setaffinity(tid, sizeof one, &one);
-    }
-}
 
 // A software rasteriser finishes a frame only when asked to show it, and a read of the frame
 // in the context that drew it (the copy into the window) waits there for all of its
