@@ -4,10 +4,6 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
-#include <system_error>
-#if !defined(__EMSCRIPTEN__)
-#include <thread>
-#endif
 
 #include "3deng_dx8/3dengine/Engine.h"
 #include "3deng_dx8/3dengine/EngineException.h"
@@ -18,6 +14,7 @@
 #include "3deng_dx8/objects/Object.h"
 #include "3deng_dx8/textureman/TextureManager.h"
 #include "app/FrameLog.h"
+#include "app/SideTask.h"
 #include "app/Rehearsal.h"
 #include "app/ShellWindow.h"
 #include "app/ShowState.h"
@@ -95,38 +92,25 @@ void OpenMusic() {
 }
 
 // Opening the sound device is mostly waiting (probing for a server or a card takes a tenth of
-// a second where there is none), so natively it happens on a thread of its own while this one
-// builds the night and warms the device up. The page's sound layer lives on the page's thread.
+// a second where there is none): where the platform can, it happens beside this thread while
+// this one builds the night and warms the device up.
 bool musicOpened = false;
-#if !defined(__EMSCRIPTEN__)
-std::thread musicOpening;
-#endif
 
 // A start-up that ends in a fatal error exits while the device may still be opening: the
 // exit handlers and static destructors wait for it.
-void AwaitMusicOpening() {
-#if !defined(__EMSCRIPTEN__)
-    if (musicOpening.joinable()) musicOpening.join();
-#endif
-}
+void AwaitMusicOpening() { AwaitSideTask(); }
 
 void BeginOpeningMusic() {
     musicOpened = false;
     // Also makes the sound layer before the handler below is registered, so that it outlives
     // the wait at exit.
     FSOUND_SetHWND(Show.window);
-#if !defined(__EMSCRIPTEN__)
     static const bool awaited = std::atexit(AwaitMusicOpening) == 0;
     (void)awaited;
-    try {
-        musicOpening = std::thread([] {
-            OpenMusic();
-            musicOpened = true;
-        });
-    } catch (const std::system_error&) {
-        // no thread to be had: StartMusic opens it in place
-    }
-#endif
+    StartSideTask([] {
+        OpenMusic();
+        musicOpened = true;
+    });
 }
 
 void StartMusic() {
