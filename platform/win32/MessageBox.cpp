@@ -1,14 +1,20 @@
 #include <SDL.h>
 #include <pthread.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/prctl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/win32/Hooks.h"
 #include "platform/win32/LayerState.h"
@@ -83,16 +89,73 @@ private:
     struct sigaction previous_[std::size(kEndingSignals)]{};
 };
 
+// The box is shown by a fresh copy of the program, started for it alone. SDL2 forks the box's
+// process from whatever process asks, and a fork of a threaded program (the rasteriser's
+// threads, the sound's, the sanitizers' own) may copy a lock that a thread held at that moment
+// and that nobody in the copy will ever release: the box then never opens and the program
+// waits on it for good. The copy has one thread when it asks.
+constexpr char kBoxParent[] = "LUMARE_BOX_PARENT";
+
+void ShowBoxHere(const char* text, const char* caption, UINT type) {
+    BoxOpening opening;
+    // A failure to show the box leaves the text on standard error alone.
+    SDL_ShowSimpleMessageBox(BoxFlags(type), caption, text, nullptr);
+}
+
+// Runs before main in every copy of the program: in a copy started for a box, shows it and
+// ends there.
+void BoxCopyEntry(int argc, char** argv, char**) {
+    const char* parent = std::getenv(kBoxParent);
+    if (parent == nullptr) {
+        return;
+    }
+    const pid_t expected = static_cast<pid_t>(std::atol(parent));
+    unsetenv(kBoxParent);
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != expected || argc != 4) {
+        _exit(1);
+    }
+    win32::QuietOnLostDisplay();
+    // Only the display's own driver: nothing of the window layer, which watches the display
+    // from a thread of its own.
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
+        ShowBoxHere(argv[2], argv[1], static_cast<UINT>(std::strtoul(argv[3], nullptr, 10)));
+    }
+    _exit(0);
+}
+
+[[gnu::used, gnu::section(".init_array")]] void (*const boxCopyEntry)(int, char**, char**) = BoxCopyEntry;
+
+// Starts the copy and waits for it; false where no copy could be started.
+bool ShowBoxInACopy(const char* text, const char* caption, UINT type) {
+    const std::string parentEntry = std::string(kBoxParent) + "=" + std::to_string(getpid());
+    std::vector<char*> env;
+    for (char** e = environ; *e != nullptr; ++e) {
+        if (std::strncmp(*e, kBoxParent, sizeof kBoxParent - 1) != 0) env.push_back(*e);
+    }
+    env.push_back(const_cast<char*>(parentEntry.c_str()));
+    env.push_back(nullptr);
+    std::string typeText = std::to_string(type);
+    std::string name = program_invocation_name;
+    std::string captionText = caption, boxText = text;
+    char* argv[] = {name.data(), captionText.data(), boxText.data(), typeText.data(), nullptr};
+    BoxOpening opening;
+    pid_t pid = 0;
+    if (posix_spawn(&pid, "/proc/self/exe", nullptr, nullptr, argv, env.data()) != 0) {
+        return false;
+    }
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
+    return true;
+}
+
 void ShowBox(HWND owner, const char* text, const char* caption, UINT type) {
     std::string reason;
     if (!StartVideo(reason)) {
         return;
     }
-    // Drivers that draw nowhere have nobody to show a box to. SDL2 would still try its X11 box,
-    // in a process forked for it, without the X library it loads only for its X11 driver: that
-    // process crashes, and a crash in a child forked from a threaded program can stall for good
-    // (the sanitizer's report waits on a lock another thread held at the fork), with the program
-    // waiting on it.
+    // Drivers that draw nowhere have nobody to show a box to (SDL2 would still try its X11
+    // box, without the X library it loads only for its X11 driver, and crash there).
     const std::string_view driver = SDL_GetCurrentVideoDriver();
     if (driver == "offscreen" || driver == "dummy") {
         return;
@@ -107,10 +170,8 @@ void ShowBox(HWND owner, const char* text, const char* caption, UINT type) {
         SDL_SetWindowAlwaysOnTop(window, SDL_FALSE);
     }
     const std::string wrapped = WrapBoxText(text, kBoxColumns);
-    {
-        BoxOpening opening;
-        // A failure to show the box leaves the text on standard error alone.
-        SDL_ShowSimpleMessageBox(BoxFlags(type), caption, wrapped.c_str(), nullptr);
+    if (!ShowBoxInACopy(wrapped.c_str(), caption, type)) {
+        ShowBoxHere(wrapped.c_str(), caption, type);
     }
     if (onTop) {
         SDL_SetWindowAlwaysOnTop(window, SDL_TRUE);
