@@ -116,4 +116,14 @@ LoadedModule LoadModuleFile(const std::string& path) {
     return LoadModule(bytes.data(), bytes.size());
 }
 
+ModulePtr LoadSongModule(const char* name) {
+    if (name == nullptr) {
+        std::fprintf(stderr, "music: no file name given\n");
+        return nullptr;
+    }
+    LoadedModule loaded = LoadModuleFile(name);
+    if (!loaded.module) std::fprintf(stderr, "music: %s: %s; the show runs silently\n", name, loaded.error.c_str());
+    return std::move(loaded.module);
+}
+
 }  // namespace lumare::sound

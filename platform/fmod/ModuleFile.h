@@ -36,4 +36,8 @@ LoadedModule LoadModule(const void* data, std::size_t size);
 // ReadModuleFile followed by LoadModule.
 LoadedModule LoadModuleFile(const std::string& path);
 
+// The sound layers' song loading: the module of the file named, or null after a line on
+// standard error that names the file and says why (the show then runs silently).
+ModulePtr LoadSongModule(const char* name);
+
 }  // namespace lumare::sound

@@ -166,17 +166,10 @@ void FSOUND_Close() {
 }
 
 FMUSIC_MODULE* FMUSIC_LoadSong(const char* name) {
-    if (name == nullptr) {
-        std::fprintf(stderr, "music: no file name given\n");
-        return nullptr;
-    }
-    lumare::sound::LoadedModule loaded = lumare::sound::LoadModuleFile(name);
-    if (!loaded.module) {
-        std::fprintf(stderr, "music: %s: %s; the show runs silently\n", name, loaded.error.c_str());
-        return nullptr;
-    }
+    lumare::sound::ModulePtr module = lumare::sound::LoadSongModule(name);
+    if (!module) return nullptr;
     auto song = std::make_unique<FMUSIC_MODULE>();
-    song->module = std::move(loaded.module);
+    song->module = std::move(module);
     FMUSIC_MODULE* handle = song.get();
     SoundLayer& layer = Layer();
     std::lock_guard<std::mutex> hold(layer.lock);
