@@ -33,6 +33,7 @@
 #include "app/StartShow.h"
 #include "platform/d3d8/d3d8devices.h"
 #include "platform/d3d8/d3d8extras.h"
+#include "platform/d3d8/d3d8readback.h"
 #include "platform/fmod/fmod.h"
 #include "platform/web/Page.h"
 #include "platform/win32/Clock.h"
@@ -159,23 +160,9 @@ void CaptureTurn(void*) {
 }
 
 bool ReadBackBuffer(IDirect3DDevice8* device, int width, int height, std::vector<std::uint8_t>& out) {
-    IDirect3DSurface8* surface = nullptr;
-    if (device->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &surface) != D3D_OK || surface == nullptr) return false;
-    D3DSURFACE_DESC desc{};
-    D3DLOCKED_RECT locked{};
-    bool ok = surface->GetDesc(&desc) == D3D_OK && static_cast<int>(desc.Width) == width &&
-              static_cast<int>(desc.Height) == height &&
-              (desc.Format == D3DFMT_X8R8G8B8 || desc.Format == D3DFMT_A8R8G8B8) &&
-              surface->LockRect(&locked, nullptr, D3DLOCK_READONLY) == D3D_OK;
-    if (ok) {
-        const std::size_t row = static_cast<std::size_t>(width) * 4;
-        out.resize(row * height);
-        for (int y = 0; y < height; ++y)
-            std::memcpy(out.data() + row * y, static_cast<const std::uint8_t*>(locked.pBits) + locked.Pitch * y, row);
-        surface->UnlockRect();
-    }
-    surface->Release();
-    return ok;
+    int w = 0, h = 0;
+    std::string error;
+    return D3D8ReadBackBuffer(device, out, w, h, error) && w == width && h == height;
 }
 
 // The mean of each factor x factor block, rounded, as the native capture reduces its frames;

@@ -17,6 +17,7 @@
 #include "parts/StartUpPhases.h"
 #include "platform/d3d8/d3d8devices.h"
 #include "platform/d3d8/d3d8extras.h"
+#include "platform/d3d8/d3d8readback.h"
 #include "platform/win32/Clock.h"
 #include "platform/win32/Hooks.h"
 #include "platform/win32/SdlWindow.h"
@@ -60,33 +61,15 @@ void NoSleep(DWORD) {}
 // Nobody is there to close a box; its text has already gone to standard error.
 int AnswerBox(HWND, LPCSTR, LPCSTR, UINT) { return IDOK; }
 
+// The frame at the size drawn for the capture, or false with the reason.
 bool ReadBackBuffer(IDirect3DDevice8* device, int width, int height, std::vector<std::uint8_t>& out,
                     std::string& error) {
-    IDirect3DSurface8* surface = nullptr;
-    if (device->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &surface) != D3D_OK || surface == nullptr) {
-        error = "the device gave no back buffer to read";
-        return false;
-    }
-    D3DSURFACE_DESC desc{};
-    D3DLOCKED_RECT locked{};
-    bool ok = surface->GetDesc(&desc) == D3D_OK && (desc.Format == D3DFMT_X8R8G8B8 || desc.Format == D3DFMT_A8R8G8B8) &&
-              static_cast<int>(desc.Width) == width && static_cast<int>(desc.Height) == height;
-    if (!ok) {
-        error = "the back buffer is not the 32-bit " + std::to_string(width) + "x" + std::to_string(height) +
-                " picture asked for";
-    } else if (surface->LockRect(&locked, nullptr, D3DLOCK_READONLY) != D3D_OK) {
-        error = "the back buffer could not be read";
-        ok = false;
-    } else {
-        const std::size_t row = static_cast<std::size_t>(width) * 4;
-        out.resize(row * height);
-        for (int y = 0; y < height; ++y) {
-            std::memcpy(out.data() + row * y, static_cast<const std::uint8_t*>(locked.pBits) + locked.Pitch * y, row);
-        }
-        surface->UnlockRect();
-    }
-    surface->Release();
-    return ok;
+    int w = 0, h = 0;
+    if (!D3D8ReadBackBuffer(device, out, w, h, error)) return false;
+    if (w == width && h == height) return true;
+    error = "the back buffer is " + std::to_string(w) + "x" + std::to_string(h) + ", not the " + std::to_string(width) +
+            "x" + std::to_string(height) + " picture asked for";
+    return false;
 }
 
 std::uint32_t ActiveParts(std::uint32_t ms) {

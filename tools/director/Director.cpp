@@ -32,6 +32,7 @@
 #include "parts/scroller/ScrollerPart.h"
 #include "platform/d3d8/d3d8devices.h"
 #include "platform/d3d8/d3d8extras.h"
+#include "platform/d3d8/d3d8readback.h"
 #include "platform/fmod/fmod.h"
 #include "platform/win32/Clock.h"
 #include "platform/win32/Hooks.h"
@@ -539,25 +540,8 @@ std::string Title() {
 }
 
 bool ReadFrame(std::vector<std::uint8_t>& out, int& width, int& height) {
-    IDirect3DDevice8* device = Device();
-    IDirect3DSurface8* surface = nullptr;
-    if (device == nullptr || device->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &surface) != D3D_OK ||
-        surface == nullptr)
-        return false;
-    D3DSURFACE_DESC desc{};
-    D3DLOCKED_RECT locked{};
-    bool ok = surface->GetDesc(&desc) == D3D_OK && surface->LockRect(&locked, nullptr, D3DLOCK_READONLY) == D3D_OK;
-    if (ok) {
-        width = static_cast<int>(desc.Width);
-        height = static_cast<int>(desc.Height);
-        const std::size_t row = static_cast<std::size_t>(width) * 4;
-        out.resize(row * height);
-        for (int y = 0; y < height; ++y)
-            std::memcpy(out.data() + row * y, static_cast<const std::uint8_t*>(locked.pBits) + locked.Pitch * y, row);
-        surface->UnlockRect();
-    }
-    surface->Release();
-    return ok;
+    std::string error;
+    return D3D8ReadBackBuffer(Device(), out, width, height, error);
 }
 
 void SetReloadHandler(ReloadHandler handler) { reloadHandler = handler; }
