@@ -44,6 +44,7 @@ struct GlLimits {
     int maxTextureSize = 4096;
     float maxAnisotropy = 1.0f;
     bool clipControl = false;
+    bool separateStages = false;  // vertex and fragment programs of their own, in pipelines
     bool anisotropic = false;
 };
 
@@ -130,6 +131,7 @@ private:
     void ApplyMaterial();
     void ApplyBlockMisc();
     void ApplyLights();
+    void ApplyKeyUniforms();
     void UploadBlock();
     void ApplyViewport();
     void ApplyRasterState();
@@ -183,7 +185,7 @@ private:
     FixedFunctionBlock block_{};
     FixedFunctionKey key_{};
     D3DPRIMITIVETYPE keyPrimitive_ = D3DPT_TRIANGLELIST;
-    GLuint program_ = 0;
+    ProgramHandle program_;
     struct InputState {
         GLuint buffer = 0;
         std::size_t base = ~std::size_t(0);

@@ -351,6 +351,20 @@ void GlDevice::ApplyLights() {
     }
 }
 
+// What the key holds that vertex stages of their own read from the block instead.
+void GlDevice::ApplyKeyUniforms() {
+    FixedFunctionBlock& b = block_;
+    b.params[2] = key_.specularEnable ? 1.0f : 0.0f;
+    b.params[3] = key_.localViewer ? 1.0f : 0.0f;
+    for (int s = 0; s < kMaxStages; ++s) {
+        const StageKey& st = key_.stages[s];
+        b.stageCoords[s][0] = st.coordSource == CoordSource::Vertex ? static_cast<float>(st.coordSet)
+                                                                    : 7.0f + static_cast<float>(st.coordSource);
+        b.stageCoords[s][1] = static_cast<float>(st.transformCount);
+        b.stageCoords[s][2] = b.stageCoords[s][3] = 0.0f;
+    }
+}
+
 void GlDevice::UploadBlock() {
     glBindBuffer(GL_UNIFORM_BUFFER, uniformBuffer_);
     glBufferSubData(GL_UNIFORM_BUFFER, 0, sizeof block_, &block_);
@@ -379,7 +393,8 @@ void GlDevice::ApplyGroups() {
         {kDirtyMaterial, &GlDevice::ApplyMaterial},
         {kDirtyMaterial | kDirtyBlockMisc, &GlDevice::ApplyBlockMisc},
         {kDirtyLights, &GlDevice::ApplyLights},
-        {kDirtyMatrices | kDirtyMaterial | kDirtyBlockMisc | kDirtyLights, &GlDevice::UploadBlock},
+        {kDirtyKey, &GlDevice::ApplyKeyUniforms},
+        {kDirtyMatrices | kDirtyMaterial | kDirtyBlockMisc | kDirtyLights | kDirtyKey, &GlDevice::UploadBlock},
         {kDirtyTarget, &GlDevice::BindTarget},
         {kDirtyViewport, &GlDevice::ApplyViewport},
         {kDirtyRaster | kDirtyTarget, &GlDevice::ApplyRasterState},
@@ -550,7 +565,7 @@ bool GlDevice::PrepareDraw(D3DPRIMITIVETYPE type) {
         // depth outside the range is clamped, whether or not the depth test is on.
         gl_.Enable(GL_DEPTH_CLAMP, key_.pretransformed != 0);
     }
-    if (program_ == 0) return false;
+    if (!program_.Usable()) return false;
     gl_.UseProgram(program_);
     ApplyGroups();
     for (int s = 0; s < key_.stageCount; ++s) {

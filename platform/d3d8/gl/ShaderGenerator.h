@@ -42,4 +42,11 @@ struct GeneratedProgram {
 // (glClipControl); otherwise the code rewrites z and flips y.
 GeneratedProgram GenerateProgram(const FixedFunctionKey& key, const GlDialect& dialect, bool clipControl);
 
+// Whether the key's two stages can be programs of their own (desktop GL's separate shader
+// objects), put together in a pipeline: points keep one program, with their geometry stage.
+bool SeparableStages(const FixedFunctionKey& key);
+// The two stages of a separable key as programs of their own, their varyings matched by
+// location. Keys that differ only in the other stage give the same text for this one.
+GeneratedProgram GenerateSeparateStages(const FixedFunctionKey& key, const GlDialect& dialect, bool clipControl);
+
 }  // namespace d3d8gl
