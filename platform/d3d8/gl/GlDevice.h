@@ -139,6 +139,7 @@ private:
     // `perInstance`: every attribute advances once per instance (points drawn as instanced
     // squares where there are no geometry shaders).
     void SetupVertexInput(GLuint buffer, std::size_t base, UINT stride, bool perInstance = false);
+    HRESULT DrawNow(const d3d8front::DrawCall& draw);
     HRESULT DrawPointsAsQuads(const d3d8front::DrawCall& draw);
     HRESULT DrawFlatRebuilt(const d3d8front::DrawCall& draw);
     d3d8front::StreamBinding StreamZero() const override;

@@ -710,9 +710,27 @@ d3d8front::IndexBinding GlDevice::BoundIndexMemory() const {
 }
 
 HRESULT GlDevice::Draw(const d3d8front::DrawCall& d) {
-    using Source = d3d8front::DrawCall::Source;
     if (!PrepareDraw(d.type)) return D3DERR_INVALIDCALL;
-    if (warmUp_) return WarmDraw(d.type);
+    if (!warmUp_) {
+        const HRESULT hr = DrawNow(d);
+        if (hr == D3D_OK) ++stats_.draws;
+        return hr;
+    }
+    // The warm-up makes the draw for real, of its first primitive, with rasterisation
+    // discarded: the driver's vertex code depends on more than the state key (on how and from
+    // where the vertices are fetched, at the least), so only the draw's own path, with its own
+    // buffers, compiles the code the show's draws will find.
+    d3d8front::DrawCall first = d;
+    const UINT corners = d.type == D3DPT_POINTLIST ? 1 : d.type == D3DPT_LINELIST || d.type == D3DPT_LINESTRIP ? 2 : 3;
+    first.count = std::min(d.count, corners);
+    glEnable(GL_RASTERIZER_DISCARD);
+    const HRESULT hr = DrawNow(first);
+    glDisable(GL_RASTERIZER_DISCARD);
+    return hr;
+}
+
+HRESULT GlDevice::DrawNow(const d3d8front::DrawCall& d) {
+    using Source = d3d8front::DrawCall::Source;
     const GlDialect& dialect = Dialect();
     if (d.type == D3DPT_POINTLIST && !dialect.geometryShaders) return DrawPointsAsQuads(d);
     if (key_.flatShading && !dialect.provokingVertex && d.type != D3DPT_POINTLIST) return DrawFlatRebuilt(d);
@@ -762,7 +780,6 @@ HRESULT GlDevice::Draw(const d3d8front::DrawCall& d) {
             break;
         }
     }
-    ++stats_.draws;
     D3D8GL_CHECK("a draw");
     return D3D_OK;
 }
@@ -838,7 +855,6 @@ HRESULT GlDevice::DrawPointsAsQuads(const d3d8front::DrawCall& d) {
         }
     }
     glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, static_cast<GLsizei>(d.count));
-    ++stats_.draws;
     D3D8GL_CHECK("a draw of points");
     return D3D_OK;
 }
@@ -898,7 +914,6 @@ HRESULT GlDevice::DrawFlatRebuilt(const d3d8front::DrawCall& d) {
             SetupVertexInput(streamVertices_, at, stride);
             glDrawArrays(GL_LINES, 0, static_cast<GLsizei>(lines * 2));
         }
-        ++stats_.draws;
         D3D8GL_CHECK("a flat-shaded draw of lines");
         return D3D_OK;
     }
@@ -947,7 +962,6 @@ HRESULT GlDevice::DrawFlatRebuilt(const d3d8front::DrawCall& d) {
         glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(list.size()), GL_UNSIGNED_INT,
                        reinterpret_cast<const void*>(at));
     }
-    ++stats_.draws;
     D3D8GL_CHECK("a flat-shaded draw");
     return D3D_OK;
 }
