@@ -467,7 +467,7 @@ GeneratedProgram GenerateProgram(const FixedFunctionKey& key, const GlDialect& d
     return {GenerateVertex(key, dialect, clipControl), std::string(), GenerateFragment(key, dialect)};
 }
 
-bool SeparableStages(const FixedFunctionKey& key) { return key.points == 0; }
+bool SeparableStages(const FixedFunctionKey& key) { return key.points == 0 && key.lightCount > 0; }
 
 GeneratedProgram GenerateSeparateStages(const FixedFunctionKey& key, const GlDialect& dialect, bool clipControl) {
     return {GenerateVertex(key, dialect, clipControl, true), std::string(), GenerateFragment(key, dialect, true)};
