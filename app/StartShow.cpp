@@ -181,10 +181,18 @@ bool StartEngineAndPicture() {
 
 void BuildAndRehearse() {
     BeginOpeningMusic();
+    // The big pictures decode beside the warm-up, which leaves a core idle while the driver
+    // compiles: they are needed by the first frames, not by the warm-up's draws.
+    TextureManager* textures = Show.context->GetTextureManager();
+    if (textures) textures->LoadLater(true);
     const Programme programme = BuildProgramme(Show.context, *Show.demo);
     Show.heartPart = programme.heart;
     Show.scrollerPart = programme.scroller;
     RehearseProgramme(*Show.context, programme);
+    if (textures) {
+        textures->LoadLater(false);
+        textures->CompleteLoads();
+    }
     EndStartUpPhase("warm-up");
     // Opened by the end of this step, so that the steps hand over a sound layer at rest; any
     // wait counts as the music's.

@@ -18,12 +18,16 @@ IDirect3DTexture8* TextureManager::LoadTexture(const char* fileName) {
         return entry->texture;
     }
     IDirect3DTexture8* texture = nullptr;
-    if (D3DXCreateTextureFromFileA(device, fileName, &texture) != D3D_OK) {
+    const HRESULT made = later ? D3DXCreateTextureFromFileLater(device, fileName, &texture)
+                               : D3DXCreateTextureFromFileA(device, fileName, &texture);
+    if (made != D3D_OK) {
         return nullptr;
     }
     table.Append(fileName, texture);
     return texture;
 }
+
+void TextureManager::CompleteLoads() { D3DXCompleteTextures(); }
 
 IDirect3DTexture8* TextureManager::CreateEmptyTexture(std::uint32_t width, std::uint32_t height, std::uint32_t usage,
                                                       bool mipMaps, bool systemMemory) {

@@ -33,6 +33,12 @@ public:
     // enters nothing, so the next request tries the file again.
     IDirect3DTexture8* LoadTexture(const char* fileName);
 
+    // While on, a large picture's texture is made at once but its pixels are decoded beside
+    // this thread, until CompleteLoads fills it: for start-up, which has other work meanwhile
+    // and completes the loads before the first frame that shows them.
+    void LoadLater(bool on) { later = on; }
+    void CompleteLoads();
+
     // A new A8R8G8B8 texture, not cached, owned by the caller (one reference): a full mip chain
     // when mipMaps is set, otherwise one level; in system memory when systemMemory is set,
     // otherwise in the device's default pool. Null when there is no device or the device
@@ -53,6 +59,7 @@ private:
 
     IDirect3DDevice8* device = nullptr;
     TextureTable table;
+    bool later = false;
 };
 
 // Rebuilds every level below level 0 of the texture from level 0, each level the 2x2 box

@@ -17,6 +17,7 @@ struct D3D8GlStats {
     std::uint64_t glStateSkipped = 0;       // GL state calls found redundant and not made
     std::uint64_t programs = 0;             // fixed-function programs in the cache
     std::uint64_t programCompiles = 0;      // programs built so far
+    std::uint64_t vertexStages = 0;         // vertex stages compiled for them (shared where the GL can)
     double programCompileMs = 0.0;          // time spent building them
     std::uint64_t unsupported = 0;          // requests the device could not honour (each reported once)
 };

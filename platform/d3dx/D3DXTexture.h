@@ -1,6 +1,7 @@
 #pragma once
 // The two texture helpers the engine takes from the platform's utility library: a texture made
 // from an image file, and mip levels rebuilt from the level above with a box filter.
+#include <cstddef>
 #include <string>
 
 #include "platform/d3d8/d3d8.h"
@@ -46,3 +47,14 @@ HRESULT CreateTextureFromImageFile(IDirect3DDevice8* device, const char* srcFile
 // are D3DERR_NOTAVAILABLE, other formats D3DERR_WRONGTEXTUREFORMAT. The palette is not used.
 // The levels are written through LockRect, so the texture's pool must allow locking.
 HRESULT D3DXFilterTexture(IDirect3DBaseTexture8* texture, const PALETTEENTRY* palette, UINT srcLevel, DWORD filter);
+
+// Like D3DXCreateTextureFromFileA, for a picture that is needed later than now. A large PNG's
+// texture is made at once, at the size its header declares, blank; its levels are decoded and
+// filtered beside this thread, and D3DXCompleteTextures() waits for them and fills the texture.
+// Anything else (a small or JPEG picture, a header that cannot be read, no thread to be had)
+// is made at once, exactly as D3DXCreateTextureFromFileA makes it. A file that turns out broken
+// while decoding leaves its texture blank and is reported, as ever, by one line at completion.
+HRESULT D3DXCreateTextureFromFileLater(IDirect3DDevice8* device, const char* srcFile, IDirect3DTexture8** texture);
+
+// Fills every texture made later; returns how many of them could not be filled.
+std::size_t D3DXCompleteTextures();

@@ -30,14 +30,17 @@ struct FixedFunctionBlock {
     float materialEmissive[4];
     float ambient[4];        // AMBIENT render state
     float textureFactor[4];  // TEXTUREFACTOR render state
-    float params[4];         // material power, alpha reference / 255
+    float params[4];         // material power, alpha reference / 255, specular on, local viewer
     float pointSize[4];      // POINTSIZE, POINTSIZE_MIN, effective maximum, viewport height
     float pointScale[4];     // POINTSCALE_A, _B, _C
     float viewport[4];       // 1 / width, 1 / height, X, Y
     LightBlock lights[8];
+    // Per stage: where its coordinates come from (set 0..7, 8 camera-space normal, 9 position,
+    // 10 reflection) and its transform count (0 or 2..4), for vertex stages of their own.
+    float stageCoords[8][4];
 };
 
 static_assert(sizeof(LightBlock) == 112);
-static_assert(sizeof(FixedFunctionBlock) == 64 * 11 + 16 * 10 + 112 * 8);
+static_assert(sizeof(FixedFunctionBlock) == 64 * 11 + 16 * 10 + 112 * 8 + 16 * 8);
 
 }  // namespace d3d8gl

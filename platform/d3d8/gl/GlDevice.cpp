@@ -84,11 +84,13 @@ bool GlDevice::Initialise(std::string& error) {
     // Lets OpenGL ES without extensions (a browser that lacks them) be exercised natively.
     const char* esCore = std::getenv("LUMARE_GL_ES_CORE");
     const bool extensionsIgnored = dialect.es && esCore != nullptr && esCore[0] == '1';
-    bool clipControlExtension = false;
+    bool clipControlExtension = false, separateStagesExtension = false;
     for (GLint i = 0; i < extensionCount; ++i) {
         const char* name = reinterpret_cast<const char*>(glGetStringi(GL_EXTENSIONS, static_cast<GLuint>(i)));
         if (extensionsIgnored) continue;
         if (std::strcmp(name, dialect.clipControlExtension) == 0) clipControlExtension = true;
+        if (dialect.separateStagesExtension != nullptr && std::strcmp(name, dialect.separateStagesExtension) == 0)
+            separateStagesExtension = true;
         if (dialect.depthClampExtension != nullptr && std::strcmp(name, dialect.depthClampExtension) == 0)
             dialect.depthClamp = true;
         if (std::strcmp(name, "GL_EXT_texture_filter_anisotropic") == 0 ||
@@ -104,6 +106,7 @@ bool GlDevice::Initialise(std::string& error) {
     } else {
         limits_.clipControl = major * 10 + minor >= 45 || clipControlExtension;
     }
+    limits_.separateStages = !dialect.es && (major * 10 + minor >= 41 || separateStagesExtension);
     // Lets the path for drivers without clip control be exercised where clip control exists.
     const char* noClipControl = std::getenv("LUMARE_GL_NO_CLIP_CONTROL");
     if (noClipControl != nullptr && noClipControl[0] == '1') limits_.clipControl = false;
@@ -126,7 +129,10 @@ bool GlDevice::Initialise(std::string& error) {
     glFrontFace(limits_.clipControl ? GL_CW : GL_CCW);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    programs_ = std::make_unique<ProgramCache>(dialect, limits_.clipControl);
+    // Lets the path for drivers without separate shader objects be exercised where they exist.
+    const char* noSeparateStages = std::getenv("LUMARE_GL_NO_SEPARATE_STAGES");
+    if (noSeparateStages != nullptr && noSeparateStages[0] == '1') limits_.separateStages = false;
+    programs_ = std::make_unique<ProgramCache>(dialect, limits_.clipControl, limits_.separateStages);
 
     glGenVertexArrays(1, &vao_);
     gl_.BindVertexArray(vao_);
@@ -227,6 +233,7 @@ D3D8GlStats GlDevice::Stats() const {
     s.glStateSkipped = gl_.Counters().skipped;
     s.programs = programs_ ? programs_->Size() : 0;
     s.programCompiles = programs_ ? programs_->Compiles() : 0;
+    s.vertexStages = programs_ ? programs_->VertexStages() : 0;
     s.programCompileMs = programs_ ? programs_->CompileMilliseconds() : 0.0;
     return s;
 }

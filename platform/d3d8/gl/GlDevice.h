@@ -44,6 +44,7 @@ struct GlLimits {
     int maxTextureSize = 4096;
     float maxAnisotropy = 1.0f;
     bool clipControl = false;
+    bool separateStages = false;  // vertex and fragment programs of their own, in pipelines
     bool anisotropic = false;
 };
 
@@ -130,6 +131,7 @@ private:
     void ApplyMaterial();
     void ApplyBlockMisc();
     void ApplyLights();
+    void ApplyKeyUniforms();
     void UploadBlock();
     void ApplyViewport();
     void ApplyRasterState();
@@ -137,6 +139,7 @@ private:
     // `perInstance`: every attribute advances once per instance (points drawn as instanced
     // squares where there are no geometry shaders).
     void SetupVertexInput(GLuint buffer, std::size_t base, UINT stride, bool perInstance = false);
+    HRESULT DrawNow(const d3d8front::DrawCall& draw);
     HRESULT DrawPointsAsQuads(const d3d8front::DrawCall& draw);
     HRESULT DrawFlatRebuilt(const d3d8front::DrawCall& draw);
     d3d8front::StreamBinding StreamZero() const override;
@@ -183,7 +186,7 @@ private:
     FixedFunctionBlock block_{};
     FixedFunctionKey key_{};
     D3DPRIMITIVETYPE keyPrimitive_ = D3DPT_TRIANGLELIST;
-    GLuint program_ = 0;
+    ProgramHandle program_;
     struct InputState {
         GLuint buffer = 0;
         std::size_t base = ~std::size_t(0);

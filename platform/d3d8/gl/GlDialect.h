@@ -48,6 +48,9 @@ struct GlDialect {
     bool multisampleSwitch;
     // glDepthRange and glClearDepth take doubles; otherwise their float forms.
     bool doubleDepth;
+    // The extension that brings separate shader objects below desktop GL 4.1 (stage programs
+    // put together in pipelines); none: every program holds all its stages.
+    const char* separateStagesExtension;
 };
 
 inline constexpr GlDialect kDesktopGl33{
@@ -68,6 +71,7 @@ inline constexpr GlDialect kDesktopGl33{
     .clipControlExtension = "GL_ARB_clip_control",
     .multisampleSwitch = true,
     .doubleDepth = true,
+    .separateStagesExtension = "GL_ARB_separate_shader_objects",
 };
 
 inline constexpr GlDialect kGles30{
@@ -88,6 +92,7 @@ inline constexpr GlDialect kGles30{
     .clipControlExtension = "GL_EXT_clip_control",
     .multisampleSwitch = false,
     .doubleDepth = false,
+    .separateStagesExtension = nullptr,
 };
 
 const GlDialect& DialectOf(const GlContext& context);

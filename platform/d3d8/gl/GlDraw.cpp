@@ -351,6 +351,20 @@ void GlDevice::ApplyLights() {
     }
 }
 
+// What the key holds that vertex stages of their own read from the block instead.
+void GlDevice::ApplyKeyUniforms() {
+    FixedFunctionBlock& b = block_;
+    b.params[2] = key_.specularEnable ? 1.0f : 0.0f;
+    b.params[3] = key_.localViewer ? 1.0f : 0.0f;
+    for (int s = 0; s < kMaxStages; ++s) {
+        const StageKey& st = key_.stages[s];
+        b.stageCoords[s][0] = st.coordSource == CoordSource::Vertex ? static_cast<float>(st.coordSet)
+                                                                    : 7.0f + static_cast<float>(st.coordSource);
+        b.stageCoords[s][1] = static_cast<float>(st.transformCount);
+        b.stageCoords[s][2] = b.stageCoords[s][3] = 0.0f;
+    }
+}
+
 void GlDevice::UploadBlock() {
     glBindBuffer(GL_UNIFORM_BUFFER, uniformBuffer_);
     glBufferSubData(GL_UNIFORM_BUFFER, 0, sizeof block_, &block_);
@@ -379,7 +393,8 @@ void GlDevice::ApplyGroups() {
         {kDirtyMaterial, &GlDevice::ApplyMaterial},
         {kDirtyMaterial | kDirtyBlockMisc, &GlDevice::ApplyBlockMisc},
         {kDirtyLights, &GlDevice::ApplyLights},
-        {kDirtyMatrices | kDirtyMaterial | kDirtyBlockMisc | kDirtyLights, &GlDevice::UploadBlock},
+        {kDirtyKey, &GlDevice::ApplyKeyUniforms},
+        {kDirtyMatrices | kDirtyMaterial | kDirtyBlockMisc | kDirtyLights | kDirtyKey, &GlDevice::UploadBlock},
         {kDirtyTarget, &GlDevice::BindTarget},
         {kDirtyViewport, &GlDevice::ApplyViewport},
         {kDirtyRaster | kDirtyTarget, &GlDevice::ApplyRasterState},
@@ -550,7 +565,7 @@ bool GlDevice::PrepareDraw(D3DPRIMITIVETYPE type) {
         // depth outside the range is clamped, whether or not the depth test is on.
         gl_.Enable(GL_DEPTH_CLAMP, key_.pretransformed != 0);
     }
-    if (program_ == 0) return false;
+    if (!program_.Usable()) return false;
     gl_.UseProgram(program_);
     ApplyGroups();
     for (int s = 0; s < key_.stageCount; ++s) {
@@ -695,9 +710,27 @@ d3d8front::IndexBinding GlDevice::BoundIndexMemory() const {
 }
 
 HRESULT GlDevice::Draw(const d3d8front::DrawCall& d) {
-    using Source = d3d8front::DrawCall::Source;
     if (!PrepareDraw(d.type)) return D3DERR_INVALIDCALL;
-    if (warmUp_) return WarmDraw(d.type);
+    if (!warmUp_) {
+        const HRESULT hr = DrawNow(d);
+        if (hr == D3D_OK) ++stats_.draws;
+        return hr;
+    }
+    // The warm-up makes the draw for real, of its first primitive, with rasterisation
+    // discarded: the driver's vertex code depends on more than the state key (on how and from
+    // where the vertices are fetched, at the least), so only the draw's own path, with its own
+    // buffers, compiles the code the show's draws will find.
+    d3d8front::DrawCall first = d;
+    const UINT corners = d.type == D3DPT_POINTLIST ? 1 : d.type == D3DPT_LINELIST || d.type == D3DPT_LINESTRIP ? 2 : 3;
+    first.count = std::min(d.count, corners);
+    glEnable(GL_RASTERIZER_DISCARD);
+    const HRESULT hr = DrawNow(first);
+    glDisable(GL_RASTERIZER_DISCARD);
+    return hr;
+}
+
+HRESULT GlDevice::DrawNow(const d3d8front::DrawCall& d) {
+    using Source = d3d8front::DrawCall::Source;
     const GlDialect& dialect = Dialect();
     if (d.type == D3DPT_POINTLIST && !dialect.geometryShaders) return DrawPointsAsQuads(d);
     if (key_.flatShading && !dialect.provokingVertex && d.type != D3DPT_POINTLIST) return DrawFlatRebuilt(d);
@@ -747,7 +780,6 @@ HRESULT GlDevice::Draw(const d3d8front::DrawCall& d) {
             break;
         }
     }
-    ++stats_.draws;
     D3D8GL_CHECK("a draw");
     return D3D_OK;
 }
@@ -823,7 +855,6 @@ HRESULT GlDevice::DrawPointsAsQuads(const d3d8front::DrawCall& d) {
         }
     }
     glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, static_cast<GLsizei>(d.count));
-    ++stats_.draws;
     D3D8GL_CHECK("a draw of points");
     return D3D_OK;
 }
@@ -883,7 +914,6 @@ HRESULT GlDevice::DrawFlatRebuilt(const d3d8front::DrawCall& d) {
             SetupVertexInput(streamVertices_, at, stride);
             glDrawArrays(GL_LINES, 0, static_cast<GLsizei>(lines * 2));
         }
-        ++stats_.draws;
         D3D8GL_CHECK("a flat-shaded draw of lines");
         return D3D_OK;
     }
@@ -932,7 +962,6 @@ HRESULT GlDevice::DrawFlatRebuilt(const d3d8front::DrawCall& d) {
         glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(list.size()), GL_UNSIGNED_INT,
                        reinterpret_cast<const void*>(at));
     }
-    ++stats_.draws;
     D3D8GL_CHECK("a flat-shaded draw");
     return D3D_OK;
 }

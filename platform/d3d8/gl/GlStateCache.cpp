@@ -58,8 +58,12 @@ int GlStateCache::CapIndex(GLenum cap) const {
     return -1;
 }
 
-void GlStateCache::UseProgram(GLuint program) {
-    if (Changed(program_ != program)) glUseProgram(program_ = program);
+void GlStateCache::UseProgram(ProgramHandle program) {
+    if (!Changed(program_ != program)) return;
+    // A current program outranks the bound pipeline, so a pipeline needs none current.
+    if (program_.program != program.program) glUseProgram(program.program);
+    if (program.pipeline != 0 && program_.pipeline != program.pipeline) glBindProgramPipeline(program.pipeline);
+    program_ = program;
 }
 void GlStateCache::BindVertexArray(GLuint vao) {
     if (Changed(vao_ != vao)) glBindVertexArray(vao_ = vao);

@@ -4,6 +4,7 @@
 // The engine sends every state on every use by design; the filtering belongs here.
 #include "platform/d3d8/gl/GlApi.h"
 #include "platform/d3d8/gl/GlDialect.h"
+#include "platform/d3d8/gl/ProgramCache.h"
 
 #include <cstdint>
 
@@ -21,7 +22,7 @@ public:
     // are left alone, and Enable ignores them.
     void Reset(const GlDialect& dialect = kDesktopGl33);
 
-    void UseProgram(GLuint program);
+    void UseProgram(ProgramHandle program);
     void BindVertexArray(GLuint vao);
     void BindArrayBuffer(GLuint buffer);
     void BindDrawFramebuffer(GLuint fbo);
@@ -67,7 +68,8 @@ private:
 
     GlStateCounters counters_;
     GlDialect dialect_ = kDesktopGl33;
-    GLuint program_ = 0, vao_ = 0, arrayBuffer_ = 0, drawFbo_ = 0, readFbo_ = 0;
+    ProgramHandle program_;
+    GLuint vao_ = 0, arrayBuffer_ = 0, drawFbo_ = 0, readFbo_ = 0;
     unsigned activeUnit_ = 0;
     GLuint textures_[16] = {};
     GLuint samplers_[16] = {};

@@ -31,66 +31,107 @@ GLuint Compile(GLenum type, const std::string& source) {
     return shader;
 }
 
+// Links the attached stages; 0 (reported) if that fails. Gives the program its block bindings
+// and each sampler its texture unit.
+GLuint Link(GLuint program) {
+    glLinkProgram(program);
+    GLint ok = GL_FALSE;
+    glGetProgramiv(program, GL_LINK_STATUS, &ok);
+    if (ok != GL_TRUE) {
+        char log[2048] = {};
+        glGetProgramInfoLog(program, sizeof log - 1, nullptr, log);
+        std::fprintf(stderr, "d3d8 gl: program failed to link:\n%s\n", log);
+        glDeleteProgram(program);
+        return 0;
+    }
+    const GLuint block = glGetUniformBlockIndex(program, "FixedFunction");
+    if (block != GL_INVALID_INDEX) glUniformBlockBinding(program, block, 0);
+    const GLuint stages = glGetUniformBlockIndex(program, "Stages");
+    if (stages != GL_INVALID_INDEX) glUniformBlockBinding(program, stages, kStageBlockBinding);
+    glUseProgram(program);
+    for (int i = 0; i < kMaxStages; ++i) {
+        const std::string name = "uTexture" + std::to_string(i);
+        const GLint location = glGetUniformLocation(program, name.c_str());
+        if (location >= 0) glUniform1i(location, i);
+    }
+    // The device tracks the bound program; leave none bound so its shadow stays true.
+    glUseProgram(0);
+    return program;
+}
+
 }  // namespace
 
 ProgramCache::~ProgramCache() {
     for (auto& entry : programs_) {
-        if (entry.second != 0) glDeleteProgram(entry.second);
+        if (entry.second.pipeline != 0) glDeleteProgramPipelines(1, &entry.second.pipeline);
+        if (entry.second.program != 0) glDeleteProgram(entry.second.program);
+    }
+    for (auto* stages : {&vertexStages_, &fragmentStages_}) {
+        for (auto& entry : *stages) {
+            if (entry.second != 0) glDeleteProgram(entry.second);
+        }
     }
 }
 
-unsigned ProgramCache::Get(const FixedFunctionKey& key) {
+ProgramHandle ProgramCache::Get(const FixedFunctionKey& key) {
     auto found = programs_.find(key);
     if (found != programs_.end()) return found->second;
-    const unsigned program = Build(key);
-    // A failed build is cached as 0 too, so a broken combination is reported once, not per draw.
+    const ProgramHandle program = Build(key);
+    // A failed build is cached too, so a broken combination is reported once, not per draw.
     programs_.emplace(key, program);
     return program;
 }
 
-unsigned ProgramCache::Build(const FixedFunctionKey& key) {
-    const auto start = std::chrono::steady_clock::now();
-    const GeneratedProgram source = GenerateProgram(key, dialect_, clipControl_);
-    GLuint vertex = Compile(GL_VERTEX_SHADER, source.vertex);
-    GLuint fragment = Compile(GL_FRAGMENT_SHADER, source.fragment);
-    GLuint geometry = source.geometry.empty() ? 0 : Compile(GL_GEOMETRY_SHADER, source.geometry);
+unsigned ProgramCache::Stage(std::unordered_map<std::string, unsigned>& stages, unsigned type,
+                             const std::string& source) {
+    auto found = stages.find(source);
+    if (found != stages.end()) return found->second;
     GLuint program = 0;
-    if (vertex != 0 && fragment != 0 && (source.geometry.empty() || geometry != 0)) {
+    if (type == GL_VERTEX_SHADER) ++vertexCompiles_;
+    if (GLuint shader = Compile(type, source)) {
         program = glCreateProgram();
-        glAttachShader(program, vertex);
-        if (geometry != 0) glAttachShader(program, geometry);
-        glAttachShader(program, fragment);
-        glLinkProgram(program);
-        GLint ok = GL_FALSE;
-        glGetProgramiv(program, GL_LINK_STATUS, &ok);
-        if (ok != GL_TRUE) {
-            char log[2048] = {};
-            glGetProgramInfoLog(program, sizeof log - 1, nullptr, log);
-            std::fprintf(stderr, "d3d8 gl: program failed to link:\n%s\n", log);
-            glDeleteProgram(program);
-            program = 0;
-        } else {
-            const GLuint block = glGetUniformBlockIndex(program, "FixedFunction");
-            if (block != GL_INVALID_INDEX) glUniformBlockBinding(program, block, 0);
-            const GLuint stages = glGetUniformBlockIndex(program, "Stages");
-            if (stages != GL_INVALID_INDEX) glUniformBlockBinding(program, stages, kStageBlockBinding);
-            glUseProgram(program);
-            for (int i = 0; i < kMaxStages; ++i) {
-                const std::string name = "uTexture" + std::to_string(i);
-                const GLint location = glGetUniformLocation(program, name.c_str());
-                if (location >= 0) glUniform1i(location, i);
-            }
-            // The device tracks the bound program; leave none bound so its shadow stays true.
-            glUseProgram(0);
-        }
+        glProgramParameteri(program, GL_PROGRAM_SEPARABLE, GL_TRUE);
+        glAttachShader(program, shader);
+        program = Link(program);
+        glDeleteShader(shader);
     }
-    if (vertex != 0) glDeleteShader(vertex);
-    if (fragment != 0) glDeleteShader(fragment);
-    if (geometry != 0) glDeleteShader(geometry);
+    stages.emplace(source, program);
+    return program;
+}
+
+ProgramHandle ProgramCache::Build(const FixedFunctionKey& key) {
+    const auto start = std::chrono::steady_clock::now();
+    ProgramHandle handle;
+    if (separateStages_ && SeparableStages(key)) {
+        const GeneratedProgram source = GenerateSeparateStages(key, dialect_, clipControl_);
+        const GLuint vertex = Stage(vertexStages_, GL_VERTEX_SHADER, source.vertex);
+        const GLuint fragment = Stage(fragmentStages_, GL_FRAGMENT_SHADER, source.fragment);
+        if (vertex != 0 && fragment != 0) {
+            glGenProgramPipelines(1, &handle.pipeline);
+            glUseProgramStages(handle.pipeline, GL_VERTEX_SHADER_BIT, vertex);
+            glUseProgramStages(handle.pipeline, GL_FRAGMENT_SHADER_BIT, fragment);
+        }
+    } else {
+        const GeneratedProgram source = GenerateProgram(key, dialect_, clipControl_);
+        GLuint vertex = Compile(GL_VERTEX_SHADER, source.vertex);
+        ++vertexCompiles_;
+        GLuint fragment = Compile(GL_FRAGMENT_SHADER, source.fragment);
+        GLuint geometry = source.geometry.empty() ? 0 : Compile(GL_GEOMETRY_SHADER, source.geometry);
+        if (vertex != 0 && fragment != 0 && (source.geometry.empty() || geometry != 0)) {
+            GLuint program = glCreateProgram();
+            glAttachShader(program, vertex);
+            if (geometry != 0) glAttachShader(program, geometry);
+            glAttachShader(program, fragment);
+            handle.program = Link(program);
+        }
+        if (vertex != 0) glDeleteShader(vertex);
+        if (fragment != 0) glDeleteShader(fragment);
+        if (geometry != 0) glDeleteShader(geometry);
+    }
     ReportGlError("building a fixed-function program");
     ++compiles_;
     compileMs_ += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    return program;
+    return handle;
 }
 
 }  // namespace d3d8gl

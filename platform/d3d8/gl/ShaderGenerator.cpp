@@ -58,11 +58,15 @@ layout(std140) uniform FixedFunction {
     vec4 pointScale;
     vec4 viewport;
     Light lights[8];
+    vec4 stageCoords[8];
 };
 )";
 
-std::string Header(const GlDialect& dialect) {
-    if (!dialect.es) return "#version 330 core\n";
+std::string Header(const GlDialect& dialect, bool separate = false) {
+    if (!dialect.es) {
+        return separate ? "#version 330 core\n#extension GL_ARB_separate_shader_objects : require\n"
+                        : "#version 330 core\n";
+    }
     return "#version 300 es\nprecision highp float;\nprecision highp int;\nprecision highp sampler2D;\n";
 }
 
@@ -89,9 +93,21 @@ std::string WidenedSet(const FixedFunctionKey& key, int set) {
     }
 }
 
-std::string GenerateVertex(const FixedFunctionKey& key, const GlDialect& dialect, bool clipControl) {
+// A stage's varyings in a program of its own meet the other stage's by location, not by name.
+std::string At(bool separate, int location) {
+    return separate ? "layout(location = " + std::to_string(location) + ") " : std::string();
+}
+enum : int { kVaryingDiffuse = 0, kVaryingSpecular = 1, kVaryingTexCoord0 = 2 };
+
+// A vertex stage of its own gives at least two stages their coordinates, so that one- and
+// two-stage draws share it; a fragment stage reads only those it has.
+int SeparateCoordOutputs(const FixedFunctionKey& key) { return key.stageCount > 2 ? key.stageCount : 2; }
+
+std::string GenerateVertex(const FixedFunctionKey& key, const GlDialect& dialect, bool clipControl,
+                           bool separate = false) {
     std::ostringstream s;
-    s << Header(dialect) << kBlock;
+    s << Header(dialect, separate) << kBlock;
+    if (separate) s << "out gl_PerVertex { vec4 gl_Position; };\n";
     s << "layout(location = 0) in vec4 inPosition;\n";
     if (key.hasNormal) s << "layout(location = 1) in vec3 inNormal;\n";
     // Without BGRA attributes the colour's bytes B, G, R, A arrive as x, y, z, w.
@@ -103,8 +119,11 @@ std::string GenerateVertex(const FixedFunctionKey& key, const GlDialect& dialect
         if (key.texCoordSize[i] != 0) s << "layout(location = " << 5 + i << ") in vec4 inTexCoord" << i << ";\n";
     }
     const char* interp = key.flatShading ? "flat " : "";
-    s << interp << "out vec4 vDiffuse;\n" << interp << "out vec4 vSpecular;\n";
-    for (int i = 0; i < key.stageCount; ++i) s << "out vec4 vTexCoord" << i << ";\n";
+    s << At(separate, kVaryingDiffuse) << interp << "out vec4 vDiffuse;\n"
+      << At(separate, kVaryingSpecular) << interp << "out vec4 vSpecular;\n";
+    const int coordOutputs = separate ? SeparateCoordOutputs(key) : key.stageCount;
+    for (int i = 0; i < coordOutputs; ++i)
+        s << At(separate, kVaryingTexCoord0 + i) << "out vec4 vTexCoord" << i << ";\n";
     const bool quadPoints = key.points && !dialect.geometryShaders;
     if (key.points) s << (quadPoints ? "out vec2 vSpriteCoord;\n" : "out float vPointSize;\n");
 
@@ -153,8 +172,14 @@ std::string GenerateVertex(const FixedFunctionKey& key, const GlDialect& dialect
         const std::string ms = Source(key.specularSource, "materialSpecular");
         const std::string me = Source(key.emissiveSource, "materialEmissive");
         s << "    vec3 ambientSum = vec3(0.0), diffuseSum = vec3(0.0), specularSum = vec3(0.0);\n";
-        if (key.specularEnable && wantsNormal) {
-            s << "    vec3 toViewer = " << (key.localViewer ? "-normalize(eye)" : "vec3(0.0, 0.0, -1.0)") << ";\n";
+        // A vertex stage of its own takes the specular switches from the block (params.z, .w),
+        // so that draws with and without highlights share it; when off, the sum stays zero.
+        const bool specular = separate || key.specularEnable;
+        if (specular && wantsNormal) {
+            if (separate)
+                s << "    vec3 toViewer = params.w != 0.0 ? -normalize(eye) : vec3(0.0, 0.0, -1.0);\n";
+            else
+                s << "    vec3 toViewer = " << (key.localViewer ? "-normalize(eye)" : "vec3(0.0, 0.0, -1.0)") << ";\n";
         }
         for (int i = 0; i < key.lightCount; ++i) {
             const std::string l = "lights[" + std::to_string(i) + "]";
@@ -180,8 +205,8 @@ std::string GenerateVertex(const FixedFunctionKey& key, const GlDialect& dialect
             if (wantsNormal) {
                 s << "        float nDotL = dot(normal, toLight);\n"
                   << "        diffuseSum += " << l << ".diffuse.rgb * max(nDotL, 0.0) * factor;\n";
-                if (key.specularEnable) {
-                    s << "        if (nDotL > 0.0) {\n"
+                if (specular) {
+                    s << (separate ? "        if (params.z != 0.0 && nDotL > 0.0) {\n" : "        if (nDotL > 0.0) {\n")
                       << "            float nDotH = dot(normal, normalize(toLight + toViewer));\n"
                       << "            if (nDotH > 0.0) specularSum += " << l
                       << ".specular.rgb * pow(nDotH, params.x) * factor;\n"
@@ -199,7 +224,26 @@ std::string GenerateVertex(const FixedFunctionKey& key, const GlDialect& dialect
         s << "    vSpecular = " << (key.hasSpecular ? "inSpecular" : "vec4(0.0)") << ";\n";
     }
 
-    for (int i = 0; i < key.stageCount; ++i) {
+    if (separate) {
+        // Each stage's source (x: set 0..7, 8 normal, 9 position, 10 reflection) and transform
+        // count (y) come from the block; choosing among ready values keeps them exact.
+        s << "    vec4 candidates[11];\n";
+        for (int set = 0; set < kMaxTexCoordSets; ++set)
+            s << "    candidates[" << set << "] = " << WidenedSet(key, set) << ";\n";
+        s << "    candidates[8] = vec4(normal, 1.0);\n"
+             "    candidates[9] = vec4(eye, 1.0);\n"
+             "    candidates[10] = vec4(reflect(normalize(eye), normal), 1.0);\n";
+        for (int i = 0; i < coordOutputs; ++i) {
+            const std::string out = "vTexCoord" + std::to_string(i), at = "stageCoords[" + std::to_string(i) + "]";
+            s << "    {\n        vec4 c = vec4(0.0);\n"
+                 "        for (int k = 0; k < 11; ++k) if (float(k) == "
+              << at << ".x) c = candidates[k];\n"
+              << "        " << out << " = " << at << ".y >= 2.0 ? textureMatrix[" << i << "] * c : c;\n"
+              << "        if (" << at << ".y == 2.0) " << out << ".zw = vec2(0.0);\n"
+              << "        if (" << at << ".y == 3.0) " << out << ".w = 0.0;\n    }\n";
+        }
+    }
+    for (int i = 0; i < (separate ? 0 : key.stageCount); ++i) {
         const StageKey& st = key.stages[i];
         const std::string out = "vTexCoord" + std::to_string(i);
         std::string in;
@@ -296,17 +340,18 @@ std::string Operation(int op, const std::string& a0, const std::string& a1, cons
     }
 }
 
-std::string GenerateFragment(const FixedFunctionKey& key, const GlDialect& dialect) {
+std::string GenerateFragment(const FixedFunctionKey& key, const GlDialect& dialect, bool separate = false) {
     std::ostringstream s;
-    s << Header(dialect) << kBlock;
+    s << Header(dialect, separate) << kBlock;
     bool anyTextured = false;
     for (int i = 0; i < key.stageCount; ++i) anyTextured = anyTextured || key.stages[i].textured;
     const bool shaderBias = anyTextured && !dialect.samplerLodBias;
     if (shaderBias) s << "layout(std140) uniform Stages {\n    vec4 lodBias[8];\n};\n";
     const char* interp = key.flatShading ? "flat " : "";
-    s << interp << "in vec4 vDiffuse;\n" << interp << "in vec4 vSpecular;\n";
+    s << At(separate, kVaryingDiffuse) << interp << "in vec4 vDiffuse;\n"
+      << At(separate, kVaryingSpecular) << interp << "in vec4 vSpecular;\n";
     for (int i = 0; i < key.stageCount; ++i) {
-        s << "in vec4 vTexCoord" << i << ";\n";
+        s << At(separate, kVaryingTexCoord0 + i) << "in vec4 vTexCoord" << i << ";\n";
         if (key.stages[i].textured) s << "uniform sampler2D uTexture" << i << ";\n";
     }
     if (key.pointSprite) s << "in vec2 vSpriteCoord;\n";
@@ -420,6 +465,12 @@ GeneratedProgram GenerateProgram(const FixedFunctionKey& key, const GlDialect& d
                 GenerateFragment(key, dialect)};
     }
     return {GenerateVertex(key, dialect, clipControl), std::string(), GenerateFragment(key, dialect)};
+}
+
+bool SeparableStages(const FixedFunctionKey& key) { return key.points == 0 && key.lightCount > 0; }
+
+GeneratedProgram GenerateSeparateStages(const FixedFunctionKey& key, const GlDialect& dialect, bool clipControl) {
+    return {GenerateVertex(key, dialect, clipControl, true), std::string(), GenerateFragment(key, dialect, true)};
 }
 
 }  // namespace d3d8gl

@@ -42,4 +42,14 @@ struct GeneratedProgram {
 // (glClipControl); otherwise the code rewrites z and flips y.
 GeneratedProgram GenerateProgram(const FixedFunctionKey& key, const GlDialect& dialect, bool clipControl);
 
+// Whether the key's two stages are programs of their own (desktop GL's separate shader
+// objects), put together in a pipeline. Lit draws are: their vertex stage is the costly one to
+// compile and many keys share it. Points keep one program, with their geometry stage, and so
+// do draws without lights, whose vertex stage made for the key alone compiles in a third of the
+// time of one that serves every key.
+bool SeparableStages(const FixedFunctionKey& key);
+// The two stages of a separable key as programs of their own, their varyings matched by
+// location. Keys that differ only in the other stage give the same text for this one.
+GeneratedProgram GenerateSeparateStages(const FixedFunctionKey& key, const GlDialect& dialect, bool clipControl);
+
 }  // namespace d3d8gl

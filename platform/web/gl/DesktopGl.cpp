@@ -26,6 +26,16 @@ void glClipControl(GLenum, GLenum) { Unavailable("glClipControl"); }
 void glProvokingVertex(GLenum mode) {
     if (mode != GL_LAST_VERTEX_CONVENTION) Unavailable("glProvokingVertex");
 }
+// Stage programs and their pipelines: the ES dialect links every program whole.
+void glGenProgramPipelines(GLsizei n, GLuint* pipelines) {
+    Unavailable("glGenProgramPipelines");
+    for (GLsizei i = 0; i < n; ++i) pipelines[i] = 0;
+}
+void glDeleteProgramPipelines(GLsizei, const GLuint*) {}
+void glBindProgramPipeline(GLuint pipeline) {
+    if (pipeline != 0) Unavailable("glBindProgramPipeline");
+}
+void glUseProgramStages(GLuint, GLbitfield, GLuint) { Unavailable("glUseProgramStages"); }
 void glDrawElementsBaseVertex(GLenum mode, GLsizei count, GLenum type, const void* indices, GLint baseVertex) {
     if (baseVertex != 0) {
         Unavailable("glDrawElementsBaseVertex");

@@ -169,6 +169,36 @@ TEST_F(D3DXTexture, FromFileSaysEachReasonOnce) {
     EXPECT_NE(said.find("image: data/cut.png: "), std::string::npos) << said;
 }
 
+// A large picture made later holds, once completed, exactly what the texture made at once holds;
+// one whose data breaks past its header is a blank texture and one line at completion; a small
+// one is made at once.
+TEST_F(D3DXTexture, LaterTexturesCompleteAsTheOnesMadeAtOnce) {
+    const std::vector<std::uint8_t> big = Png(1024, 1024);
+    Write("data/big.png", big);
+    Write("data/cut.png",
+          std::vector<std::uint8_t>(big.begin(), big.begin() + static_cast<std::ptrdiff_t>(big.size() / 2)));
+    Write("data/small.png", Png(6, 5));
+
+    IDirect3DTexture8 *now = nullptr, *later = nullptr, *cut = nullptr, *small = nullptr;
+    ASSERT_EQ(D3DXCreateTextureFromFileA(device, "data/big.png", &now), D3D_OK);
+    ASSERT_EQ(D3DXCreateTextureFromFileLater(device, "data/big.png", &later), D3D_OK);
+    ASSERT_EQ(D3DXCreateTextureFromFileLater(device, "data/cut.png", &cut), D3D_OK);
+    ASSERT_EQ(D3DXCreateTextureFromFileLater(device, "data/small.png", &small), D3D_OK);
+    EXPECT_NE(Level(small, 0), std::vector<std::uint32_t>(30, 0)) << "a small picture is filled at once";
+    ASSERT_EQ(later->GetLevelCount(), now->GetLevelCount());
+
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(D3DXCompleteTextures(), 1u);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(said.find("image: data/cut.png: "), 0u) << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    for (UINT level = 0; level < now->GetLevelCount(); ++level)
+        EXPECT_EQ(Level(later, level), Level(now, level)) << "level " << level;
+    EXPECT_EQ(Level(cut, 0), std::vector<std::uint32_t>(1024 * 1024, 0));
+    EXPECT_EQ(D3DXCompleteTextures(), 0u) << "nothing is left to complete";
+    for (IDirect3DTexture8* t : {now, later, cut, small}) t->Release();
+}
+
 // Levels from srcLevel down are rebuilt; the ones above it and level srcLevel stay as they are.
 TEST_F(D3DXTexture, FilterTexture) {
     IDirect3DTexture8* texture = nullptr;

@@ -7,6 +7,15 @@
 #include <GLES3/gl3.h>
 #include <GLES2/gl2ext.h>
 
+#ifndef GL_PROGRAM_SEPARABLE
+#define GL_PROGRAM_SEPARABLE 0x8258
+#endif
+#ifndef GL_VERTEX_SHADER_BIT
+#define GL_VERTEX_SHADER_BIT 0x00000001
+#endif
+#ifndef GL_FRAGMENT_SHADER_BIT
+#define GL_FRAGMENT_SHADER_BIT 0x00000002
+#endif
 #ifndef GL_BGRA
 #define GL_BGRA 0x80E1
 #endif
@@ -68,4 +77,8 @@ void glDepthRange(double nearValue, double farValue);
 void glClipControl(GLenum origin, GLenum depth);
 void glProvokingVertex(GLenum mode);
 void glDrawElementsBaseVertex(GLenum mode, GLsizei count, GLenum type, const void* indices, GLint baseVertex);
+void glGenProgramPipelines(GLsizei n, GLuint* pipelines);
+void glDeleteProgramPipelines(GLsizei n, const GLuint* pipelines);
+void glBindProgramPipeline(GLuint pipeline);
+void glUseProgramStages(GLuint pipeline, GLbitfield stages, GLuint program);
 }

@@ -116,6 +116,43 @@ TEST_F(ResourceTest, WarmUpBuildsProgramsWithoutDrawing) {
     EXPECT_EQ(Pixel(64, 64).r, 255);
 }
 
+// On a desktop context a lit draw's vertex stage is a program of its own: draws whose keys differ
+// only in what the pixels do, or in switches the vertex stage reads from its block, compile it
+// once.
+TEST_F(ResourceTest, LitDrawsThatDifferOnlyInTheirPixelsShareOneVertexStage) {
+    D3DADAPTER_IDENTIFIER8 id{};
+    d3d_->GetAdapterIdentifier(0, 0, &id);
+    if (std::strcmp(id.Driver, "lumare-gl") != 0) GTEST_SKIP() << "OpenGL ES links each program whole";
+    UseClipSpace();
+    device_->SetRenderState(D3DRS_LIGHTING, TRUE);
+    D3DLIGHT8 light{};
+    light.Type = D3DLIGHT_DIRECTIONAL;
+    light.Direction = {0.0f, 0.0f, 1.0f};
+    device_->SetLight(0, &light);
+    device_->LightEnable(0, TRUE);
+    D3DMATERIAL8 glow{};
+    glow.Emissive = {1.0f, 1.0f, 1.0f, 1.0f};
+    glow.Diffuse.a = 1.0f;
+    device_->SetMaterial(&glow);
+    device_->SetRenderState(D3DRS_SPECULARENABLE, TRUE);
+    Draw(Quad(-1, -1, 1, 1, 0.5f, 0xFFFFFFFF));
+    D3D8GlStats before{};
+    ASSERT_TRUE(D3D8GlGetStats(device_, &before));
+    device_->SetRenderState(D3DRS_ALPHATESTENABLE, TRUE);
+    device_->SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_GREATER);
+    Draw(Quad(-1, -1, 1, 1, 0.5f, 0xFFFFFFFF));
+    device_->SetRenderState(D3DRS_SPECULARENABLE, FALSE);
+    Draw(Quad(-1, -1, 1, 1, 0.5f, 0xFFFFFFFF));
+    device_->SetRenderState(D3DRS_ALPHATESTENABLE, FALSE);
+    D3D8GlStats after{};
+    D3D8GlGetStats(device_, &after);
+    EXPECT_EQ(after.programCompiles, before.programCompiles + 2);
+    EXPECT_EQ(after.vertexStages, before.vertexStages) << "both found the first draw's vertex stage";
+    EXPECT_EQ(Pixel(64, 64).r, 255);
+    device_->LightEnable(0, FALSE);
+    device_->SetRenderState(D3DRS_LIGHTING, FALSE);
+}
+
 // Draws three different set-ups: lit and textured, blended without texture, and sprites.
 void DrawSetups(IDirect3DDevice8* device, IDirect3DTexture8* texture) {
     const std::vector<Vertex> quad = Quad(-1, -1, 1, 1, 0.5f, 0x80FFFFFF);
