@@ -11,7 +11,7 @@ namespace d3d8gl {
 
 // A finished frame for a context that takes frames itself: the colour buffer it is in (an
 // attachment of type GL_RENDERBUFFER or GL_TEXTURE, level 0) and the rectangles of a
-// glBlitFramebuffer into the window's default framebuffer, which is cleared to black first.
+// glBlitFramebuffer into the window's default framebuffer, black wherever the copy does not cover it.
 struct FrameCopy {
     unsigned attachmentType = 0;
     unsigned attachment = 0;

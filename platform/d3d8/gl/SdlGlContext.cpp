@@ -195,8 +195,16 @@ private:
                 else
                     glFramebufferRenderbuffer(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, c.attachment);
                 glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-                glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-                glClear(GL_COLOR_BUFFER_BIT);
+                // A frame that covers the window leaves nothing to clear: the clear would be one
+                // more pass over every pixel while the device waits for the copy.
+                int width = 0, height = 0;
+                SDL_GL_GetDrawableSize(window_, &width, &height);
+                const int* d = c.destination;
+                if (std::min(d[0], d[2]) > 0 || std::min(d[1], d[3]) > 0 || std::max(d[0], d[2]) < width ||
+                    std::max(d[1], d[3]) < height) {
+                    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+                    glClear(GL_COLOR_BUFFER_BIT);
+                }
                 glBlitFramebuffer(c.source[0], c.source[1], c.source[2], c.source[3], c.destination[0],
                                   c.destination[1], c.destination[2], c.destination[3], GL_COLOR_BUFFER_BIT, c.filter);
                 // The copy is done before the device may draw over its colour buffer again; the

@@ -326,5 +326,64 @@ TEST(GlScene, AWindowDestroyedRightAfterPresentGetsNoLateFrame) {
     }
 }
 
+// A frame presented into part of the window leaves the rest of it black, not the frame before.
+TEST(GlScene, WhatAFrameLeavesOfTheWindowIsBlack) {
+    std::string reason;
+    if (!StartVideo(reason)) GTEST_SKIP() << "no display: " << reason;
+    WNDCLASSEX wc{};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = Procedure;
+    wc.hInstance = GetModuleHandle(nullptr);
+    wc.lpszClassName = "GlScenePart";
+    RegisterClassEx(&wc);
+    HWND window = CreateWindowEx(0, "GlScenePart", "part", WS_POPUP | WS_VISIBLE, 0, 0, int(kWidth), int(kHeight),
+                                 nullptr, nullptr, wc.hInstance, nullptr);
+    ASSERT_NE(window, nullptr);
+    auto* sdl = static_cast<SDL_Window*>(GetSdlWindow(window));
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!sdl || !SDL_GetWindowWMInfo(sdl, &info) || info.subsystem != SDL_SYSWM_X11) {
+        DestroyWindow(window);
+        GTEST_SKIP() << "needs an X11 display";
+    }
+    IDirect3D8* d3d = Direct3DCreate8ByName("gl", D3D_SDK_VERSION);
+    ASSERT_NE(d3d, nullptr);
+    D3DPRESENT_PARAMETERS pp = Presentation(window);
+    IDirect3DDevice8* device = nullptr;
+    ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, window, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &device), D3D_OK);
+    ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFFFFFFFF, 1.0f, 0), D3D_OK);
+    ASSERT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFFFF0000, 1.0f, 0), D3D_OK);
+    const RECT left{0, 0, LONG(kWidth / 2), LONG(kHeight)};
+    ASSERT_EQ(device->Present(nullptr, &left, nullptr, nullptr), D3D_OK);
+    // The pixel's red, green and blue as the server holds them.
+    auto rgb = [](XImage* image, int x, int y) {
+        const unsigned long v = XGetPixel(image, x, y);
+        auto channel = [&](unsigned long mask) {
+            int shift = 0;
+            while (mask && !(mask & 1)) mask >>= 1, ++shift;
+            return DWORD(((v >> shift) & mask) * 255 / (mask ? mask : 1));
+        };
+        return (channel(image->red_mask) << 16) | (channel(image->green_mask) << 8) | channel(image->blue_mask);
+    };
+    DWORD inside = 0, outside = 0;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        XSync(info.info.x11.display, False);
+        XImage* image =
+            XGetImage(info.info.x11.display, info.info.x11.window, 0, 0, kWidth, kHeight, AllPlanes, ZPixmap);
+        ASSERT_NE(image, nullptr);
+        inside = rgb(image, int(kWidth / 4), int(kHeight / 2));
+        outside = rgb(image, int(kWidth * 3 / 4), int(kHeight / 2));
+        XDestroyImage(image);
+        if (inside == 0xFF0000u) break;  // the second frame is there
+    }
+    EXPECT_EQ(inside, 0xFF0000u);
+    EXPECT_EQ(outside, 0x000000u);
+    EXPECT_EQ(device->Release(), 0u);
+    d3d->Release();
+    DestroyWindow(window);
+}
+
 }  // namespace
 }  // namespace gltest
