@@ -45,6 +45,9 @@ class HandoverContext final : public GlContext {
 public:
     HandoverContext(SDL_Window* window, SDL_GLContext presenter, SDL_Window* hidden, SDL_GLContext device)
         : window_(window), hidden_(hidden), presenter_(presenter), device_(device) {
+        // The device draws and hands frames over from the thread that makes it, which wakes
+        // between frames while the rasteriser's threads keep every core busy.
+        ShortTimeSlices();
         thread_ = std::thread([this] { Run(); });
         SDL_AddEventWatch(OnWindowEvent, this);
         std::lock_guard lock(LiveMutex());
@@ -168,6 +171,7 @@ private:
     void Run() {
         SDL_GL_MakeCurrent(window_, presenter_);
         KeepRasterThreadsApart();
+        ShortTimeSlices();  // it wakes for each frame the rasteriser finishes
         GLuint source = 0;
         glGenFramebuffers(1, &source);
         std::unique_lock lock(mutex_);
