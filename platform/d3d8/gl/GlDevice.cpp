@@ -55,6 +55,7 @@ GlDevice::~GlDevice() {
     if (stageBuffer_) glDeleteBuffers(1, &stageBuffer_);
     glDeleteBuffers(1, &streamVertices_);
     glDeleteBuffers(1, &streamIndices_);
+    for (auto& layout : bufferLayouts_) glDeleteVertexArrays(1, &layout.second);
     glDeleteVertexArrays(1, &vao_);
     programs_.reset();
     context_.reset();

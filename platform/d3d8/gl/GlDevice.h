@@ -22,6 +22,7 @@
 #include "platform/d3d8/gl/ProgramCache.h"
 
 #include <map>
+#include <tuple>
 #include <memory>
 #include <set>
 #include <string>
@@ -75,6 +76,8 @@ public:
     // For resources and the extras.
     void Activate();
     GlStateCache& State() { return gl_; }
+    // A vertex buffer's GL buffer is going: the vertex arrays laid out over it go with it.
+    void ForgetVertexBuffer(GLuint buffer);
     const GlLimits& Limits() const { return limits_; }
     const GlDialect& Dialect() const { return dialect_; }
     // Binds a framebuffer with `surface` as its colour attachment for reading; returns false
@@ -193,7 +196,15 @@ private:
         UINT stride = 0;
         DWORD fvf = 0;
         bool perInstance = false;
-    } input_;
+        auto Tied() const { return std::tie(buffer, base, stride, fvf, perInstance); }
+        bool operator==(const InputState& other) const { return Tied() == other.Tied(); }
+        bool operator<(const InputState& other) const { return Tied() < other.Tied(); }
+    };
+    // Vertex buffers each keep a vertex array per layout, laid out once; streamed vertices use
+    // vao_, laid out again whenever the layout changes (streamInput_ is what it holds).
+    void LayOut(const InputState& input, bool divisorsSet);
+    std::map<InputState, GLuint> bufferLayouts_;
+    InputState streamInput_;
     std::vector<std::uint8_t> gathered_;  // vertices or indices rebuilt for a draw
 
     D3D8GlStats stats_{};

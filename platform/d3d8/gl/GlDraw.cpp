@@ -515,16 +515,58 @@ void GlDevice::ApplySamplers() {
     }
 }
 
+namespace {
+// More layouts than a show has buffers; past it, buffers are laid out like streamed vertices.
+constexpr std::size_t kMaxBufferLayouts = 4096;
+}  // namespace
+
 void GlDevice::SetupVertexInput(GLuint buffer, std::size_t base, UINT stride, bool perInstance) {
-    if (input_.buffer == buffer && input_.base == base && input_.stride == stride && input_.fvf == vertexShader_ &&
-        input_.perInstance == perInstance) {
-        return;  // the vertex layout is already in place
+    const InputState wanted{buffer, base, stride, vertexShader_, perInstance};
+    // Mesa turns a vertex array that is laid out again and again into one of another kind,
+    // with other vertex code (compiled anew for each layout); one laid out once keeps its
+    // kind. A vertex buffer's draws then find the code the warm-up compiled for them.
+    if (buffer != streamVertices_) {
+        auto found = bufferLayouts_.find(wanted);
+        if (found == bufferLayouts_.end() && bufferLayouts_.size() < kMaxBufferLayouts) {
+            GLuint vao = 0;
+            glGenVertexArrays(1, &vao);
+            found = bufferLayouts_.emplace(wanted, vao).first;
+            gl_.BindVertexArray(vao);
+            LayOut(wanted, false);
+        }
+        if (found != bufferLayouts_.end()) {
+            gl_.BindVertexArray(found->second);
+            return;
+        }
     }
-    const bool divisorsSet = input_.perInstance;
-    input_ = {buffer, base, stride, vertexShader_, perInstance};
     gl_.BindVertexArray(vao_);
+    if (streamInput_ == wanted) return;  // the layout is already in place
+    const bool divisorsSet = streamInput_.perInstance;
+    streamInput_ = wanted;
+    LayOut(wanted, divisorsSet);
+}
+
+void GlDevice::ForgetVertexBuffer(GLuint buffer) {
+    for (auto it = bufferLayouts_.begin(); it != bufferLayouts_.end();) {
+        if (it->first.buffer != buffer) {
+            ++it;
+            continue;
+        }
+        if (gl_.VertexArray() == it->second) gl_.BindVertexArray(vao_);
+        glDeleteVertexArrays(1, &it->second);
+        it = bufferLayouts_.erase(it);
+    }
+    // A new buffer may come back under the same name.
+    if (streamInput_.buffer == buffer) streamInput_ = {};
+}
+
+void GlDevice::LayOut(const InputState& input, bool divisorsSet) {
+    const GLuint buffer = input.buffer;
+    const std::size_t base = input.base;
+    const UINT stride = input.stride;
+    const bool perInstance = input.perInstance;
     gl_.BindArrayBuffer(buffer);
-    const D3DFvfLayout layout = D3DFvfLayoutOf(vertexShader_);
+    const D3DFvfLayout layout = D3DFvfLayoutOf(input.fvf);
     auto pointer = [&](GLuint location, int offset, GLint size, GLenum type, bool normalised) {
         if (offset < 0) {
             glDisableVertexAttribArray(location);
@@ -537,7 +579,7 @@ void GlDevice::SetupVertexInput(GLuint buffer, std::size_t base, UINT stride, bo
     };
     // Without BGRA attributes the shader puts a colour's bytes back in order itself.
     const GLint colorSize = Dialect().bgra ? GL_BGRA : 4;
-    const bool rhw = (vertexShader_ & D3DFVF_POSITION_MASK) == D3DFVF_XYZRHW;
+    const bool rhw = (input.fvf & D3DFVF_POSITION_MASK) == D3DFVF_XYZRHW;
     pointer(kAttribPosition, layout.position, rhw ? 4 : 3, GL_FLOAT, false);
     pointer(kAttribNormal, layout.normal, 3, GL_FLOAT, false);
     // D3DCOLOR is the bytes B, G, R, A: GL reads that order with the BGRA size.

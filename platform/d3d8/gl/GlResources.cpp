@@ -377,6 +377,7 @@ GLenum GlBufferStorage::Bind() {
 GlBufferStorage::~GlBufferStorage() {
     device_->Activate();
     device_->State().ForgetBuffer(gl_);
+    if (!indices_) device_->ForgetVertexBuffer(gl_);
     glDeleteBuffers(1, &gl_);
 }
 

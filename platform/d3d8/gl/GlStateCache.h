@@ -24,6 +24,7 @@ public:
 
     void UseProgram(ProgramHandle program);
     void BindVertexArray(GLuint vao);
+    GLuint VertexArray() const { return vao_; }
     void BindArrayBuffer(GLuint buffer);
     void BindDrawFramebuffer(GLuint fbo);
     void BindReadFramebuffer(GLuint fbo);
