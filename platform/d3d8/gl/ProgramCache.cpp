@@ -10,21 +10,29 @@
 namespace d3d8gl {
 namespace {
 
+// The info log of a shader or program whose `status` is not GL_TRUE; empty when it is.
+template <auto GetParameter, auto GetInfoLog>
+std::string FailureLog(GLuint object, GLenum status) {
+    GLint ok = GL_FALSE;
+    GetParameter(object, status, &ok);
+    if (ok == GL_TRUE) return {};
+    char log[2048] = {};
+    GetInfoLog(object, sizeof log - 1, nullptr, log);
+    return log[0] != 0 ? log : "(no log)";
+}
+
 GLuint Compile(GLenum type, const std::string& source) {
     GLuint shader = glCreateShader(type);
     const char* text = source.c_str();
     glShaderSource(shader, 1, &text, nullptr);
     glCompileShader(shader);
-    GLint ok = GL_FALSE;
-    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-    if (ok != GL_TRUE) {
-        char log[2048] = {};
-        glGetShaderInfoLog(shader, sizeof log - 1, nullptr, log);
+    const std::string log = FailureLog<glGetShaderiv, glGetShaderInfoLog>(shader, GL_COMPILE_STATUS);
+    if (!log.empty()) {
         std::fprintf(stderr, "d3d8 gl: %s shader failed to compile:\n%s\n--- source ---\n%s\n",
                      type == GL_VERTEX_SHADER     ? "vertex"
                      : type == GL_GEOMETRY_SHADER ? "geometry"
                                                   : "fragment",
-                     log, text);
+                     log.c_str(), text);
         glDeleteShader(shader);
         return 0;
     }
@@ -35,12 +43,9 @@ GLuint Compile(GLenum type, const std::string& source) {
 // and each sampler its texture unit.
 GLuint Link(GLuint program) {
     glLinkProgram(program);
-    GLint ok = GL_FALSE;
-    glGetProgramiv(program, GL_LINK_STATUS, &ok);
-    if (ok != GL_TRUE) {
-        char log[2048] = {};
-        glGetProgramInfoLog(program, sizeof log - 1, nullptr, log);
-        std::fprintf(stderr, "d3d8 gl: program failed to link:\n%s\n", log);
+    const std::string log = FailureLog<glGetProgramiv, glGetProgramInfoLog>(program, GL_LINK_STATUS);
+    if (!log.empty()) {
+        std::fprintf(stderr, "d3d8 gl: program failed to link:\n%s\n", log.c_str());
         glDeleteProgram(program);
         return 0;
     }
