@@ -14,8 +14,12 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace gltest {
 namespace {
@@ -175,7 +179,26 @@ int Difference(DWORD a, DWORD b) {
 
 LRESULT Procedure(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProc(w, m, wp, lp); }
 
+// The tests that read their window back from the X server run again in a process of their own
+// on a server of their own (xvfb-run picks a free display): on the display the whole suite
+// shares, another test's window may cover theirs, and the covered part reads as that window.
+// True in the process that is to read the window; in the one that started it, the child's end
+// is the test's result.
+bool OnDisplayOfItsOwn() {
+    if (std::getenv("LUMARE_OWN_DISPLAY") != nullptr || access("/usr/bin/xvfb-run", X_OK) != 0) return true;
+    char self[4096] = {};
+    const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (length <= 0) return true;
+    const auto* test = testing::UnitTest::GetInstance()->current_test_info();
+    const std::string command = std::string("LUMARE_OWN_DISPLAY=1 xvfb-run -a -s '-screen 0 1280x1024x24' '") + self +
+                                "' --gtest_filter='" + test->test_suite_name() + "." + test->name() + "'";
+    const int status = std::system(command.c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command << " ended with status " << status;
+    return false;
+}
+
 TEST(GlScene, WindowAndOffscreenAgree) {
+    if (!OnDisplayOfItsOwn()) return;
     // Offscreen first: Direct3DCreate8 offers the EGL adapter while no display is open.
     std::vector<DWORD> offscreen;
     {
@@ -328,6 +351,7 @@ TEST(GlScene, AWindowDestroyedRightAfterPresentGetsNoLateFrame) {
 
 // A frame presented into part of the window leaves the rest of it black, not the frame before.
 TEST(GlScene, WhatAFrameLeavesOfTheWindowIsBlack) {
+    if (!OnDisplayOfItsOwn()) return;
     std::string reason;
     if (!StartVideo(reason)) GTEST_SKIP() << "no display: " << reason;
     WNDCLASSEX wc{};
