@@ -179,6 +179,19 @@ int Difference(DWORD a, DWORD b) {
 
 LRESULT Procedure(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProc(w, m, wp, lp); }
 
+// A borderless window at the top left, its client area the tests' frame size, of a class of its
+// own (registered on first use).
+HWND FrameWindow(const char* className, const char* title) {
+    WNDCLASSEX wc{};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = Procedure;
+    wc.hInstance = GetModuleHandle(nullptr);
+    wc.lpszClassName = className;
+    RegisterClassEx(&wc);
+    return CreateWindowEx(0, className, title, WS_POPUP | WS_VISIBLE, 0, 0, int(kWidth), int(kHeight), nullptr, nullptr,
+                          wc.hInstance, nullptr);
+}
+
 // The tests that read their window back from the X server run again in a process of their own
 // on a server of their own (xvfb-run picks a free display): on the display the whole suite
 // shares, another test's window may cover theirs, and the covered part reads as that window.
@@ -226,16 +239,7 @@ TEST(GlScene, WindowAndOffscreenAgree) {
 
     std::string reason;
     if (!StartVideo(reason)) GTEST_SKIP() << "no display for the window half: " << reason;
-    WNDCLASSEX wc{};
-    wc.cbSize = sizeof wc;
-    wc.lpfnWndProc = Procedure;
-    wc.hInstance = GetModuleHandle(nullptr);
-    wc.lpszClassName = "GlSceneTest";
-    RegisterClassEx(&wc);
-    RECT r{0, 0, LONG(kWidth), LONG(kHeight)};
-    AdjustWindowRectEx(&r, WS_POPUP | WS_VISIBLE, FALSE, 0);
-    HWND window = CreateWindowEx(0, "GlSceneTest", "scene", WS_POPUP | WS_VISIBLE, 0, 0, r.right - r.left,
-                                 r.bottom - r.top, nullptr, nullptr, wc.hInstance, nullptr);
+    HWND window = FrameWindow("GlSceneTest", "scene");
     ASSERT_NE(window, nullptr);
     IDirect3D8* d3d = Direct3DCreate8ByName("gl", D3D_SDK_VERSION);
     ASSERT_NE(d3d, nullptr);
@@ -312,15 +316,8 @@ TEST(GlScene, WindowAndOffscreenAgree) {
 TEST(GlScene, AWindowDestroyedRightAfterPresentGetsNoLateFrame) {
     std::string reason;
     if (!StartVideo(reason)) GTEST_SKIP() << "no display: " << reason;
-    WNDCLASSEX wc{};
-    wc.cbSize = sizeof wc;
-    wc.lpfnWndProc = Procedure;
-    wc.hInstance = GetModuleHandle(nullptr);
-    wc.lpszClassName = "GlSceneLateFrame";
-    RegisterClassEx(&wc);
     for (int attempt = 0; attempt < 5; ++attempt) {
-        HWND window = CreateWindowEx(0, "GlSceneLateFrame", "late frame", WS_POPUP | WS_VISIBLE, 0, 0, int(kWidth),
-                                     int(kHeight), nullptr, nullptr, wc.hInstance, nullptr);
+        HWND window = FrameWindow("GlSceneLateFrame", "late frame");
         ASSERT_NE(window, nullptr);
         IDirect3D8* d3d = Direct3DCreate8ByName("gl", D3D_SDK_VERSION);
         ASSERT_NE(d3d, nullptr);
@@ -354,14 +351,7 @@ TEST(GlScene, WhatAFrameLeavesOfTheWindowIsBlack) {
     if (!OnDisplayOfItsOwn()) return;
     std::string reason;
     if (!StartVideo(reason)) GTEST_SKIP() << "no display: " << reason;
-    WNDCLASSEX wc{};
-    wc.cbSize = sizeof wc;
-    wc.lpfnWndProc = Procedure;
-    wc.hInstance = GetModuleHandle(nullptr);
-    wc.lpszClassName = "GlScenePart";
-    RegisterClassEx(&wc);
-    HWND window = CreateWindowEx(0, "GlScenePart", "part", WS_POPUP | WS_VISIBLE, 0, 0, int(kWidth), int(kHeight),
-                                 nullptr, nullptr, wc.hInstance, nullptr);
+    HWND window = FrameWindow("GlScenePart", "part");
     ASSERT_NE(window, nullptr);
     auto* sdl = static_cast<SDL_Window*>(GetSdlWindow(window));
     SDL_SysWMinfo info;
