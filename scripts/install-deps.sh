@@ -25,7 +25,7 @@ play=(
   # toolchain and build
   build-essential cmake ninja-build pkg-config
   # platform layers: window, GL device, images, music
-  libsdl2-dev libgl-dev libopengl-dev libegl-dev libgl1-mesa-dri libegl-mesa0
+  libsdl2-dev libgl-dev libopengl-dev libegl-dev libgl1-mesa-dri libegl-mesa0 libx11-dev libxcb1-dev libxcb-shm0-dev
   libpng-dev libjpeg62-turbo-dev zlib1g-dev libopenmpt-dev
   # the data generator: typesetting and its font; the music tools measure loudness
   libfreetype-dev libharfbuzz-dev fonts-ebgaramond libebur128-dev

@@ -45,7 +45,7 @@ lumare_library(d3d8_front SOURCES_DIR ${p}/d3d8 EXCLUDE "/d3d8backends\\.h$" PUB
 add_library(d3d8_backends INTERFACE)
 lumare_include_root(d3d8_backends INTERFACE platform/d3d8/d3d8backends.h)
 lumare_library(d3d8_record SOURCES_DIR ${p}/d3d8/record PUBLIC d3d8_front PRIVATE d3d8_backends)
-lumare_library(d3d8_gl SOURCES_DIR ${p}/d3d8/gl EXCLUDE "/EglContext\\.cpp$" "/SdlGlContext\\.cpp$" "/RasterThreads\\.cpp$"
+lumare_library(d3d8_gl SOURCES_DIR ${p}/d3d8/gl EXCLUDE "/EglContext\\.cpp$" "/SdlGlContext\\.cpp$" "/X11ShmImage\\.cpp$" "/RasterThreads\\.cpp$"
   SOURCES ${p}/web/gl/DesktopGl.cpp PUBLIC d3d8_front PRIVATE d3d8_backends platform_win32)
 target_include_directories(d3d8_gl BEFORE PRIVATE ${p}/web/sdl ${p}/web/gl)
 lumare_library(platform_d3d8 INTERNAL SOURCES_DIR ${p}/d3d8/devices

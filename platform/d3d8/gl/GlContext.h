@@ -15,9 +15,10 @@ namespace d3d8gl {
 struct FrameCopy {
     unsigned attachmentType = 0;
     unsigned attachment = 0;
-    int source[4] = {0, 0, 0, 0};       // x0, y0, x1, y1
-    int destination[4] = {0, 0, 0, 0};  // x0, y0, x1, y1, rows as the window's
-    unsigned filter = 0;                // GL_NEAREST or GL_LINEAR
+    int source[4] = {0, 0, 0, 0};           // x0, y0, x1, y1
+    int sourceWidth = 0, sourceHeight = 0;  // the attachment's size
+    int destination[4] = {0, 0, 0, 0};      // x0, y0, x1, y1, rows as the window's
+    unsigned filter = 0;                    // GL_NEAREST or GL_LINEAR
 };
 
 class GlContext {

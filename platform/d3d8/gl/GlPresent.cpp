@@ -90,6 +90,8 @@ HRESULT GlDevice::PresentFrame(const RECT* sourceRect, const RECT* destRect) {
         // The window's row 0 is its bottom; ours is the top of the picture.
         const int destination[4] = {dx0, windowH - dy0, dx1, windowH - dy1};
         std::copy(std::begin(source), std::end(source), frame.source);
+        frame.sourceWidth = static_cast<int>(bb->Width());
+        frame.sourceHeight = static_cast<int>(bb->Height());
         std::copy(std::begin(destination), std::end(destination), frame.destination);
         frame.filter = scaled ? GL_LINEAR : GL_NEAREST;
         D3D8GL_CHECK("Present");

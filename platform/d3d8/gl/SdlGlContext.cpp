@@ -1,6 +1,7 @@
 #include "platform/d3d8/gl/GlApi.h"
 #include "platform/d3d8/gl/GlContext.h"
 #include "platform/d3d8/gl/RasterThreads.h"
+#include "platform/d3d8/gl/X11ShmImage.h"
 
 #include <SDL.h>
 
@@ -40,11 +41,15 @@ private:
 // each finished frame over; a thread of ours waits for the frame, copies it into the window in
 // a second context, which waits for nothing of the device's, and swaps, while the device goes
 // on with the next frame. The device draws over its colour buffer again only once the copy is
-// done, so a frame is shown at most one frame late and never torn.
+// done, so a frame is shown at most one frame late and never torn. On X11, a frame shown at its
+// own size is read into shared memory and put on the window instead: a copy into the window's
+// framebuffer would be one more pass of the rasteriser over every pixel, on the cores the next
+// frame is drawn on, and its swap a second copy.
 class HandoverContext final : public GlContext {
 public:
-    HandoverContext(SDL_Window* window, SDL_GLContext presenter, SDL_Window* hidden, SDL_GLContext device)
-        : window_(window), hidden_(hidden), presenter_(presenter), device_(device) {
+    HandoverContext(SDL_Window* window, SDL_GLContext presenter, SDL_Window* hidden, SDL_GLContext device,
+                    std::unique_ptr<X11ShmImage> image)
+        : window_(window), hidden_(hidden), presenter_(presenter), device_(device), image_(std::move(image)) {
         // The device draws and hands frames over from the thread that makes it, which wakes
         // between frames while the rasteriser's threads keep every core busy.
         ShortTimeSlices();
@@ -187,6 +192,7 @@ private:
             const bool shown = shown_;
             lock.unlock();
             AwaitFence(frame.fence);
+            bool put = false;  // the frame is in the image, to be put on the window
             if (shown) {
                 const FrameCopy& c = frame.copy;
                 glBindFramebuffer(GL_READ_FRAMEBUFFER, source);
@@ -194,22 +200,10 @@ private:
                     glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, c.attachment, 0);
                 else
                     glFramebufferRenderbuffer(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, c.attachment);
-                glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-                // A frame that covers the window leaves nothing to clear: the clear would be one
-                // more pass over every pixel while the device waits for the copy.
                 int width = 0, height = 0;
                 SDL_GL_GetDrawableSize(window_, &width, &height);
-                const int* d = c.destination;
-                if (std::min(d[0], d[2]) > 0 || std::min(d[1], d[3]) > 0 || std::max(d[0], d[2]) < width ||
-                    std::max(d[1], d[3]) < height) {
-                    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-                    glClear(GL_COLOR_BUFFER_BIT);
-                }
-                glBlitFramebuffer(c.source[0], c.source[1], c.source[2], c.source[3], c.destination[0],
-                                  c.destination[1], c.destination[2], c.destination[3], GL_COLOR_BUFFER_BIT, c.filter);
-                // The copy is done before the device may draw over its colour buffer again; the
-                // swap (the picture's way to the display) need not hold it up.
-                AwaitFence(glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0));
+                put = ReadIntoImage(c, width, height);
+                if (!put) CopyIntoWindow(c, width, height);
             }
             lock.lock();
             queue_.pop_front();
@@ -217,7 +211,11 @@ private:
             done_.notify_all();
             if (shown) {
                 lock.unlock();
-                SDL_GL_SwapWindow(window_);
+                if (!put) {
+                    SDL_GL_SwapWindow(window_);
+                } else if (!image_->Put(imageX_, imageY_, imageWindowW_, imageWindowH_)) {
+                    image_.reset();  // the connection is gone: frames take the framebuffer's way
+                }
                 lock.lock();
                 swapping_ = false;
                 done_.notify_all();
@@ -228,10 +226,53 @@ private:
         SDL_GL_MakeCurrent(window_, nullptr);
     }
 
+    // A frame at its own size, wholly inside the window, read into the image (rows top first,
+    // as the frame's are); false leaves it to the framebuffer's way.
+    bool ReadIntoImage(const FrameCopy& c, int width, int height) {
+        if (!image_ || c.filter != GL_NEAREST) return false;
+        const int* s = c.source;
+        const int* d = c.destination;  // rows as the window's: d[1] is the top edge
+        const int w = s[2] - s[0], h = s[3] - s[1];
+        const int x = d[0], y = height - d[1];
+        if (w <= 0 || h <= 0 || d[2] - d[0] != w || d[1] - d[3] != h) return false;
+        if (s[0] < 0 || s[1] < 0 || s[2] > c.sourceWidth || s[3] > c.sourceHeight) return false;
+        if (x < 0 || y < 0 || x + w > width || y + h > height) return false;
+        std::uint8_t* pixels = image_->Pixels(w, h);
+        if (pixels == nullptr) return false;
+        glPixelStorei(GL_PACK_ALIGNMENT, 4);
+        // Returns once the pixels are in memory: the device may draw over its buffer again.
+        glReadPixels(s[0], s[1], w, h, GL_BGRA, GL_UNSIGNED_BYTE, pixels);
+        if (glGetError() != GL_NO_ERROR) return false;
+        imageX_ = x;
+        imageY_ = y;
+        imageWindowW_ = width;
+        imageWindowH_ = height;
+        return true;
+    }
+
+    void CopyIntoWindow(const FrameCopy& c, int width, int height) {
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        // A frame that covers the window leaves nothing to clear: the clear would be one more
+        // pass over every pixel while the device waits for the copy.
+        const int* d = c.destination;
+        if (std::min(d[0], d[2]) > 0 || std::min(d[1], d[3]) > 0 || std::max(d[0], d[2]) < width ||
+            std::max(d[1], d[3]) < height) {
+            glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+            glClear(GL_COLOR_BUFFER_BIT);
+        }
+        glBlitFramebuffer(c.source[0], c.source[1], c.source[2], c.source[3], c.destination[0], c.destination[1],
+                          c.destination[2], c.destination[3], GL_COLOR_BUFFER_BIT, c.filter);
+        // The copy is done before the device may draw over its colour buffer again; the swap
+        // (the picture's way to the display) need not hold it up.
+        AwaitFence(glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0));
+    }
+
     SDL_Window* window_;
     SDL_Window* hidden_;
     SDL_GLContext presenter_;
     SDL_GLContext device_;
+    std::unique_ptr<X11ShmImage> image_;  // null: frames go through the window's framebuffer
+    int imageX_ = 0, imageY_ = 0, imageWindowW_ = 0, imageWindowH_ = 0;  // where the image goes
 
     std::mutex mutex_;
     std::condition_variable wake_, done_;
@@ -284,8 +325,12 @@ std::unique_ptr<GlContext> CreateWindowContext(SDL_Window* window, bool software
             device = SDL_GL_CreateContext(hidden);
             SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 0);
         }
-        if (device != nullptr && SDL_GL_MakeCurrent(hidden, device) == 0)
-            return std::make_unique<HandoverContext>(window, context, hidden, device);
+        if (device != nullptr && SDL_GL_MakeCurrent(hidden, device) == 0) {
+            const char* noShm = std::getenv("LUMARE_GL_NO_SHARED_MEMORY_PUT");
+            std::unique_ptr<X11ShmImage> image;
+            if (noShm == nullptr || *noShm == '\0' || *noShm == '0') image = X11ShmImage::Open(window);
+            return std::make_unique<HandoverContext>(window, context, hidden, device, std::move(image));
+        }
         // Without a second context the frames are shown from this thread, as on hardware.
         if (device != nullptr) SDL_GL_DeleteContext(device);
         if (hidden != nullptr) SDL_DestroyWindow(hidden);

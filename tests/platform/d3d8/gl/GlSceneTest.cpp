@@ -3,6 +3,7 @@
 #include "GlTestDevice.h"
 
 #include "platform/d3d8/d3d8devices.h"
+#include "platform/d3d8/gl/X11ShmImage.h"
 #include "platform/win32/SdlWindow.h"
 #include "platform/win32/WinUser.h"
 #include "tests/support/DevicePresentation.h"
@@ -16,6 +17,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <thread>
 
 #include <sys/wait.h>
@@ -210,6 +212,44 @@ bool OnDisplayOfItsOwn() {
     return false;
 }
 
+// The X11 side of a test's window; false where the display is another kind.
+bool X11Window(HWND window, SDL_SysWMinfo& info) {
+    auto* sdl = static_cast<SDL_Window*>(GetSdlWindow(window));
+    SDL_VERSION(&info.version);
+    return sdl != nullptr && SDL_GetWindowWMInfo(sdl, &info) && info.subsystem == SDL_SYSWM_X11;
+}
+
+// What the window shows, read from the X server (whichever way the device presents), as
+// 0xRRGGBB, until arrived holds of it or two seconds pass: a frame reaches the window some time
+// after Present, as behind any device that shows frames from a thread or a queue of its own.
+// Empty if the server gives no picture.
+std::vector<DWORD> ReadWindowUntil(const SDL_SysWMinfo& info,
+                                   const std::function<bool(const std::vector<DWORD>&)>& arrived) {
+    std::vector<DWORD> shown(kWidth * kHeight);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        XSync(info.info.x11.display, False);
+        XImage* image =
+            XGetImage(info.info.x11.display, info.info.x11.window, 0, 0, kWidth, kHeight, AllPlanes, ZPixmap);
+        if (image == nullptr) return {};
+        for (UINT y = 0; y < kHeight; ++y) {
+            for (UINT x = 0; x < kWidth; ++x) {
+                const unsigned long v = XGetPixel(image, int(x), int(y));
+                auto channel = [&](unsigned long mask) {
+                    int shift = 0;
+                    while (mask && !(mask & 1)) mask >>= 1, ++shift;
+                    return DWORD(((v >> shift) & mask) * 255 / (mask ? mask : 1));
+                };
+                shown[y * kWidth + x] =
+                    (channel(image->red_mask) << 16) | (channel(image->green_mask) << 8) | channel(image->blue_mask);
+            }
+        }
+        XDestroyImage(image);
+        if (arrived(shown)) break;
+    }
+    return shown;
+}
+
 TEST(GlScene, WindowAndOffscreenAgree) {
     if (!OnDisplayOfItsOwn()) return;
     // Offscreen first: Direct3DCreate8 offers the EGL adapter while no display is open.
@@ -251,42 +291,15 @@ TEST(GlScene, WindowAndOffscreenAgree) {
     RenderScene(device, checker, grid);
     ASSERT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
 
-    // What the window shows now.
-    auto* sdl = static_cast<SDL_Window*>(GetSdlWindow(window));
-    ASSERT_NE(sdl, nullptr);
-    // What the window shows now, read from the X server: whichever way the device presents.
-    std::vector<DWORD> shown(kWidth * kHeight);
     SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (!SDL_GetWindowWMInfo(sdl, &info) || info.subsystem != SDL_SYSWM_X11) {
-        GTEST_SKIP() << "the window half needs an X11 display";
-    }
-    // The frame reaches the window some time after Present, as behind any device that shows
-    // frames from a thread or a queue of its own: read until it is there (or two seconds pass).
+    if (!X11Window(window, info)) GTEST_SKIP() << "the window half needs an X11 display";
     int differing = 0;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        XSync(info.info.x11.display, False);
-        XImage* image =
-            XGetImage(info.info.x11.display, info.info.x11.window, 0, 0, kWidth, kHeight, AllPlanes, ZPixmap);
-        ASSERT_NE(image, nullptr);
-        for (UINT y = 0; y < kHeight; ++y) {
-            for (UINT x = 0; x < kWidth; ++x) {
-                const unsigned long v = XGetPixel(image, int(x), int(y));
-                auto channel = [&](unsigned long mask) {
-                    int shift = 0;
-                    while (mask && !(mask & 1)) mask >>= 1, ++shift;
-                    return DWORD(((v >> shift) & mask) * 255 / (mask ? mask : 1));
-                };
-                shown[y * kWidth + x] =
-                    (channel(image->red_mask) << 16) | (channel(image->green_mask) << 8) | channel(image->blue_mask);
-            }
-        }
-        XDestroyImage(image);
+    const std::vector<DWORD> shown = ReadWindowUntil(info, [&](const std::vector<DWORD>& pixels) {
         differing = 0;
-        for (std::size_t i = 0; i < shown.size(); ++i) differing += Difference(shown[i], offscreen[i]) > 2 ? 1 : 0;
-        if (differing <= int(shown.size() / 1000)) break;
-    }
+        for (std::size_t i = 0; i < pixels.size(); ++i) differing += Difference(pixels[i], offscreen[i]) > 2 ? 1 : 0;
+        return differing <= int(pixels.size() / 1000);
+    });
+    ASSERT_FALSE(shown.empty());
     SavePicture(shown, "scene_window");
     EXPECT_LE(differing, int(shown.size() / 1000)) << "pixels that differ by more than 2 steps";
 
@@ -331,10 +344,8 @@ TEST(GlScene, AWindowDestroyedRightAfterPresentGetsNoLateFrame) {
             RenderScene(device, checker, grid);
             ASSERT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
         }
-        auto* sdl = static_cast<SDL_Window*>(GetSdlWindow(window));
         SDL_SysWMinfo info;
-        SDL_VERSION(&info.version);
-        const bool x11 = sdl && SDL_GetWindowWMInfo(sdl, &info) && info.subsystem == SDL_SYSWM_X11;
+        const bool x11 = X11Window(window, info);
         DestroyWindow(window);
         // Long enough for a frame in flight to reach the server, and for its answer to come back.
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -346,54 +357,68 @@ TEST(GlScene, AWindowDestroyedRightAfterPresentGetsNoLateFrame) {
     }
 }
 
-// A frame presented into part of the window leaves the rest of it black, not the frame before.
+// A frame presented into part of the window leaves the rest of it black, not the frame before,
+// whether it is scaled on its way (a copy through the window's framebuffer) or shown at its own
+// size (put from shared memory on X11), and lands where the rectangle says, right side up.
 TEST(GlScene, WhatAFrameLeavesOfTheWindowIsBlack) {
     if (!OnDisplayOfItsOwn()) return;
     std::string reason;
     if (!StartVideo(reason)) GTEST_SKIP() << "no display: " << reason;
     HWND window = FrameWindow("GlScenePart", "part");
     ASSERT_NE(window, nullptr);
-    auto* sdl = static_cast<SDL_Window*>(GetSdlWindow(window));
     SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (!sdl || !SDL_GetWindowWMInfo(sdl, &info) || info.subsystem != SDL_SYSWM_X11) {
+    if (!X11Window(window, info)) {
         DestroyWindow(window);
         GTEST_SKIP() << "needs an X11 display";
     }
+    // Frames at their own size do take the shared-memory way on this server.
+    EXPECT_NE(d3d8gl::X11ShmImage::Open(static_cast<SDL_Window*>(GetSdlWindow(window))), nullptr);
     IDirect3D8* d3d = Direct3DCreate8ByName("gl", D3D_SDK_VERSION);
     ASSERT_NE(d3d, nullptr);
     D3DPRESENT_PARAMETERS pp = Presentation(window);
     IDirect3DDevice8* device = nullptr;
     ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, window, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &device), D3D_OK);
-    ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFFFFFFFF, 1.0f, 0), D3D_OK);
-    ASSERT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
-    ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFFFF0000, 1.0f, 0), D3D_OK);
-    const RECT left{0, 0, LONG(kWidth / 2), LONG(kHeight)};
-    ASSERT_EQ(device->Present(nullptr, &left, nullptr, nullptr), D3D_OK);
-    // The pixel's red, green and blue as the server holds them.
-    auto rgb = [](XImage* image, int x, int y) {
-        const unsigned long v = XGetPixel(image, x, y);
-        auto channel = [&](unsigned long mask) {
-            int shift = 0;
-            while (mask && !(mask & 1)) mask >>= 1, ++shift;
-            return DWORD(((v >> shift) & mask) * 255 / (mask ? mask : 1));
-        };
-        return (channel(image->red_mask) << 16) | (channel(image->green_mask) << 8) | channel(image->blue_mask);
+
+    const LONG w = LONG(kWidth), h = LONG(kHeight);
+    const RECT left{0, 0, w / 2, h}, right{w / 2, 0, w, h}, top{0, 0, w, h / 2}, bottom{0, h / 2, w, h};
+    struct Case {
+        const char* name;
+        const RECT* source;
+        const RECT* destination;
+        POINT outside;  // a pixel of the window the frame leaves
     };
-    DWORD inside = 0, outside = 0;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        XSync(info.info.x11.display, False);
-        XImage* image =
-            XGetImage(info.info.x11.display, info.info.x11.window, 0, 0, kWidth, kHeight, AllPlanes, ZPixmap);
-        ASSERT_NE(image, nullptr);
-        inside = rgb(image, int(kWidth / 4), int(kHeight / 2));
-        outside = rgb(image, int(kWidth * 3 / 4), int(kHeight / 2));
-        XDestroyImage(image);
-        if (inside == 0xFF0000u) break;  // the second frame is there
+    const Case cases[] = {
+        {"scaled into the left half", nullptr, &left, {3 * w / 4, h / 2}},
+        {"at its size, at the left", &left, &left, {3 * w / 4, h / 2}},
+        {"at its size, moved right", &left, &right, {w / 4, h / 2}},
+        {"at its size, moved down", &top, &bottom, {w / 2, h / 4}},
+    };
+    auto at = [](const std::vector<DWORD>& pixels, POINT p) { return pixels[std::size_t(p.y) * kWidth + p.x]; };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A white frame over the whole window first, and the upper half red, so that a frame
+        // put upside down shows white where red belongs.
+        ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFFFFFFFF, 1.0f, 0), D3D_OK);
+        ASSERT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+        ASSERT_FALSE(
+            ReadWindowUntil(info, [&](const std::vector<DWORD>& p) { return at(p, c.outside) == 0xFFFFFFu; }).empty());
+        ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF0000FF, 1.0f, 0), D3D_OK);
+        const D3DRECT upper{0, 0, w, h / 2};
+        ASSERT_EQ(device->Clear(1, &upper, D3DCLEAR_TARGET, 0xFFFF0000, 1.0f, 0), D3D_OK);
+        ASSERT_EQ(device->Present(c.source, c.destination, nullptr, nullptr), D3D_OK);
+        const std::vector<DWORD> shown =
+            ReadWindowUntil(info, [&](const std::vector<DWORD>& p) { return at(p, c.outside) != 0xFFFFFFu; });
+        ASSERT_FALSE(shown.empty());
+        EXPECT_EQ(at(shown, c.outside), 0x000000u);
+        // Where the frame lands: red above its middle row, blue below, for every case.
+        const RECT& d = c.destination ? *c.destination : RECT{0, 0, w, h};
+        const RECT& s = c.source ? *c.source : RECT{0, 0, w, h};
+        const bool sourceSpansBoth = s.bottom > h / 2;
+        const POINT upperPoint{(d.left + d.right) / 2, d.top + (d.bottom - d.top) / 4};
+        const POINT lowerPoint{(d.left + d.right) / 2, d.bottom - (d.bottom - d.top) / 4};
+        EXPECT_EQ(at(shown, upperPoint), 0xFF0000u);
+        EXPECT_EQ(at(shown, lowerPoint), sourceSpansBoth ? 0x0000FFu : 0xFF0000u);
     }
-    EXPECT_EQ(inside, 0xFF0000u);
-    EXPECT_EQ(outside, 0x000000u);
     EXPECT_EQ(device->Release(), 0u);
     d3d->Release();
     DestroyWindow(window);
