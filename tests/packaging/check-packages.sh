@@ -41,7 +41,7 @@ if grep -q '^E: ' "$scratch/lintian.txt"; then fail "lintian reports errors"; fi
 
 echo "== package fields and contents"
 depends=$(dpkg-deb -f "$deb" Depends)
-for lib in libsdl2-2.0-0 libopenmpt0 libpng16-16 libjpeg62-turbo libegl1 libopengl0 libgl1-mesa-dri; do
+for lib in libsdl2-2.0-0 libopenmpt0 libpng16-16 libjpeg62-turbo libegl1 libopengl0 libgl1-mesa-dri libxcb-shm0; do
     case ", $depends," in *", $lib "* | *", $lib,"*) ;; *) fail "Depends lacks $lib: $depends" ;; esac
 done
 case "$depends" in *-dev*) fail "Depends names a development package: $depends" ;; esac
