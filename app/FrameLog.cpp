@@ -24,7 +24,12 @@ std::vector<Frame> frames;
 
 bool TimingsWanted() {
     const char* wanted = std::getenv("LUMARE_TIMINGS");
-    return wanted != nullptr && std::strcmp(wanted, "1") == 0;
+    return wanted != nullptr && (std::strcmp(wanted, "1") == 0 || StartUpOnly());
+}
+
+bool StartUpOnly() {
+    const char* wanted = std::getenv("LUMARE_TIMINGS");
+    return wanted != nullptr && std::strcmp(wanted, "start-up") == 0;
 }
 
 void LogFrameStart(std::uint32_t showMs) { frames.push_back({showMs, Clock::now()}); }

@@ -5,8 +5,12 @@
 // of a stall, and gives the 99th percentile and the frames over a 60 Hz frame (16.7 ms). Window thread only.
 #include <cstdint>
 
-// Whether LUMARE_TIMINGS=1 is set.
+// Whether LUMARE_TIMINGS=1 (or =start-up) is set.
 bool TimingsWanted();
+
+// LUMARE_TIMINGS=start-up: the show times its start-up and closes as its clock starts, before
+// its first frame (what the frame-loop benchmark compares a whole run's shader cache with).
+bool StartUpOnly();
 
 // A frame starts at `showMs` of the show clock.
 void LogFrameStart(std::uint32_t showMs);

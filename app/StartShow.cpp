@@ -208,6 +208,8 @@ void StartTimelineMusicAndClock() {
     ShowClock.Start();
     ReportStartUpPhases();
     Show.started = true;
+    // The close is the window's next message, handled before the loop's first frame.
+    if (StartUpOnly()) RequestClose(Show.window);
 }
 
 int nextStep = 0;

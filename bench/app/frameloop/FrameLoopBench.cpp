@@ -4,17 +4,17 @@
 // 60 Hz frame (16.7 ms), start-up to the show clock, and draw programs built during the show.
 // A run uses a scratch folder holding the show's settings at that size, a link to its data and
 // an empty shader cache (a first launch): Mesa's software rasteriser writes each piece of draw
-// code it compiles there, so the entries written after the show clock started are its compiles
-// during the show.
+// code it compiles there, named by what it compiled. Before it, the show starts once more in the
+// same folder with a cache of its own and closes as its clock starts (LUMARE_TIMINGS=start-up):
+// the entries of the whole run that this start-up did not write are the compiles during the show.
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -51,6 +51,32 @@ Run Parse(const std::string& log) {
         }
     }
     return r;
+}
+
+// The entries of a shader cache, by their paths inside it (its index is bookkeeping).
+std::set<std::string> CacheEntries(const std::filesystem::path& cache) {
+    std::set<std::string> entries;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(cache, error))
+        if (entry.is_regular_file() && entry.path().filename() != "index")
+            entries.insert(entry.path().lexically_relative(cache).string());
+    return entries;
+}
+
+// Runs the show in its folder with the given timings setting and shader cache; its standard
+// error and output, and its status through `status`.
+std::string RunShow(const std::filesystem::path& folder, const std::filesystem::path& show,
+                    const std::filesystem::path& cache, const char* timings, int& status) {
+    const std::string command = "cd '" + folder.string() + "' && MESA_SHADER_CACHE_DIR='" + cache.string() +
+                                "' LUMARE_TIMINGS=" + timings + " '" + (show / "lumare").string() + "' 2>&1";
+    status = -1;
+    std::FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return {};
+    std::string log;
+    char buffer[512];
+    while (std::fgets(buffer, sizeof buffer, pipe)) log += buffer;
+    status = pclose(pipe);
+    return log;
 }
 
 std::string Spread(std::vector<double> v, const char* format) {
@@ -124,33 +150,20 @@ int main(int argc, char** argv) {
             ScratchFolder folder("frameloop");
             std::ofstream(folder.Path() / "k3dinit.conf") << "resolution = " << size << "\n" << settings;
             std::filesystem::create_directory_symlink(show / "data", folder.Path() / "data");
+            const std::filesystem::path startUpCache = folder.Path() / "start-up-shader-cache";
+            int status = 0;
+            const std::string startUpLog = RunShow(folder.Path(), show, startUpCache, "start-up", status);
+            if (status != 0 || startUpLog.find("lumare: start-up total") == std::string::npos) {
+                std::fprintf(stderr, "bench_frameloop: the show's start-up at %s failed:\n%s", size.c_str(),
+                             startUpLog.c_str());
+                return 1;
+            }
             const std::filesystem::path cache = folder.Path() / "shader-cache";
-            const std::string command = "cd '" + folder.Path().string() + "' && MESA_SHADER_CACHE_DIR='" +
-                                        cache.string() + "' LUMARE_TIMINGS=1 '" + (show / "lumare").string() + "' 2>&1";
-            std::FILE* pipe = popen(command.c_str(), "r");
-            if (!pipe) return 1;
-            std::string log;
-            char buffer[512];
-            std::optional<std::filesystem::file_time_type> showClock;
-            while (std::fgets(buffer, sizeof buffer, pipe)) {
-                log += buffer;
-                // Printed as the show clock starts.
-                if (!showClock && std::strstr(buffer, "lumare: start-up total"))
-                    showClock = std::filesystem::file_time_type::clock::now();
-            }
-            const int status = pclose(pipe);
+            const std::string log = RunShow(folder.Path(), show, cache, "1", status);
             Run r = Parse(log);
-            if (showClock) {
-                // The cache writes its entries from a thread of its own, a moment after each
-                // compile: entries of the warm-up may land just after the clock started.
-                const auto after = *showClock + std::chrono::milliseconds(500);
-                r.compiledDuring = 0;
-                std::error_code error;
-                for (const auto& entry : std::filesystem::recursive_directory_iterator(cache, error))
-                    if (entry.is_regular_file() && entry.path().filename() != "index" &&
-                        entry.last_write_time() > after)
-                        ++r.compiledDuring;
-            }
+            const std::set<std::string> startUp = CacheEntries(startUpCache);
+            r.compiledDuring = 0;
+            for (const std::string& entry : CacheEntries(cache)) r.compiledDuring += startUp.count(entry) == 0 ? 1 : 0;
             if (status != 0 || r.frames < 0) {
                 std::fprintf(stderr, "bench_frameloop: the show at %s failed:\n%s", size.c_str(), log.c_str());
                 return 1;
@@ -174,10 +187,11 @@ int main(int argc, char** argv) {
             for (const Run& r : results[size]) v.push_back(static_cast<double>(r.*member));
             return v;
         };
-        std::printf("%-10s %-20s %-20s %-20s %-20s %-22s %s\n", size.c_str(),
+        std::printf("%-10s %-20s %-20s %-20s %-20s %-22s %-18s %s\n", size.c_str(),
                     Spread(field(&Run::median), "%.1f").c_str(), Spread(field(&Run::p99), "%.1f").c_str(),
                     Spread(field(&Run::longest), "%.1f").c_str(), Spread(field(&Run::overPercent), "%.1f").c_str(),
-                    Spread(field(&Run::startUp), "%.0f").c_str(), Spread(field(&Run::builtDuring), "%.0f").c_str());
+                    Spread(field(&Run::startUp), "%.0f").c_str(), Spread(field(&Run::builtDuring), "%.0f").c_str(),
+                    Spread(field(&Run::compiledDuring), "%.0f").c_str());
     }
     std::printf("load average after: %s\n", cold::LoadAverage().c_str());
     return 0;

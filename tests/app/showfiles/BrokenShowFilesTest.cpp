@@ -425,6 +425,7 @@ std::unique_ptr<ScratchFolder> CopyShowFolder(bool withCaches) {
 struct ShowRun {
     double seconds = 0;    // from the start to the end of the program
     bool started = false;  // start-up ran to its end
+    bool closeAsked = false;
     bool hung = false;
     bool signalled = false;
     int signal = 0;
@@ -439,9 +440,9 @@ std::string ReadText(const fs::path& path) {
     return text.str();
 }
 
-// Runs lumare in `folder`: lets it start, draw for a moment and then asks it to close, as the
-// terminal's interrupt does.
-ShowRun RunShow(const fs::path& folder) {
+// Runs lumare in `folder` with LUMARE_TIMINGS=timings: lets it start, draw for a moment and then
+// asks it to close, as the terminal's interrupt does.
+ShowRun RunShow(const fs::path& folder, const std::string& timings = "1") {
     using Clock = std::chrono::steady_clock;
     const std::string program = std::string(LUMARE_BUILD_DIR) + "/app/lumare";
     const fs::path errPath = folder / "stderr.txt";
@@ -457,7 +458,7 @@ ShowRun RunShow(const fs::path& folder) {
     }
     env.push_back("SDL_VIDEODRIVER=offscreen");
     env.push_back("SDL_AUDIODRIVER=dummy");
-    env.push_back("LUMARE_TIMINGS=1");
+    env.push_back("LUMARE_TIMINGS=" + timings);
     std::vector<char*> envp;
     for (std::string& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
@@ -496,8 +497,10 @@ ShowRun RunShow(const fs::path& folder) {
             if (ReadText(errPath).find("lumare: start-up total") != std::string::npos) {
                 run.started = true;
                 std::this_thread::sleep_for(std::chrono::milliseconds(500));  // a few frames
+                if (waitpid(pid, &status, WNOHANG) == pid) break;
                 kill(pid, SIGTERM);
                 closeAsked = Clock::now();
+                run.closeAsked = true;
             } else if (now - begin > startLimit) {
                 run.hung = true;
             }
@@ -580,6 +583,18 @@ std::string RowName(const testing::TestParamInfo<Row>& info) {
 INSTANTIATE_TEST_SUITE_P(Rows, BrokenShowFile, testing::ValuesIn(Table()), RowName);
 
 // The table covers every file of the show folder the build makes.
+// LUMARE_TIMINGS=start-up: the start-up's report, then the show closes by itself before a frame.
+TEST(ShowTimings, StartUpOnlyEndsTheShowAsItsClockStarts) {
+    const std::unique_ptr<ScratchFolder> scratch = CopyShowFolder(false);
+    const ShowRun run = RunShow(scratch->Path(), "start-up");
+    ASSERT_FALSE(run.hung) << run.err;
+    EXPECT_TRUE(run.started) << run.err;
+    EXPECT_FALSE(run.closeAsked) << "still running half a second after its start-up\n" << run.err;
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err.find(" frames, median "), std::string::npos) << "it drew frames\n" << run.err;
+    EXPECT_NE(run.err.find("during it"), std::string::npos) << run.err;
+}
+
 TEST(BrokenShowFiles, TheTableCoversEveryFileOfTheShowFolder) {
     const fs::path show = fs::path(LUMARE_BUILD_DIR) / "show";
     std::vector<std::string> covered = kPictures;
