@@ -12,6 +12,7 @@
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
 
 #include <chrono>
 #include <cmath>
@@ -371,8 +372,12 @@ TEST(GlScene, WhatAFrameLeavesOfTheWindowIsBlack) {
         DestroyWindow(window);
         GTEST_SKIP() << "needs an X11 display";
     }
-    // Frames at their own size do take the shared-memory way on this server.
-    EXPECT_NE(d3d8gl::X11ShmImage::Open(static_cast<SDL_Window*>(GetSdlWindow(window))), nullptr);
+    // Frames at their own size do take the shared-memory way where the server is local and
+    // offers it (the rows pass either way: the other way is the fallback).
+    const char* name = DisplayString(info.info.x11.display);
+    if (XShmQueryExtension(info.info.x11.display) && name != nullptr && name[0] == ':') {
+        EXPECT_NE(d3d8gl::X11ShmImage::Open(static_cast<SDL_Window*>(GetSdlWindow(window))), nullptr);
+    }
     IDirect3D8* d3d = Direct3DCreate8ByName("gl", D3D_SDK_VERSION);
     ASSERT_NE(d3d, nullptr);
     D3DPRESENT_PARAMETERS pp = Presentation(window);
