@@ -425,7 +425,6 @@ std::unique_ptr<ScratchFolder> CopyShowFolder(bool withCaches) {
 struct ShowRun {
     double seconds = 0;    // from the start to the end of the program
     bool started = false;  // start-up ran to its end
-    bool closeAsked = false;
     bool hung = false;
     bool signalled = false;
     int signal = 0;
@@ -441,8 +440,9 @@ std::string ReadText(const fs::path& path) {
 }
 
 // Runs lumare in `folder` with LUMARE_TIMINGS=timings: lets it start, draw for a moment and then
-// asks it to close, as the terminal's interrupt does.
-ShowRun RunShow(const fs::path& folder, const std::string& timings = "1") {
+// asks it to close, as the terminal's interrupt does (unless askToClose is false: then it is to
+// end by itself, within the same time).
+ShowRun RunShow(const fs::path& folder, const std::string& timings = "1", bool askToClose = true) {
     using Clock = std::chrono::steady_clock;
     const std::string program = std::string(LUMARE_BUILD_DIR) + "/app/lumare";
     const fs::path errPath = folder / "stderr.txt";
@@ -496,11 +496,11 @@ ShowRun RunShow(const fs::path& folder, const std::string& timings = "1") {
         if (closeAsked == Clock::time_point::max()) {
             if (ReadText(errPath).find("lumare: start-up total") != std::string::npos) {
                 run.started = true;
-                std::this_thread::sleep_for(std::chrono::milliseconds(500));  // a few frames
-                if (waitpid(pid, &status, WNOHANG) == pid) break;
-                kill(pid, SIGTERM);
+                if (askToClose) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(500));  // a few frames
+                    kill(pid, SIGTERM);
+                }
                 closeAsked = Clock::now();
-                run.closeAsked = true;
             } else if (now - begin > startLimit) {
                 run.hung = true;
             }
@@ -586,10 +586,9 @@ INSTANTIATE_TEST_SUITE_P(Rows, BrokenShowFile, testing::ValuesIn(Table()), RowNa
 // LUMARE_TIMINGS=start-up: the start-up's report, then the show closes by itself before a frame.
 TEST(ShowTimings, StartUpOnlyEndsTheShowAsItsClockStarts) {
     const std::unique_ptr<ScratchFolder> scratch = CopyShowFolder(false);
-    const ShowRun run = RunShow(scratch->Path(), "start-up");
-    ASSERT_FALSE(run.hung) << run.err;
+    const ShowRun run = RunShow(scratch->Path(), "start-up", false);
+    ASSERT_FALSE(run.hung) << "no end of its own\n" << run.err;
     EXPECT_TRUE(run.started) << run.err;
-    EXPECT_FALSE(run.closeAsked) << "still running half a second after its start-up\n" << run.err;
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err.find(" frames, median "), std::string::npos) << "it drew frames\n" << run.err;
     EXPECT_NE(run.err.find("during it"), std::string::npos) << run.err;
