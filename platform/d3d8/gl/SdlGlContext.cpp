@@ -238,7 +238,12 @@ private:
         if (s[0] < 0 || s[1] < 0 || s[2] > c.sourceWidth || s[3] > c.sourceHeight) return false;
         if (x < 0 || y < 0 || x + w > width || y + h > height) return false;
         std::uint8_t* pixels = image_->Pixels(w, h);
-        if (pixels == nullptr) return false;
+        if (pixels == nullptr) {
+            // The server would not share the memory (a remote display) or there was none to be
+            // had: not tried again at every frame.
+            image_.reset();
+            return false;
+        }
         glPixelStorei(GL_PACK_ALIGNMENT, 4);
         // Returns once the pixels are in memory: the device may draw over its buffer again.
         glReadPixels(s[0], s[1], w, h, GL_BGRA, GL_UNSIGNED_BYTE, pixels);

@@ -582,7 +582,6 @@ std::string RowName(const testing::TestParamInfo<Row>& info) {
 
 INSTANTIATE_TEST_SUITE_P(Rows, BrokenShowFile, testing::ValuesIn(Table()), RowName);
 
-// The table covers every file of the show folder the build makes.
 // LUMARE_TIMINGS=start-up: the start-up's report, then the show closes by itself before a frame.
 TEST(ShowTimings, StartUpOnlyEndsTheShowAsItsClockStarts) {
     const std::unique_ptr<ScratchFolder> scratch = CopyShowFolder(false);
@@ -594,6 +593,7 @@ TEST(ShowTimings, StartUpOnlyEndsTheShowAsItsClockStarts) {
     EXPECT_NE(run.err.find("during it"), std::string::npos) << run.err;
 }
 
+// The table covers every file of the show folder the build makes.
 TEST(BrokenShowFiles, TheTableCoversEveryFileOfTheShowFolder) {
     const fs::path show = fs::path(LUMARE_BUILD_DIR) / "show";
     std::vector<std::string> covered = kPictures;
